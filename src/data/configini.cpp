@@ -1,0 +1,86 @@
+#include "configini.h"
+
+#include "loadreport.h"
+#include "memtable/cp1251.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tabulon {
+
+namespace {
+constexpr int kMaxValue = 259;
+constexpr qint64 kMaxFile = 1 << 20;
+
+QByteArrayView trimmed(QByteArrayView b)
+{
+    while (!b.isEmpty() && (uchar(b.front()) <= ' '))
+        b = b.sliced(1);
+    while (!b.isEmpty() && (uchar(b.back()) <= ' '))
+        b.chop(1);
+    return b;
+}
+} // namespace
+
+QString readProfileString(const QString &path, QStringView section, QStringView key, const QString &def)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return def;
+    const QByteArray data = file.read(kMaxFile);
+    bool inSection = false;
+    qsizetype start = 0;
+    while (start <= data.size()) {
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0)
+            end = data.size();
+        const QByteArrayView line = trimmed(QByteArrayView(data).sliced(start, end - start));
+        start = end + 1;
+        if (line.isEmpty() || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            const qsizetype close = line.indexOf(']');
+            const QByteArrayView name = trimmed(line.sliced(1, (close < 0 ? line.size() : close) - 1));
+            if (inSection)
+                break; // the first section of that name is the one read
+            inSection = memtable::cp1251::decode(name).compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        if (memtable::cp1251::decode(trimmed(line.first(eq))).compare(key, Qt::CaseInsensitive) != 0)
+            continue;
+        QByteArrayView value = trimmed(line.sliced(eq + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.sliced(1, value.size() - 2);
+        return memtable::cp1251::decode(value.first(std::min<qsizetype>(value.size(), kMaxValue)));
+    }
+    return def;
+}
+
+FolderSettings readFolderSettings(const QString &iniPath, LoadReport *report)
+{
+    FolderSettings s;
+    const int currentYear = QDate::currentDate().year();
+    const QString yearText = readProfileString(iniPath, u"info", u"year", QString::number(currentYear));
+    bool ok = false;
+    const int year = yearText.trimmed().toInt(&ok);
+    if (ok && year >= 0 && year <= 65535 && !yearText.contains(u'+')) {
+        s.year = year;
+    } else {
+        s.year = currentYear;
+        if (report)
+            report->add(QFileInfo(iniPath).fileName(), 0,
+                        QStringLiteral("год «%1» не является целым числом от 0 до 65535; взят текущий год %2")
+                            .arg(yearText)
+                            .arg(currentYear));
+    }
+    s.client = readProfileString(iniPath, u"info", u"client", QString());
+    return s;
+}
+
+} // namespace tabulon

@@ -1,0 +1,24 @@
+#pragma once
+// config.ini of a data folder, read the way Windows reads initialisation files: section and key
+// names ignore letter case, blanks around names and values are dropped, a value in matching
+// quotes loses them, values are Windows-1251 and at most 259 characters are used.
+#include <QString>
+
+namespace tabulon {
+
+class LoadReport;
+
+struct FolderSettings
+{
+    int year = 0;
+    QString client;
+};
+
+// A value of path's section and key, or def when the file, the section or the key is missing.
+QString readProfileString(const QString &path, QStringView section, QStringView key, const QString &def);
+
+// Reads "year" and "client" of section "info". A year that is not a whole number from 0 to
+// 65535 gives the current year and an entry in the report.
+FolderSettings readFolderSettings(const QString &iniPath, LoadReport *report);
+
+} // namespace tabulon

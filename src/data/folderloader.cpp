@@ -1,0 +1,90 @@
+#include "folderloader.h"
+
+#include "configini.h"
+#include "desktop.h"
+#include "document.h"
+#include "documentview.h"
+
+#include <QDir>
+
+namespace tabulon {
+
+using memtable::Abort;
+using memtable::DbError;
+
+namespace {
+// Whatever happens inside, loading ends with the grid shown and loading mode over.
+struct LoadingMode
+{
+    LoadingMode(Document &d, DocumentView &v) : doc(d), view(v)
+    {
+        view.setGridPanelVisible(false);
+        doc.setLoading(true);
+    }
+    ~LoadingMode()
+    {
+        view.setGridPanelVisible(true);
+        doc.setLoading(false);
+    }
+    Document &doc;
+    DocumentView &view;
+};
+} // namespace
+
+void FolderLoader::readSettings()
+{
+    Table &setup = doc_.tables().tSetup;
+    const FolderSettings s = readFolderSettings(QDir(doc_.folder()).filePath(QStringLiteral("config.ini")),
+                                                &doc_.loadReport());
+    // Only the settings of this folder are kept.
+    setup.close();
+    setup.open();
+    setup.insert();
+    setup.fieldByName(u"year").setAsInteger(s.year);
+    setup.fieldByName(u"client_name").setAsString(s.client);
+    setup.post();
+}
+
+void FolderLoader::load()
+{
+    view_.setCaption(QStringLiteral("Графики ") + QDir::toNativeSeparators(doc_.folder()));
+    {
+        LoadingMode loading(doc_, view_);
+        view_.setStatusText(0, QString());
+        view_.setStatusText(1, QStringLiteral("Ожидайте..."));
+        BusyCursor busy(doc_.desktop());
+        doc_.loadReport().clear();
+
+        try {
+            readSettings();
+        } catch (const DbError &e) {
+            doc_.loadReport().add(QStringLiteral("config.ini"), 0, e.text());
+        }
+
+        const auto &stored = doc_.tables().storedTables();
+        auto &filers = doc_.filers();
+        filers.resize(stored.size());
+        const QDir dir(doc_.folder());
+        for (size_t i = 0; i < stored.size(); ++i) {
+            Table &table = *stored[i].table;
+            filers[i].reset(); // closes and empties the table
+            const bool readOnly = table.readOnly();
+            table.setReadOnly(false);
+            filers[i] = std::make_unique<Tfiler>(dir.filePath(stored[i].fileName), table, doc_.desktop());
+            try {
+                filers[i]->read(&doc_.loadReport());
+            } catch (const DbError &e) {
+                doc_.loadReport().add(stored[i].fileName, 0, e.text());
+            } catch (const Abort &) {
+            }
+            table.setReadOnly(readOnly);
+        }
+
+        Table &setup = doc_.tables().tSetup;
+        view_.setStatusText(0, setup.fieldByName(u"year").asString());
+        view_.setStatusText(1, setup.fieldByName(u"client_name").asString());
+    }
+    doc_.setModified(false);
+}
+
+} // namespace tabulon

@@ -1,0 +1,269 @@
+#include "field.h"
+
+#include "cp1251.h"
+#include "rowstore.h"
+#include "table.h"
+
+namespace memtable {
+
+namespace {
+
+char16_t unit(QChar c) { return c.unicode(); }
+char16_t unit(char c) { return char16_t(static_cast<unsigned char>(c)); }
+
+bool isHex(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+}
+
+// 38 characters: braces around 8-4-4-4-12 hexadecimal digits.
+template<typename Text>
+bool isGuidText(const Text &t)
+{
+    if (t.size() != 38 || unit(t[0]) != u'{' || unit(t[37]) != u'}')
+        return false;
+    for (int i = 1; i < 37; ++i) {
+        const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        const char16_t c = unit(t[i]);
+        if (dash ? c != u'-' : !isHex(c))
+            return false;
+    }
+    return true;
+}
+
+// A whole decimal number: an optional sign and digits, nothing else.
+template<typename Text>
+bool parseInteger(const Text &t, qint64 &out)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (unit(t[i]) == u'-' || unit(t[i]) == u'+'))
+        negative = unit(t[i++]) == u'-';
+    if (i == t.size() || t.size() - i > 12)
+        return false;
+    qint64 n = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = unit(t[i]);
+        if (c < u'0' || c > u'9')
+            return false;
+        n = n * 10 + (c - u'0');
+    }
+    out = negative ? -n : n;
+    return true;
+}
+
+// dd.MM.yyyy, day and month also with one digit.
+template<typename Text>
+QDate parseDate(const Text &t)
+{
+    int parts[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    int part = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = unit(t[i]);
+        if (c == u'.') {
+            if (++part > 2)
+                return {};
+        } else if (c >= u'0' && c <= u'9' && digits[part] < 4) {
+            parts[part] = parts[part] * 10 + (c - u'0');
+            ++digits[part];
+        } else {
+            return {};
+        }
+    }
+    if (part != 2 || digits[0] < 1 || digits[0] > 2 || digits[1] < 1 || digits[1] > 2 || digits[2] != 4)
+        return {};
+    return QDate(parts[2], parts[1], parts[0]);
+}
+
+DbError badValue(const Field &f, const QString &text)
+{
+    return DbError(ErrorCode::BadValue,
+                   QStringLiteral("'%1' не является допустимым значением для поля '%2'")
+                       .arg(text, f.displayName()),
+                   f.name());
+}
+
+Cell integerCell(const Field &f, qint64 n)
+{
+    if (n < f.minValue() || n > f.maxValue())
+        throw DbError(ErrorCode::OutOfRange,
+                      QStringLiteral("Значение %1 вне допустимого диапазона поля '%2': от %3 до %4")
+                          .arg(n)
+                          .arg(f.displayName())
+                          .arg(f.minValue())
+                          .arg(f.maxValue()),
+                      f.name());
+    return Cell(n);
+}
+
+Cell dateCell(const Field &f, const QDate &d, const QString &text)
+{
+    if (!d.isValid() || d.toJulianDay() <= INT_MIN || d.toJulianDay() > INT_MAX)
+        throw badValue(f, text);
+    return Cell(d.toJulianDay());
+}
+
+} // namespace
+
+Field::Field(Table &table, QString name, FieldType type, int size, FieldKind kind)
+    : table_(&table), name_(std::move(name)), type_(type), size_(size), kind_(kind)
+{
+}
+
+QString Field::typeName(FieldType t)
+{
+    switch (t) {
+    case FieldType::Guid: return QStringLiteral("GUID");
+    case FieldType::Word: return QStringLiteral("Word");
+    case FieldType::Smallint: return QStringLiteral("Smallint");
+    case FieldType::Date: return QStringLiteral("Date");
+    case FieldType::String: return QStringLiteral("String");
+    }
+    return {};
+}
+
+bool Field::isNull() const
+{
+    const Cell *cells = table_->currentCells();
+    return !cells || table_->fieldRef(*this, cells).isNull();
+}
+
+QVariant Field::value() const
+{
+    const Cell *cells = table_->currentCells();
+    return cells ? table_->variantOf(*this, table_->fieldRef(*this, cells)) : QVariant();
+}
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (!v.isValid())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    return v.toString();
+}
+
+qint64 Field::asInteger() const { return value().toLongLong(); }
+
+QDate Field::asDate() const { return value().toDate(); }
+
+QVariant Field::oldValue() const
+{
+    if (table_->state() == TableState::Edit)
+        return table_->valueOf(table_->editRow_, *this);
+    return value();
+}
+
+void Field::setValue(const QVariant &value) { table_->setCell(*this, table_->cellFromVariant(*this, value)); }
+
+void Field::setAsString(const QString &text) { setValue(text.isEmpty() ? QVariant() : QVariant(text)); }
+
+void Field::setAsInteger(qint64 value) { setValue(QVariant(value)); }
+
+void Field::setAsDate(const QDate &date) { setValue(date.isValid() ? QVariant(date) : QVariant()); }
+
+void Field::clear() { setValue(QVariant()); }
+
+void Field::setFromFileText(QByteArrayView bytes) { table_->setCell(*this, table_->bytesCell(*this, bytes)); }
+
+// ------------------------------------------------------------------ conversions (Table)
+
+Cell Table::textCell(const Field &f, QStringView text)
+{
+    if (text.isEmpty())
+        return 0;
+    if (f.type() == FieldType::Guid) {
+        if (!isGuidText(text))
+            throw badValue(f, text.toString());
+    } else if (f.size() > 0 && text.size() > f.size()) {
+        text = text.first(f.size());
+    }
+    for (QChar c : text)
+        if (c == u'|' || c == u'\n')
+            throw DbError(ErrorCode::BadText,
+                          QStringLiteral("Поле '%1' не может содержать символ «|» или перевод строки")
+                              .arg(f.displayName()),
+                          f.name());
+    QByteArray bytes;
+    const qsizetype bad = cp1251::encode(text, bytes);
+    if (bad >= 0)
+        throw DbError(ErrorCode::BadText,
+                      QStringLiteral("Символ «%1» нельзя сохранить в поле '%2': его нет в кодировке Windows-1251")
+                          .arg(text.at(bad), f.displayName()),
+                      f.name());
+    return store_->pool().intern(bytes);
+}
+
+Cell Table::bytesCell(const Field &f, QByteArrayView bytes)
+{
+    if (f.isLookup())
+        throw DbError(ErrorCode::General,
+                      QStringLiteral("Поле '%1' вычисляется и не может быть изменено").arg(f.displayName()),
+                      f.name());
+    if (bytes.isEmpty())
+        return nullCell(f.type());
+    switch (f.type()) {
+    case FieldType::Guid:
+        if (!isGuidText(bytes))
+            throw badValue(f, cp1251::decode(bytes));
+        return store_->pool().intern(bytes);
+    case FieldType::String:
+        for (char c : bytes)
+            if (c == '|' || c == '\n')
+                throw badValue(f, cp1251::decode(bytes));
+        return store_->pool().intern(f.size() > 0 && bytes.size() > f.size() ? bytes.first(f.size()) : bytes);
+    case FieldType::Word:
+    case FieldType::Smallint: {
+        qint64 n = 0;
+        if (!parseInteger(bytes, n))
+            throw badValue(f, cp1251::decode(bytes));
+        return integerCell(f, n);
+    }
+    case FieldType::Date:
+        return dateCell(f, parseDate(bytes), cp1251::decode(bytes));
+    }
+    return 0;
+}
+
+Cell Table::cellFromVariant(const Field &f, const QVariant &value)
+{
+    if (f.isLookup())
+        throw DbError(ErrorCode::General,
+                      QStringLiteral("Поле '%1' вычисляется и не может быть изменено").arg(f.displayName()),
+                      f.name());
+    if (!value.isValid() || value.isNull())
+        return nullCell(f.type());
+    const bool isString = value.typeId() == QMetaType::QString;
+    if (isString && value.toString().isEmpty())
+        return nullCell(f.type());
+    switch (f.type()) {
+    case FieldType::Guid:
+    case FieldType::String:
+        if (value.typeId() == QMetaType::QDate)
+            return textCell(f, value.toDate().toString(QStringLiteral("dd.MM.yyyy")));
+        return textCell(f, value.toString());
+    case FieldType::Word:
+    case FieldType::Smallint: {
+        qint64 n = 0;
+        if (isString) {
+            if (!parseInteger(value.toString().trimmed(), n))
+                throw badValue(f, value.toString());
+        } else {
+            bool ok = false;
+            n = value.toLongLong(&ok);
+            if (!ok)
+                throw badValue(f, value.toString());
+        }
+        return integerCell(f, n);
+    }
+    case FieldType::Date:
+        if (isString)
+            return dateCell(f, parseDate(value.toString().trimmed()), value.toString());
+        return dateCell(f, value.toDate(), value.toString());
+    }
+    return 0;
+}
+
+} // namespace memtable

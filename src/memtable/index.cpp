@@ -1,0 +1,250 @@
+#include "index.h"
+
+#include "rowstore.h"
+
+#include <algorithm>
+
+namespace memtable {
+
+// ---------------------------------------------------------------- RowHashSet
+
+RowHashSet::RowHashSet(const RowStore &store, std::vector<int> cols)
+    : store_(store), cols_(std::move(cols)), slots_(64, kFree)
+{
+}
+
+size_t RowHashSet::hashOf(const Cell *keyCells) const
+{
+    quint64 h = 0x9E3779B97F4A7C15ull;
+    for (size_t i = 0; i < cols_.size(); ++i) {
+        h ^= quint64(quint32(keyCells[i])) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xBF58476D1CE4E5B9ull;
+    }
+    return size_t(h ^ (h >> 31));
+}
+
+bool RowHashSet::rowHasKey(RowId id, const Cell *keyCells) const
+{
+    const Cell *row = store_.row(id);
+    for (size_t i = 0; i < cols_.size(); ++i)
+        if (row[cols_[i]] != keyCells[i])
+            return false;
+    return true;
+}
+
+RowId RowHashSet::find(const Cell *keyCells) const
+{
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hashOf(keyCells) & mask;; i = (i + 1) & mask) {
+        const RowId id = slots_[i];
+        if (id == kFree)
+            return kNoRow;
+        if (id != kGone && rowHasKey(id, keyCells))
+            return id;
+    }
+}
+
+void RowHashSet::insert(RowId id)
+{
+    if ((used_ + 1) * 2 > slots_.size())
+        grow();
+    Cell key[64];
+    const Cell *row = store_.row(id);
+    for (size_t i = 0; i < cols_.size(); ++i)
+        key[i] = row[cols_[i]];
+    const size_t mask = slots_.size() - 1;
+    size_t i = hashOf(key) & mask;
+    while (slots_[i] != kFree && slots_[i] != kGone)
+        i = (i + 1) & mask;
+    if (slots_[i] == kFree)
+        ++used_;
+    slots_[i] = id;
+    ++live_;
+}
+
+void RowHashSet::erase(RowId id)
+{
+    Cell key[64];
+    const Cell *row = store_.row(id);
+    for (size_t i = 0; i < cols_.size(); ++i)
+        key[i] = row[cols_[i]];
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
+        if (slots_[i] == kFree)
+            return;
+        if (slots_[i] == id) {
+            slots_[i] = kGone;
+            --live_;
+            return;
+        }
+    }
+}
+
+void RowHashSet::grow()
+{
+    std::vector<RowId> old;
+    old.swap(slots_);
+    size_t size = 64;
+    while (size < (live_ + 1) * 4)
+        size *= 2;
+    slots_.assign(size, kFree);
+    used_ = live_ = 0;
+    for (RowId id : old)
+        if (id != kFree && id != kGone)
+            insert(id);
+}
+
+void RowHashSet::clear()
+{
+    slots_.assign(64, kFree);
+    used_ = live_ = 0;
+}
+
+// ---------------------------------------------------------------- Index
+
+Index::Index(RowStore &store, QString name, std::vector<int> cols, std::vector<bool> desc,
+             bool unique, const void *owner)
+    : store_(store), name_(std::move(name)), cols_(std::move(cols)), desc_(std::move(desc)),
+      owner_(owner)
+{
+    desc_.resize(cols_.size(), false);
+    if (unique)
+        unique_ = std::make_unique<RowHashSet>(store_, cols_);
+}
+
+Index::~Index() = default;
+
+int Index::compare(const Cell *a, RowId ida, const Cell *b, RowId idb) const
+{
+    for (size_t i = 0; i < cols_.size(); ++i) {
+        const int col = cols_[i];
+        const int c = store_.compareCells(col, a[col], b[col]);
+        if (c)
+            return desc_[i] ? -c : c;
+    }
+    return ida < idb ? -1 : (ida > idb ? 1 : 0);
+}
+
+int Index::comparePrefix(const Cell *row, const Cell *key, int n) const
+{
+    for (int i = 0; i < n; ++i) {
+        const int col = cols_[size_t(i)];
+        const int c = store_.compareCells(col, row[col], key[i]);
+        if (c)
+            return desc_[size_t(i)] ? -c : c;
+    }
+    return 0;
+}
+
+void Index::settle() const
+{
+    if (pending_.empty())
+        return;
+    auto less = [this](RowId a, RowId b) {
+        return compare(store_.row(a), a, store_.row(b), b) < 0;
+    };
+    if (pending_.size() <= 4) {
+        for (RowId id : pending_)
+            rows_.insert(std::upper_bound(rows_.begin(), rows_.end(), id, less), id);
+    } else {
+        std::sort(pending_.begin(), pending_.end(), less);
+        const size_t mid = rows_.size();
+        rows_.insert(rows_.end(), pending_.begin(), pending_.end());
+        std::inplace_merge(rows_.begin(), rows_.begin() + std::ptrdiff_t(mid), rows_.end(), less);
+    }
+    pending_.clear();
+}
+
+const std::vector<RowId> &Index::rows() const
+{
+    settle();
+    return rows_;
+}
+
+std::pair<size_t, size_t> Index::equalRange(const Cell *key, int n) const
+{
+    settle();
+    auto lo = std::lower_bound(rows_.begin(), rows_.end(), key, [&](RowId id, const Cell *k) {
+        return comparePrefix(store_.row(id), k, n) < 0;
+    });
+    auto hi = std::upper_bound(lo, rows_.end(), key, [&](const Cell *k, RowId id) {
+        return comparePrefix(store_.row(id), k, n) > 0;
+    });
+    return {size_t(lo - rows_.begin()), size_t(hi - rows_.begin())};
+}
+
+size_t Index::lowerBound(const Cell *cells, RowId id) const
+{
+    settle();
+    auto it = std::lower_bound(rows_.begin(), rows_.end(), id, [&](RowId x, RowId) {
+        return compare(store_.row(x), x, cells, id) < 0;
+    });
+    return size_t(it - rows_.begin());
+}
+
+RowId Index::findDuplicate(const Cell *cells, RowId self) const
+{
+    if (!unique_)
+        return kNoRow;
+    Cell key[64];
+    for (size_t i = 0; i < cols_.size(); ++i)
+        key[i] = cells[cols_[i]];
+    const RowId found = unique_->find(key);
+    return found == self ? kNoRow : found;
+}
+
+bool Index::keyDiffers(const Cell *a, const Cell *b) const
+{
+    for (int col : cols_)
+        if (a[col] != b[col])
+            return true;
+    return false;
+}
+
+void Index::added(RowId id)
+{
+    pending_.push_back(id);
+    if (unique_)
+        unique_->insert(id);
+}
+
+void Index::removing(RowId id)
+{
+    if (unique_)
+        unique_->erase(id);
+    auto p = std::find(pending_.begin(), pending_.end(), id);
+    if (p != pending_.end()) {
+        pending_.erase(p);
+        return;
+    }
+    settle();
+    const size_t at = lowerBound(store_.row(id), id);
+    if (at < rows_.size() && rows_[at] == id)
+        rows_.erase(rows_.begin() + std::ptrdiff_t(at));
+}
+
+void Index::clear()
+{
+    rows_.clear();
+    rows_.shrink_to_fit();
+    pending_.clear();
+    if (unique_)
+        unique_->clear();
+}
+
+void Index::rebuild()
+{
+    clear();
+    pending_ = store_.naturalOrder();
+    if (unique_)
+        for (RowId id : pending_)
+            unique_->insert(id);
+}
+
+size_t Index::memoryBytes() const
+{
+    return (rows_.capacity() + pending_.capacity()) * sizeof(RowId)
+        + (unique_ ? unique_->memoryBytes() : 0);
+}
+
+} // namespace memtable

@@ -1,0 +1,88 @@
+#pragma once
+// Indexes over a row store: a sorted vector of row ids (ties broken by row id, so the order is
+// total and a row's place can be found by binary search), plus a hash for unique indexes.
+// Rows appended in bulk are sorted in once, when the index is next read.
+#include "types.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace memtable {
+
+class RowStore;
+
+// An open-addressing hash set of row ids keyed by some of their columns.
+class RowHashSet
+{
+public:
+    RowHashSet(const RowStore &store, std::vector<int> cols);
+    // A row whose key columns equal keyCells (one cell per key column), or kNoRow.
+    RowId find(const Cell *keyCells) const;
+    void insert(RowId id);
+    void erase(RowId id);
+    void clear();
+    size_t memoryBytes() const { return slots_.capacity() * sizeof(RowId); }
+
+private:
+    size_t hashOf(const Cell *keyCells) const;
+    bool rowHasKey(RowId id, const Cell *keyCells) const;
+    void grow();
+    static constexpr RowId kFree = 0xFFFFFFFFu;
+    static constexpr RowId kGone = 0xFFFFFFFEu;
+    const RowStore &store_;
+    std::vector<int> cols_;
+    std::vector<RowId> slots_;
+    size_t used_ = 0; // live + gone
+    size_t live_ = 0;
+};
+
+class Index
+{
+public:
+    Index(RowStore &store, QString name, std::vector<int> cols, std::vector<bool> desc, bool unique,
+          const void *owner);
+    ~Index();
+
+    const QString &name() const { return name_; }
+    const std::vector<int> &columns() const { return cols_; }
+    bool isDescending(int i) const { return desc_[size_t(i)]; }
+    bool isUnique() const { return unique_ != nullptr; }
+    // The table that made the index (a sort index of a grid), or null for a declared one.
+    const void *owner() const { return owner_; }
+
+    // All live rows in index order.
+    const std::vector<RowId> &rows() const;
+
+    // Order of two rows by the index, then by row id.
+    int compare(const Cell *a, RowId ida, const Cell *b, RowId idb) const;
+    // Order of a row's first n index columns against n key cells.
+    int comparePrefix(const Cell *row, const Cell *key, int n) const;
+    // The range of rows whose first n index columns equal key.
+    std::pair<size_t, size_t> equalRange(const Cell *key, int n) const;
+    // The place of a row in rows(), or the place it would take.
+    size_t lowerBound(const Cell *cells, RowId id) const;
+
+    // The row that holds the key of cells in this unique index, other than self.
+    RowId findDuplicate(const Cell *cells, RowId self) const;
+    bool keyDiffers(const Cell *a, const Cell *b) const;
+
+    void added(RowId id);   // after the row was appended
+    void removing(RowId id); // before the row's cells change or it goes
+    void clear();
+    void rebuild();
+    size_t memoryBytes() const;
+
+private:
+    void settle() const;
+    RowStore &store_;
+    QString name_;
+    std::vector<int> cols_;
+    std::vector<bool> desc_;
+    const void *owner_;
+    mutable std::vector<RowId> rows_;
+    mutable std::vector<RowId> pending_;
+    std::unique_ptr<RowHashSet> unique_;
+};
+
+} // namespace memtable

@@ -1,0 +1,56 @@
+#pragma once
+// Interned Windows-1251 text of one row store. Every distinct value is held once; a cell holds
+// its id. Id 0 is the empty value (text fields treat an empty string as null).
+#include <QByteArrayView>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QCollatorSortKey;
+
+namespace memtable {
+
+class StringPool
+{
+public:
+    using Id = qint32;
+    static constexpr Id kEmpty = 0;
+    static constexpr Id kAbsent = -1;
+
+    StringPool();
+    ~StringPool();
+    StringPool(const StringPool &) = delete;
+    StringPool &operator=(const StringPool &) = delete;
+
+    // The id of bytes, adding them when new. Empty bytes give kEmpty.
+    Id intern(QByteArrayView bytes);
+    // The id of bytes without adding them: kEmpty for empty bytes, kAbsent when not held.
+    Id find(QByteArrayView bytes) const;
+
+    QByteArrayView bytes(Id id) const
+    {
+        return QByteArrayView(arena_.data() + offsets_[id], offsets_[id + 1] - offsets_[id]);
+    }
+    QString string(Id id) const;
+
+    // Russian collation, case-sensitive; texts that collate alike are ordered by their bytes, so
+    // the order is total and two ids compare equal only when they are the same id.
+    int compare(Id a, Id b) const;
+
+    void clear();
+    qsizetype size() const { return qsizetype(offsets_.size()) - 1; }
+    size_t memoryBytes() const;
+
+private:
+    void rehash(size_t slots);
+    static size_t hashOf(QByteArrayView bytes);
+    const QCollatorSortKey &sortKey(Id id) const;
+
+    std::vector<char> arena_;
+    std::vector<quint32> offsets_;   // text of id i is [offsets_[i], offsets_[i+1])
+    std::vector<quint8> shape_;      // texts whose collation order is their byte order
+    std::vector<Id> slots_;          // open addressing, 0 = free
+    mutable std::vector<std::unique_ptr<QCollatorSortKey>> keys_;
+};
+
+} // namespace memtable

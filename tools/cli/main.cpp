@@ -1,0 +1,138 @@
+// tabulon-cli: what the program does with a data folder, without a screen.
+//   check FOLDER               load the folder and list every skipped row
+//   resave FOLDER --to OUT     load the folder and write all ten tables into OUT
+#include "consoledesktop.h"
+#include "data/document.h"
+#include "data/documentview.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+using namespace tabulon;
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+const char *const kUsage =
+    "Использование:\n"
+    "  tabulon-cli check FOLDER\n"
+    "      загрузить папку данных и перечислить пропущенные строки (файл, строка, причина);\n"
+    "      код выхода 0 — ничего не пропущено, 1 — есть пропуски\n"
+    "  tabulon-cli resave FOLDER --to OUT\n"
+    "      загрузить папку и записать все десять таблиц в папку OUT, как «Сохранить как...»\n";
+
+int usage(const QString &problem = {})
+{
+    if (!problem.isEmpty())
+        err() << "tabulon-cli: " << problem << Qt::endl;
+    err() << QString::fromUtf8(kUsage) << Qt::flush;
+    return 2;
+}
+
+int fail(const QString &text)
+{
+    err() << "tabulon-cli: " << text << Qt::endl;
+    return 1;
+}
+
+bool loadFolder(Document &doc, const QString &folder, QString &problem)
+{
+    const QFileInfo info(folder);
+    if (!info.exists() || !info.isDir()) {
+        problem = QStringLiteral("папка «%1» не найдена").arg(folder);
+        return false;
+    }
+    doc.setFolder(info.absoluteFilePath());
+    SilentDocumentView view;
+    doc.load(view);
+    return true;
+}
+
+int check(const QStringList &args)
+{
+    if (args.size() != 1)
+        return usage(QStringLiteral("check ожидает одну папку"));
+    ConsoleDesktop desktop;
+    Document doc(desktop);
+    QString problem;
+    if (!loadFolder(doc, args[0], problem))
+        return fail(problem);
+    const LoadReport &report = doc.loadReport();
+    out() << report.text();
+    out() << QStringLiteral("Строк графика: %1, заводских номеров: %2, пропущено: %3")
+                 .arg(doc.tables().tSchedule.totalRowCount())
+                 .arg(doc.tables().tVendorNumbers.totalRowCount())
+                 .arg(report.problems().size())
+          << Qt::endl;
+    return report.isEmpty() ? 0 : 1;
+}
+
+int resave(const QStringList &args)
+{
+    QString folder, target;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--to" && i + 1 < args.size())
+            target = args[++i];
+        else if (folder.isEmpty() && !args[i].startsWith(u"--"))
+            folder = args[i];
+        else
+            return usage(QStringLiteral("непонятный аргумент «%1»").arg(args[i]));
+    }
+    if (folder.isEmpty() || target.isEmpty())
+        return usage(QStringLiteral("resave ожидает папку и --to OUT"));
+    ConsoleDesktop desktop;
+    Document doc(desktop);
+    QString problem;
+    if (!loadFolder(doc, folder, problem))
+        return fail(problem);
+    if (!QDir().mkpath(target))
+        return fail(QStringLiteral("не удалось создать папку «%1»").arg(target));
+    bool ok = false;
+    try {
+        ok = doc.saveAs(QFileInfo(target).absoluteFilePath());
+    } catch (const memtable::DbError &e) {
+        return fail(e.text());
+    }
+    if (!ok)
+        return fail(QStringLiteral("не все таблицы записаны в «%1»").arg(target));
+    if (!doc.loadReport().isEmpty())
+        err() << QStringLiteral("tabulon-cli: при загрузке пропущено строк: %1 (подробности: tabulon-cli check)")
+                     .arg(doc.loadReport().problems().size())
+              << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h")
+        return usage();
+    const QString command = args.takeFirst();
+    try {
+        if (command == u"check")
+            return check(args);
+        if (command == u"resave")
+            return resave(args);
+    } catch (const memtable::DbError &e) {
+        return fail(e.text());
+    } catch (const std::exception &e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+    return usage(QStringLiteral("неизвестная команда «%1»").arg(command));
+}
