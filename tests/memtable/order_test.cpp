@@ -1,0 +1,100 @@
+// Indexes, the natural order and sort orders.
+#include "fixtures.h"
+
+namespace memtable::test {
+namespace {
+
+TEST(Order, NaturalOrderIsInsertionOrderAndIndexesFollowEveryPost)
+{
+    Catalogue c;
+    const QStringList inserted{"ёж", "Яблоко", "арбуз", "Ель", "ель", "ж", "10", "9"};
+    for (int i = 0; i < inserted.size(); ++i)
+        c.addItem(i + 1, 0, inserted[i], i);
+    EXPECT_EQ(c.names(c.items), inserted);
+
+    c.items.setIndexName(QStringLiteral("byName"));
+    // Russian collation: digits first, ё sorts with е, lower case before upper case.
+    EXPECT_EQ(c.names(c.items), (QStringList{"10", "9", "арбуз", "ёж", "ель", "Ель", "ж", "Яблоко"}));
+
+    // An edit moves the row in every index, current or not.
+    ASSERT_TRUE(c.items.locate({QStringLiteral("name")}, {QStringLiteral("арбуз")}));
+    c.items.edit();
+    c.items.fieldByName(u"name").setAsString(QStringLiteral("я"));
+    c.items.post();
+    EXPECT_EQ(c.names(c.items).last(2), (QStringList{"я", "Яблоко"}));
+    EXPECT_EQ(c.items.fieldByName(u"name").asString(), QStringLiteral("я")) << "the posted row stays current";
+
+    c.items.setIndexName(QString());
+    EXPECT_EQ(c.names(c.items).at(2), QStringLiteral("я")) << "natural order keeps the row's place";
+    EXPECT_THROW(c.items.setIndexName(QStringLiteral("nope")), DbError);
+}
+
+TEST(Order, EqualKeysKeepInsertionOrder)
+{
+    Catalogue c;
+    for (int i = 1; i <= 6; ++i)
+        c.addItem(i, 0, i % 2 ? QStringLiteral("b") : QStringLiteral("a"), i);
+    c.items.setIndexName(QStringLiteral("byName"));
+    EXPECT_EQ(c.names(c.items, "month"), (QStringList{"2", "4", "6", "1", "3", "5"}));
+}
+
+TEST(Order, SortOrderAscendsDescendsAndKeepsTheCurrentRow)
+{
+    Catalogue c;
+    c.addItem(1, 1, QStringLiteral("b"), 3);
+    c.addItem(2, 2, QStringLiteral("a"), 3);
+    c.addItem(3, 3, QStringLiteral("c"), 1);
+    c.addItem(4, 4, QStringLiteral("a"), 2);
+    ASSERT_TRUE(c.items.locate({QStringLiteral("name")}, {QStringLiteral("c")}));
+    c.items.setSortOrder({QStringLiteral("month"), QStringLiteral("name")}, {QStringLiteral("name")});
+    EXPECT_EQ(c.names(c.items), (QStringList{"c", "a", "b", "a"}));
+    EXPECT_EQ(c.items.fieldByName(u"name").asString(), QStringLiteral("c"));
+    EXPECT_EQ(c.items.indexName(), QString());
+    EXPECT_EQ(c.items.sortFields(), (QStringList{"month", "name"}));
+
+    // The sort index is kept up to date like any other.
+    c.addItem(5, 0, QStringLiteral("d"), 1);
+    EXPECT_EQ(c.names(c.items), (QStringList{"d", "c", "a", "b", "a"}));
+    c.items.setSortOrder({});
+    EXPECT_EQ(c.names(c.items), (QStringList{"b", "a", "c", "a", "d"}));
+}
+
+TEST(Order, EmptyValuesSortFirst)
+{
+    Catalogue c;
+    c.addItem(1, 0, QStringLiteral("b"), 3);
+    c.items.insert();
+    c.items.fieldByName(u"item_id").setAsString(guid(2));
+    c.items.fieldByName(u"name").setAsString(QStringLiteral("no month"));
+    c.items.post();
+    c.items.setSortOrder({QStringLiteral("month")});
+    EXPECT_EQ(c.names(c.items), (QStringList{"no month", "b"}));
+}
+
+TEST(Order, LargeTablesStayOrderedAfterBulkInsertsAndDeletes)
+{
+    Catalogue c;
+    c.items.disableControls();
+    for (int i = 0; i < 3000; ++i)
+        c.addItem(i + 1, i / 13 + 1, QStringLiteral("n%1").arg((i * 31) % 1000, 4, 10, QLatin1Char('0')), i % 13);
+    c.items.enableControls();
+    c.items.setIndexName(QStringLiteral("byName"));
+    for (int i = 0; i < 500; ++i) {
+        c.items.setPosition((i * 37) % c.items.recordCount());
+        c.items.remove();
+    }
+    const QStringList names = c.names(c.items);
+    EXPECT_EQ(names.size(), 2500);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    // Every kind/month pair is still unique and found through the unique index.
+    c.items.setPosition(1234);
+    const QVariant kind = c.items.fieldByName(u"kind_id").value();
+    const QVariant month = c.items.fieldByName(u"month").value();
+    const QString name = c.items.fieldByName(u"name").asString();
+    c.items.first();
+    ASSERT_TRUE(c.items.locate({QStringLiteral("kind_id"), QStringLiteral("month")}, {kind, month}));
+    EXPECT_EQ(c.items.fieldByName(u"name").asString(), name);
+}
+
+} // namespace
+} // namespace memtable::test
