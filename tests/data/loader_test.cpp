@@ -1,0 +1,201 @@
+// Loading a data folder and writing it back.
+#include "data/document.h"
+#include "data/documentview.h"
+#include "support/scripteddesktop.h"
+#include "support/testfolder.h"
+
+#include <QDate>
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace tabulon::test {
+namespace {
+
+struct RecordingView : DocumentView
+{
+    QStringList calls;
+    void setCaption(const QString &c) override { calls << QStringLiteral("caption ") + c; }
+    void setStatusText(int panel, const QString &t) override { calls << QStringLiteral("status%1 %2").arg(panel).arg(t); }
+    void setGridPanelVisible(bool v) override { calls << (v ? QStringLiteral("show") : QStringLiteral("hide")); }
+};
+
+const QStringList kFiles{"measure_types.txt", "instrument_categories.txt", "instruments.txt", "maintenance_types.txt",
+                         "service_places.txt", "si_categories.txt", "clients_branchs.txt", "services.txt",
+                         "schedule.txt", "vendor_numbers.txt"};
+
+TEST(Loader, LoadsTheDemoFolderInLoadingMode)
+{
+    ScriptedDesktop desktop;
+    Document doc(desktop);
+    RecordingView view;
+    bool postedWhileLoading = true;
+    int schedulePosts = 0;
+    doc.tables().tSchedule.afterPost = [&](memtable::Table &) {
+        ++schedulePosts;
+        postedWhileLoading = postedWhileLoading && doc.isLoading();
+    };
+    doc.setFolder(demoFolder());
+    doc.setModified(true);
+    doc.load(view);
+
+    EXPECT_EQ(view.calls, (QStringList{QStringLiteral("caption Графики ") + QDir::toNativeSeparators(demoFolder()),
+                                       "hide", "status0 ", "status1 Ожидайте...", "status0 2027",
+                                       "status1 ПАО «Северный трубный завод»", "show"}));
+    EXPECT_TRUE(postedWhileLoading);
+    EXPECT_GT(schedulePosts, 100);
+    EXPECT_FALSE(doc.isLoading());
+    EXPECT_FALSE(doc.isModified());
+    EXPECT_TRUE(doc.isLoaded());
+    EXPECT_EQ(desktop.busyCalls(), 2);
+    EXPECT_TRUE(doc.loadReport().isEmpty()) << doc.loadReport().text().toStdString();
+    desktop.verifyDone();
+
+    TableSet &t = doc.tables();
+    EXPECT_EQ(t.tSchedule.totalRowCount(), 420);
+    EXPECT_EQ(t.tVendorNumbers.totalRowCount(), 1134);
+    EXPECT_GT(t.tVendorNumbers.recordCount(), 0) << "the serial numbers follow the current schedule row";
+    EXPECT_LT(t.tVendorNumbers.recordCount(), 1134);
+    EXPECT_EQ(t.tSetup.fieldByName(u"year").asInteger(), 2027);
+    // The lookups of the schedule resolve, through the second cursor over the instruments.
+    t.tSchedule.first();
+    EXPECT_FALSE(t.tSchedule.fieldByName(u"InstrumentName").isNull());
+    EXPECT_EQ(t.tSchedule.fieldByName(u"measure_type_id").asString(), t.tSchedule.fieldByName(u"mt_id").asString());
+    EXPECT_FALSE(t.tSchedule.fieldByName(u"MeasureTypeName").isNull());
+    EXPECT_FALSE(t.tSchedule.fieldByName(u"ServiceName").isNull());
+
+    // Read-only catalogues stay read-only; a group shows only its instruments.
+    EXPECT_TRUE(t.tInstruments.readOnly());
+    EXPECT_LT(t.tInstruments.recordCount(), t.tInstLookup.recordCount());
+}
+
+TEST(Loader, ResaveReproducesEveryFileByteForByte)
+{
+    ScriptedDesktop desktop;
+    Document doc(desktop);
+    SilentDocumentView view;
+    doc.setFolder(demoFolder());
+    doc.load(view);
+    TestFolder out;
+    ASSERT_TRUE(doc.saveAs(out.path()));
+    EXPECT_EQ(doc.folder(), out.path());
+    const QDir demo(demoFolder());
+    for (const QString &f : kFiles) {
+        QFile original(demo.filePath(f));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(original.readAll() == out.readBytes(f)) << f.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("config.ini"))));
+    desktop.verifyDone();
+}
+
+TEST(Loader, EmptyOrMissingFolderLoadsEmptyTablesWithTheCurrentYear)
+{
+    for (bool exists : {true, false}) {
+        ScriptedDesktop desktop;
+        Document doc(desktop);
+        RecordingView view;
+        TestFolder folder;
+        doc.setFolder(exists ? folder.path() : folder.filePath(QStringLiteral("nowhere")));
+        doc.load(view);
+        EXPECT_TRUE(doc.isLoaded());
+        EXPECT_EQ(doc.tables().tSchedule.recordCount(), 0);
+        EXPECT_TRUE(view.calls.contains(QStringLiteral("status0 %1").arg(QDate::currentDate().year())));
+        EXPECT_EQ(view.calls.at(view.calls.size() - 2), QStringLiteral("status1 "));
+        EXPECT_TRUE(desktop.messages().empty());
+    }
+}
+
+TEST(Loader, AnUnreadableFileIsShownAndTheOthersAreStillRead)
+{
+    TestFolder folder;
+    const QDir demo(demoFolder());
+    for (const QString &f : kFiles)
+        if (f != QStringLiteral("schedule.txt"))
+            ASSERT_TRUE(QFile::copy(demo.filePath(f), folder.filePath(f)));
+    QDir(folder.path()).mkdir(QStringLiteral("schedule.txt"));
+    ScriptedDesktop desktop;
+    desktop.allowSystemErrors(true);
+    Document doc(desktop);
+    SilentDocumentView view;
+    doc.setFolder(folder.path());
+    doc.load(view);
+    ASSERT_EQ(desktop.messages().size(), 1u);
+    EXPECT_TRUE(doc.isLoaded());
+    EXPECT_EQ(doc.tables().tSchedule.totalRowCount(), 0);
+    EXPECT_EQ(doc.tables().tVendorNumbers.totalRowCount(), 1134) << "every serial number, whatever the schedule holds";
+    EXPECT_GT(doc.tables().tInstLookup.recordCount(), 0);
+}
+
+TEST(Loader, ASecondLoadReplacesEverythingAndLookupsStillResolve)
+{
+    ScriptedDesktop desktop;
+    Document doc(desktop);
+    SilentDocumentView view;
+    TestFolder small;
+    small.write(QStringLiteral("config.ini"), QStringLiteral("[info]\nyear=2030\nclient=Другой\n"));
+    doc.setFolder(small.path());
+    doc.load(view);
+    doc.setFolder(demoFolder());
+    doc.load(view);
+    doc.load(view);
+    EXPECT_EQ(doc.tables().tSchedule.totalRowCount(), 420);
+    EXPECT_EQ(doc.tables().tSetup.totalRowCount(), 1) << "only this folder's settings are kept";
+    EXPECT_EQ(doc.tables().tSetup.fieldByName(u"client_name").asString(), QStringLiteral("ПАО «Северный трубный завод»"));
+    doc.tables().tSchedule.last();
+    EXPECT_FALSE(doc.tables().tSchedule.fieldByName(u"InstrumentName").isNull());
+}
+
+TEST(Loader, BrokenRowsAreReportedAndTheRestLoads)
+{
+    TestFolder folder;
+    const QDir demo(demoFolder());
+    for (const QString &f : kFiles)
+        ASSERT_TRUE(QFile::copy(demo.filePath(f), folder.filePath(f)));
+    QFile::copy(demo.filePath(QStringLiteral("config.ini")), folder.filePath(QStringLiteral("config.ini")));
+    QByteArray schedule = folder.readBytes(QStringLiteral("schedule.txt"));
+    const qsizetype secondLine = schedule.indexOf('\n') + 1;
+    const qsizetype thirdLine = schedule.indexOf('\n', secondLine) + 1;
+    schedule.insert(thirdLine, schedule.mid(secondLine, thirdLine - secondLine)); // a repeated key
+    schedule.append("garbage|13|\n");
+    folder.writeBytes(QStringLiteral("schedule.txt"), schedule);
+    ScriptedDesktop desktop;
+    Document doc(desktop);
+    SilentDocumentView view;
+    doc.setFolder(folder.path());
+    doc.load(view);
+    EXPECT_EQ(doc.tables().tSchedule.totalRowCount(), 420);
+    ASSERT_EQ(doc.loadReport().problems().size(), 2u) << doc.loadReport().text().toStdString();
+    EXPECT_EQ(doc.loadReport().problems()[0].line, 3);
+    EXPECT_EQ(doc.loadReport().problems()[1].line, 423);
+    EXPECT_TRUE(desktop.messages().empty());
+}
+
+TEST(Save, ClearsTheModifiedFlagOnlyWhenEveryFileWasWritten)
+{
+    TestFolder folder;
+    const QDir demo(demoFolder());
+    for (const QString &f : kFiles)
+        ASSERT_TRUE(QFile::copy(demo.filePath(f), folder.filePath(f)));
+    ScriptedDesktop desktop;
+    Document doc(desktop);
+    SilentDocumentView view;
+    doc.setFolder(folder.path());
+    doc.load(view);
+    doc.setModified(true);
+    ASSERT_TRUE(doc.save());
+    EXPECT_FALSE(doc.isModified());
+    EXPECT_EQ(doc.tables().tVendorNumbers.indexName(), QStringLiteral("tScheduleIndex2"));
+
+    // The schedule file cannot be replaced: a folder stands in its place.
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("schedule.txt"))));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("schedule.txt")));
+    desktop.allowSystemErrors(true);
+    doc.setModified(true);
+    EXPECT_FALSE(doc.save());
+    EXPECT_TRUE(doc.isModified());
+    EXPECT_EQ(desktop.messages().size(), 1u);
+    EXPECT_EQ(doc.tables().tVendorNumbers.indexName(), QStringLiteral("tScheduleIndex2"));
+}
+
+} // namespace
+} // namespace tabulon::test
