@@ -1,0 +1,104 @@
+#include "qtdesktop.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace tabulon {
+
+namespace {
+QMessageBox::StandardButton toQt(MessageButton b)
+{
+    switch (b) {
+    case MessageButton::Ok: return QMessageBox::Ok;
+    case MessageButton::Cancel: return QMessageBox::Cancel;
+    case MessageButton::Yes: return QMessageBox::Yes;
+    case MessageButton::No: return QMessageBox::No;
+    case MessageButton::None: break;
+    }
+    return QMessageBox::NoButton;
+}
+
+QMessageBox::Icon toQt(MessageIcon i)
+{
+    switch (i) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+MessageButton QtDesktop::message(const Message &m)
+{
+    QMessageBox box(m.owned ? owner_ : nullptr);
+    box.setIcon(toQt(m.icon));
+    box.setWindowTitle(m.caption.isEmpty() ? QApplication::applicationDisplayName() : m.caption);
+    box.setText(m.text);
+    QMessageBox::StandardButtons buttons;
+    for (MessageButton b : {MessageButton::Yes, MessageButton::No, MessageButton::Ok, MessageButton::Cancel})
+        if (m.buttons.testFlag(b))
+            buttons |= toQt(b);
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(toQt(m.defaultButton));
+    switch (box.exec()) {
+    case QMessageBox::Ok: return MessageButton::Ok;
+    case QMessageBox::Yes: return MessageButton::Yes;
+    case QMessageBox::No: return MessageButton::No;
+    default: return m.buttons.testFlag(MessageButton::Cancel) ? MessageButton::Cancel : MessageButton::No;
+    }
+}
+
+QString QtDesktop::chooseFolder(const QString &title, const QString &startFolder)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startFolder,
+                                             QFileDialog::ShowDirsOnly);
+}
+
+QString QtDesktop::chooseOpenFile(const QString &title, const QString &startFolder, const QStringList &filters,
+                                  int *selectedFilter)
+{
+    QString selected = selectedFilter && *selectedFilter >= 0 && *selectedFilter < filters.size()
+        ? filters.at(*selectedFilter) : QString();
+    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, startFolder,
+                                                      filters.join(QStringLiteral(";;")), &selected);
+    if (selectedFilter)
+        *selectedFilter = int(filters.indexOf(selected));
+    return path;
+}
+
+QString QtDesktop::chooseSaveFile(const QString &title, const QString &startPath, const QStringList &filters,
+                                  int *selectedFilter)
+{
+    QString selected = selectedFilter && *selectedFilter >= 0 && *selectedFilter < filters.size()
+        ? filters.at(*selectedFilter) : QString();
+    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, startPath,
+                                                      filters.join(QStringLiteral(";;")), &selected);
+    if (selectedFilter)
+        *selectedFilter = int(filters.indexOf(selected));
+    return path;
+}
+
+bool QtDesktop::deleteFile(const QString &path, bool permanently)
+{
+    return permanently ? QFile::remove(path) : QFile::moveToTrash(path);
+}
+
+bool QtDesktop::openUrl(const QUrl &url) { return QDesktopServices::openUrl(url); }
+
+bool QtDesktop::isCtrlHeld() { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); }
+
+void QtDesktop::setBusy(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+} // namespace tabulon
