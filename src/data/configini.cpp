@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace tabulon {
 
@@ -81,6 +82,30 @@ FolderSettings readFolderSettings(const QString &iniPath, LoadReport *report)
     }
     s.client = readProfileString(iniPath, u"info", u"client", QString());
     return s;
+}
+
+bool writeFolderSettings(const QString &iniPath, const FolderSettings &settings, QString *error)
+{
+    QString client = settings.client;
+    // Blanks at either end, or quotes around the whole, would be lost on reading without quotes.
+    if (client != client.trimmed() || (client.size() >= 2 && (client.front() == u'"' || client.front() == u'\'')
+                                       && client.back() == client.front()))
+        client = u'"' + client + u'"';
+    QByteArray bytes = "[info]\r\nyear=" + QByteArray::number(settings.year) + "\r\nclient=";
+    if (memtable::cp1251::encode(client, bytes) >= 0) {
+        if (error)
+            *error = QStringLiteral("название заказчика нельзя записать в кодировке Windows-1251");
+        return false;
+    }
+    bytes += "\r\n";
+    QSaveFile file(iniPath);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace tabulon

@@ -21,4 +21,8 @@ QString readProfileString(const QString &path, QStringView section, QStringView 
 // 65535 gives the current year and an entry in the report.
 FolderSettings readFolderSettings(const QString &iniPath, LoadReport *report);
 
+// Writes a config.ini with section "info", keys "year" and "client", in Windows-1251, through a
+// temporary file. Returns false (with the reason in error) when it could not be written.
+bool writeFolderSettings(const QString &iniPath, const FolderSettings &settings, QString *error);
+
 } // namespace tabulon

@@ -1,8 +1,11 @@
 #include "document.h"
 
+#include "configini.h"
+#include "desktop.h"
 #include "folderloader.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace tabulon {
 
@@ -79,6 +82,18 @@ bool Document::saveAs(const QString &folder)
             ok = f->write(dir.filePath(tables_.storedTables()[i].fileName)) && ok;
         } else {
             ok = f->write(dir.filePath(tables_.storedTables()[i].fileName)) && ok;
+        }
+    }
+    // A folder without settings would load with the current year and no client: give it ours.
+    const QString ini = dir.filePath(QStringLiteral("config.ini"));
+    if (!QFileInfo::exists(ini)) {
+        FolderSettings settings;
+        settings.year = int(tables_.tSetup.fieldByName(u"year").asInteger());
+        settings.client = tables_.tSetup.fieldByName(u"client_name").asString();
+        QString error;
+        if (!writeFolderSettings(ini, settings, &error)) {
+            desktop_.showSystemError(error + u'\n' + QDir::toNativeSeparators(ini));
+            ok = false;
         }
     }
     return save() && ok;

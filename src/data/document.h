@@ -50,7 +50,8 @@ public:
     // before anything is written.
     bool save();
     // Makes folder the data folder and writes all ten tables into it: the eight catalogues
-    // (every instrument of every group), then as save() does.
+    // (every instrument of every group), then as save() does. A folder without config.ini gets
+    // one with the document's year and client; an existing one is never touched.
     bool saveAs(const QString &folder);
 
 private:

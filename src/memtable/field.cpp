@@ -78,6 +78,11 @@ QDate parseDate(const Text &t)
 
 DbError badValue(const Field &f, const QString &text)
 {
+    if (f.type() == FieldType::Guid)
+        return DbError(ErrorCode::BadValue,
+                       QStringLiteral("'%1' не является идентификатором GUID для поля '%2'")
+                           .arg(text, f.displayName()),
+                       f.name());
     return DbError(ErrorCode::BadValue,
                    QStringLiteral("'%1' не является допустимым значением для поля '%2'")
                        .arg(text, f.displayName()),

@@ -84,7 +84,19 @@ TEST(Loader, ResaveReproducesEveryFileByteForByte)
         ASSERT_TRUE(original.open(QIODevice::ReadOnly));
         EXPECT_TRUE(original.readAll() == out.readBytes(f)) << f.toStdString();
     }
-    EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("config.ini"))));
+    // The new folder had no settings: it gets the document's, and loads as the original did.
+    Document again(desktop);
+    RecordingView view2;
+    again.setFolder(out.path());
+    again.load(view2);
+    EXPECT_TRUE(view2.calls.contains(QStringLiteral("status0 2027")));
+    EXPECT_TRUE(view2.calls.contains(QStringLiteral("status1 ПАО «Северный трубный завод»")));
+    EXPECT_EQ(again.tables().tSchedule.totalRowCount(), 420);
+
+    // An existing config.ini is never touched.
+    out.write(QStringLiteral("config.ini"), QStringLiteral("[info]\nyear=2031\n"));
+    ASSERT_TRUE(doc.saveAs(out.path()));
+    EXPECT_EQ(out.readBytes(QStringLiteral("config.ini")), QByteArray("[info]\nyear=2031\n"));
     desktop.verifyDone();
 }
 
@@ -109,9 +121,11 @@ TEST(Loader, AnUnreadableFileIsShownAndTheOthersAreStillRead)
 {
     TestFolder folder;
     const QDir demo(demoFolder());
-    for (const QString &f : kFiles)
-        if (f != QStringLiteral("schedule.txt"))
+    for (const QString &f : kFiles) {
+        if (f != QStringLiteral("schedule.txt")) {
             ASSERT_TRUE(QFile::copy(demo.filePath(f), folder.filePath(f)));
+        }
+    }
     QDir(folder.path()).mkdir(QStringLiteral("schedule.txt"));
     ScriptedDesktop desktop;
     desktop.allowSystemErrors(true);

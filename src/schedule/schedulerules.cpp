@@ -1,0 +1,311 @@
+#include "schedulerules.h"
+
+#include "data/desktop.h"
+#include "data/document.h"
+#include "data/errorhandling.h"
+#include "data/tableset.h"
+
+namespace tabulon {
+
+using memtable::Abort;
+using memtable::DataAction;
+using memtable::DbError;
+using memtable::ErrorCode;
+using memtable::Field;
+using memtable::RowId;
+using memtable::Table;
+
+namespace {
+const QStringList &keyFields() { return TableSet::scheduleKeyFields(); }
+
+const QStringList kKeyChangeFields{"maintenance_type_id", "service_place_id", "client_branch_id",
+                                   "schedule_month", "si_category_id", "service_id"};
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool na = !a.isValid() || a.isNull();
+    const bool nb = !b.isValid() || b.isNull();
+    if (na || nb)
+        return na == nb;
+    return a == b;
+}
+} // namespace
+
+ScheduleRules::ScheduleRules(Document &document)
+    : doc_(document), desktop_(document.desktop()), schedule_(document.tables().tSchedule),
+      serials_(document.tables().tVendorNumbers)
+{
+    for (const QString &name : kKeyChangeFields)
+        schedule_.fieldByName(name).onChange = [this](Field &f) { tScheduleclient_branch_idChange(f); };
+    schedule_.fieldByName(u"instrument_id").onChange = [this](Field &f) { tScheduleinstrument_idChange(f); };
+    schedule_.fieldByName(u"schedule_year").onChange = [this](Field &f) { tScheduleschedule_yearChange(f); };
+
+    schedule_.beforeInsert = [this](Table &t) { tScheduleBeforeInsert(t); };
+    schedule_.afterInsert = [this](Table &t) { tScheduleAfterInsert(t); };
+    schedule_.beforePost = [this](Table &t) { tScheduleBeforePost(t); };
+    schedule_.afterPost = [this](Table &t) { tScheduleAfterPost(t); };
+    schedule_.afterDelete = [this](Table &t) { tScheduleAfterPost(t); };
+    schedule_.beforeDelete = [this](Table &t) { DataSetBeforeDelete(t); };
+    schedule_.onPostError = [this](Table &t, const DbError &e, DataAction &a) { tVendorNumbersPostError(t, e, a); };
+
+    serials_.beforeInsert = [this](Table &t) { tVendorNumbersBeforeInsert(t); };
+    serials_.beforePost = [this](Table &t) { tScheduleBeforePost(t); };
+    serials_.onPostError = [this](Table &t, const DbError &e, DataAction &a) { tVendorNumbersPostError(t, e, a); };
+    serials_.beforeDelete = [this](Table &t) { DataSetBeforeDelete(t); };
+    // Every stored change of a serial number makes the document modified.
+    serials_.afterPost = [this](Table &) { doc_.setModified(true); };
+    serials_.afterDelete = [this](Table &) { doc_.setModified(true); };
+}
+
+bool ScheduleRules::loading() const { return doc_.isLoading(); }
+
+int ScheduleRules::settingsYear() const
+{
+    return int(doc_.tables().tSetup.fieldByName(u"year").asInteger());
+}
+
+// ------------------------------------------------------------------ field changes
+
+void ScheduleRules::tScheduleclient_branch_idChange(Field &field)
+{
+    if (writingCopy_)
+        return;
+    // Only a stored row's key can change; a row being inserted has no old key yet.
+    if (field.table().state() == memtable::TableState::Edit)
+        keyChanged_ = true;
+}
+
+void ScheduleRules::tScheduleinstrument_idChange(Field &field)
+{
+    if (writingCopy_)
+        return;
+    Table &t = field.table();
+    t.fieldByName(u"mt_id").setValue(t.fieldByName(u"measure_type_id").value());
+    tScheduleclient_branch_idChange(field);
+    t.fieldByName(u"CustomInstrumentModel").setValue(t.fieldByName(u"InstrumentModel").value());
+    t.fieldByName(u"CustomPrecisionClass").setValue(t.fieldByName(u"PrecisionClass").value());
+    t.fieldByName(u"CustomLowRange").setValue(t.fieldByName(u"LowRange").value());
+    t.fieldByName(u"CustomHighRange").setValue(t.fieldByName(u"HighRange").value());
+}
+
+void ScheduleRules::tScheduleschedule_yearChange(Field &)
+{
+    if (writingCopy_)
+        return;
+    applyYearRule();
+}
+
+void ScheduleRules::applyYearRule()
+{
+    // Stored rows already hold a year no lower than the folder's; only a row being entered can
+    // be below it.
+    if (!schedule_.isActive() || !schedule_.isEditing())
+        return;
+    Field &year = schedule_.fieldByName(u"schedule_year");
+    const int setting = settingsYear();
+    if (year.asInteger() < setting)
+        year.setAsInteger(setting);
+}
+
+// ------------------------------------------------------------------ posting
+
+ScheduleRules::Key ScheduleRules::currentKey(Table &table, bool old) const
+{
+    Key key;
+    for (int i = 0; i < 7; ++i) {
+        const Field &f = table.fieldByName(keyFields()[i]);
+        key[size_t(i)] = old ? f.oldValue() : f.value();
+    }
+    return key;
+}
+
+QString ScheduleRules::requiredLabel(const Table &table, const Field &field) const
+{
+    if (!field.visible()) {
+        // A hidden key is named after what the user sees of it: the catalogue value its lookup shows.
+        for (int i = 0; i < table.fieldCount(); ++i) {
+            const Field &f = table.field(i);
+            if (f.isLookup() && f.keyFields() == field.name())
+                return f.lookupTable()->fieldByName(f.lookupResultField()).displayName();
+        }
+    }
+    return field.displayName();
+}
+
+void ScheduleRules::tScheduleBeforePost(Table &table)
+{
+    applyYearRule();
+    if (loading())
+        return;
+    newKey_ = currentKey(table, false);
+    oldKey_ = currentKey(table, true);
+    for (int i = 0; i < table.fieldCount(); ++i) {
+        const Field &f = table.field(i);
+        if (f.required() && f.isNull()) {
+            QString label = requiredLabel(table, f);
+            label.replace(u'\'', QStringLiteral("''"));
+            throw DbError(ErrorCode::RequiredMissing,
+                          QStringLiteral("Поле '%1' должно иметь значение").arg(label), f.name());
+        }
+    }
+}
+
+bool ScheduleRules::locateKey(Table &table, const Key &key)
+{
+    QVariantList values;
+    for (const QVariant &v : key)
+        values << v;
+    return table.locate(keyFields(), values);
+}
+
+void ScheduleRules::tScheduleAfterPost(Table &)
+{
+    if (loading()) {
+        doc_.setModified(true);
+        return;
+    }
+    locateKey(schedule_, newKey_);
+    if (keyChanged_) {
+        bool differs = false;
+        for (size_t i = 0; i < 7; ++i)
+            differs = differs || !sameValue(newKey_[i], oldKey_[i]);
+        if (differs)
+            rekeySerialNumbers();
+    }
+    keyChanged_ = false;
+    doc_.setModified(true);
+}
+
+void ScheduleRules::rekeySerialNumbers()
+{
+    const Key newKey = newKey_;
+    const Key oldKey = oldKey_;
+    struct Restore
+    {
+        ScheduleRules &r;
+        ~Restore()
+        {
+            r.rekeying_ = false;
+            r.keyChanged_ = false;
+            r.serials_.setIndexName(r.serials_.indexDefs().front().name);
+        }
+    } restore{*this};
+
+    // With no index every serial number can be reached, not only those of the current row.
+    serials_.setIndexName(QString());
+    std::vector<RowId> moving;
+    for (int i = 0; i < serials_.recordCount(); ++i) {
+        const RowId id = serials_.rowIdAt(i);
+        bool match = true;
+        for (size_t k = 0; k < 7 && match; ++k)
+            match = sameValue(serials_.valueOf(id, serials_.fieldByName(keyFields()[int(k)])), oldKey[k]);
+        if (match)
+            moving.push_back(id);
+    }
+    rekeying_ = true;
+    rekeyCollisions_ = 0;
+    QString otherError;
+    for (RowId id : moving) {
+        serials_.gotoBookmark(id);
+        serials_.edit();
+        for (size_t k = 0; k < 7; ++k)
+            serials_.fieldByName(keyFields()[int(k)]).setValue(newKey[k]);
+        try {
+            serials_.post();
+        } catch (const Abort &) {
+            serials_.cancel(); // the number already stands under the new key: it stays where it was
+        } catch (const DbError &e) {
+            serials_.cancel();
+            if (otherError.isEmpty())
+                otherError = e.text();
+        }
+    }
+    // Each serial-number post captured the same keys again; keep those of the schedule row.
+    newKey_ = newKey;
+    oldKey_ = oldKey;
+    if (rekeyCollisions_ > 0)
+        desktop_.message(Message{QStringLiteral("Дублирование записей"), QString(), MessageButton::Ok,
+                                 MessageButton::Ok, MessageIcon::None, true});
+    if (!otherError.isEmpty())
+        showApplicationError(desktop_, otherError);
+}
+
+void ScheduleRules::tVendorNumbersPostError(Table &table, const DbError &error, DataAction &action)
+{
+    if (!error.text().contains(QStringLiteral("Duplicate index value")))
+        return;
+    action = DataAction::Abort;
+    if (loading()) {
+        table.cancel();
+        return;
+    }
+    if (rekeying_) {
+        ++rekeyCollisions_;
+        return;
+    }
+    desktop_.message(Message{QStringLiteral("Дублирование записей"), QString(), MessageButton::Ok,
+                             MessageButton::Ok, MessageIcon::None, true});
+}
+
+// ------------------------------------------------------------------ inserting
+
+void ScheduleRules::tScheduleBeforeInsert(Table &table)
+{
+    if (loading() || !desktop_.isCtrlHeld())
+        return;
+    rowCopy_.clear();
+    for (int i = 0; i < table.fieldCount(); ++i)
+        if (!table.field(i).isLookup())
+            rowCopy_.push_back(table.field(i).value());
+}
+
+void ScheduleRules::tScheduleAfterInsert(Table &table)
+{
+    if (loading() || !desktop_.isCtrlHeld() || rowCopy_.empty())
+        return;
+    // The copy takes values only: no change rule runs for them.
+    writingCopy_ = true;
+    struct Done { bool &flag; ~Done() { flag = false; } } done{writingCopy_};
+    size_t k = 0;
+    for (int i = 0; i < table.fieldCount() && k < rowCopy_.size(); ++i)
+        if (!table.field(i).isLookup())
+            table.field(i).setValue(rowCopy_[k++]);
+}
+
+void ScheduleRules::tVendorNumbersBeforeInsert(Table &table)
+{
+    if (loading())
+        return;
+    const qint64 limit = schedule_.isActive() ? schedule_.fieldByName(u"count_perfect").asInteger() : 0;
+    if (table.recordCount() >= limit)
+        throw Abort();
+}
+
+// ------------------------------------------------------------------ deleting
+
+void ScheduleRules::DataSetBeforeDelete(Table &) { confirmDelete(desktop_); }
+
+bool ScheduleRules::canDeleteAll() const
+{
+    return schedule_.isActive() && !schedule_.readOnly() && schedule_.totalRowCount() > 0;
+}
+
+void ScheduleRules::acDataSetDeleteAllExecute()
+{
+    auto ask = [&](const QString &text) {
+        return desktop_.message(Message{text, QStringLiteral("Внимание"), MessageButton::Yes | MessageButton::No,
+                                        MessageButton::No, MessageIcon::Question, true})
+            == MessageButton::Yes;
+    };
+    if (!ask(QStringLiteral("Хотите удалить записи?")))
+        return;
+    if (!ask(QStringLiteral("Будет удалено %1 записей.\nПродолжить удаление?").arg(schedule_.totalRowCount())))
+        return;
+    serials_.close();
+    schedule_.close();
+    schedule_.open();
+    serials_.open();
+    doc_.setModified(true);
+}
+
+} // namespace tabulon

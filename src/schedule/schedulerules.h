@@ -1,0 +1,71 @@
+#pragma once
+// The rules of schedule rows and their serial numbers, bound to the tables' events: derived
+// values, the year rule, the required values, duplicates, serial numbers following a changed
+// key, insert as a copy, the serial-number limit and delete all. They reach the user only
+// through the Desktop; while a folder is read (loading mode) most of them stand aside.
+#include "memtable/table.h"
+
+#include <QVariant>
+#include <array>
+#include <vector>
+
+namespace tabulon {
+
+class Document;
+class Desktop;
+
+class ScheduleRules
+{
+public:
+    // Binds the handlers to the document's tables.
+    explicit ScheduleRules(Document &document);
+
+    using Key = std::array<QVariant, 7>;
+
+    // Field change handlers.
+    void tScheduleclient_branch_idChange(memtable::Field &field);
+    void tScheduleinstrument_idChange(memtable::Field &field);
+    void tScheduleschedule_yearChange(memtable::Field &field);
+    // Table event handlers.
+    void tScheduleBeforePost(memtable::Table &table);
+    void tScheduleAfterPost(memtable::Table &table);
+    void tVendorNumbersPostError(memtable::Table &table, const memtable::DbError &error,
+                                 memtable::DataAction &action);
+    void tScheduleBeforeInsert(memtable::Table &table);
+    void tScheduleAfterInsert(memtable::Table &table);
+    void tVendorNumbersBeforeInsert(memtable::Table &table);
+    void DataSetBeforeDelete(memtable::Table &table);
+    // The delete-all command and whether it can run.
+    void acDataSetDeleteAllExecute();
+    bool canDeleteAll() const;
+
+    // The lowest year a schedule row may take: the folder's year.
+    int settingsYear() const;
+
+    bool keyChanged() const { return keyChanged_; }
+    const Key &capturedNewKey() const { return newKey_; }
+    const Key &capturedOldKey() const { return oldKey_; }
+
+private:
+    bool loading() const;
+    void applyYearRule();
+    Key currentKey(memtable::Table &table, bool old) const;
+    bool locateKey(memtable::Table &table, const Key &key);
+    void rekeySerialNumbers();
+    QString requiredLabel(const memtable::Table &table, const memtable::Field &field) const;
+
+    Document &doc_;
+    Desktop &desktop_;
+    memtable::Table &schedule_;
+    memtable::Table &serials_;
+    bool keyChanged_ = false;
+    Key newKey_;
+    Key oldKey_;
+    std::vector<QVariant> rowCopy_;
+    bool writingCopy_ = false;
+    // While serial numbers are moved to a new key, duplicates are counted, not shown one by one.
+    bool rekeying_ = false;
+    int rekeyCollisions_ = 0;
+};
+
+} // namespace tabulon

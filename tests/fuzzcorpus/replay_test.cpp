@@ -1,0 +1,97 @@
+// Every input of the fuzz corpus, seeds and inputs kept from fuzzing alike, passes the checks the
+// fuzz targets make. Fuzzing itself: tools/fuzz/run.sh.
+#include "checks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tabulon::fuzz::checkConfigIni;
+using tabulon::fuzz::checkTableFile;
+using tabulon::fuzz::kTableCount;
+using tabulon::fuzz::tableIndexFor;
+
+QDir corpusDir(const char *target) { return QDir(QStringLiteral(TABULON_FUZZ_CORPUS "/") + QLatin1String(target)); }
+
+std::vector<std::string> corpusFiles(const char *target)
+{
+    std::vector<std::string> names;
+    for (const QString &name : corpusDir(target).entryList(QDir::Files, QDir::Name))
+        names.push_back(name.toStdString());
+    return names;
+}
+
+QByteArray corpusBytes(const char *target, const std::string &name)
+{
+    QFile f(corpusDir(target).filePath(QString::fromStdString(name)));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
+std::string testName(const testing::TestParamInfo<std::string> &info)
+{
+    std::string out = info.param;
+    for (char &c : out)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return out;
+}
+
+class TableFileCorpus : public testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(TableFileCorpus, PassesTheChecks)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    EXPECT_EQ(checkTableFile(corpusBytes("tablefile", GetParam()), work.path()).toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, TableFileCorpus, testing::ValuesIn(corpusFiles("tablefile")), testName);
+
+class ConfigIniCorpus : public testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(ConfigIniCorpus, PassesTheChecks)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    EXPECT_EQ(checkConfigIni(corpusBytes("configini", GetParam()), work.path()).toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, ConfigIniCorpus, testing::ValuesIn(corpusFiles("configini")), testName);
+
+TEST(FuzzCorpus, SeedsReachEveryTableAndBothTargets)
+{
+    EXPECT_GE(corpusFiles("configini").size(), 10u);
+    std::set<size_t> tables;
+    for (const std::string &name : corpusFiles("tablefile")) {
+        const QByteArray bytes = corpusBytes("tablefile", name);
+        if (!bytes.isEmpty())
+            tables.insert(tableIndexFor(uchar(bytes[0])));
+    }
+    EXPECT_EQ(tables.size(), kTableCount) << "a stored table has no input in tools/fuzz/corpus/tablefile";
+}
+
+TEST(FuzzCorpus, FirstByteSelectsTheTable)
+{
+    // The digits name the table; any other byte counts modulo the number of tables.
+    const struct {
+        unsigned char byte;
+        size_t table;
+    } cases[] = {{'0', 0}, {'8', 8}, {'9', 9}, {0, 0}, {'A', 5}, {'|', 4}, {0xFF, 5}};
+    for (const auto &c : cases)
+        EXPECT_EQ(tableIndexFor(c.byte), c.table) << "byte " << int(c.byte);
+}
+
+} // namespace
