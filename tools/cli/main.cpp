@@ -1,9 +1,12 @@
 // tabulon-cli: what the program does with a data folder, without a screen.
 //   check FOLDER               load the folder and list every skipped row
 //   resave FOLDER --to OUT     load the folder and write all ten tables into OUT
+// Loading applies the same rules as the program: years below the folder's are lifted, the
+// instrument's values fill the row's empty copies, a repeated key keeps the first row.
 #include "consoledesktop.h"
 #include "data/document.h"
 #include "data/documentview.h"
+#include "schedule/schedulerules.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,6 +70,7 @@ int check(const QStringList &args)
         return usage(QStringLiteral("check ожидает одну папку"));
     ConsoleDesktop desktop;
     Document doc(desktop);
+    ScheduleRules rules(doc);
     QString problem;
     if (!loadFolder(doc, args[0], problem))
         return fail(problem);
@@ -95,6 +99,7 @@ int resave(const QStringList &args)
         return usage(QStringLiteral("resave ожидает папку и --to OUT"));
     ConsoleDesktop desktop;
     Document doc(desktop);
+    ScheduleRules rules(doc);
     QString problem;
     if (!loadFolder(doc, folder, problem))
         return fail(problem);
