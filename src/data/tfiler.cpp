@@ -69,19 +69,21 @@ public:
 
     void feed(const char *data, qint64 size)
     {
-        for (qint64 i = 0; i < size; ++i) {
-            const char c = data[i];
-            if (c == '\n') {
+        const char *p = data;
+        const char *const end = data + size;
+        while (p < end) {
+            const char *q = p;
+            while (q < end && *q != '|' && *q != '\n')
+                ++q;
+            if (!skipLine_)
+                appendValue(p, q - p);
+            if (q == end)
+                break;
+            if (*q == '\n')
                 endOfLine();
-            } else if (skipLine_) {
-                continue;
-            } else if (c == '|') {
+            else if (!skipLine_)
                 delimiter();
-            } else if (value_.size() < Tfiler::kMaxValueBytes + 1) {
-                value_.push_back(c);
-            } else {
-                tooLong_ = true;
-            }
+            p = q + 1;
         }
     }
 
@@ -102,6 +104,18 @@ public:
     }
 
 private:
+    // Values longer than the limit are cut at one byte over it and marked too long.
+    void appendValue(const char *p, qsizetype n)
+    {
+        const qsizetype room = Tfiler::kMaxValueBytes + 1 - value_.size();
+        if (n > room) {
+            value_.append(p, room);
+            tooLong_ = true;
+        } else if (n > 0) {
+            value_.append(p, n);
+        }
+    }
+
     void problem(const QString &reason)
     {
         if (report_)
@@ -126,12 +140,12 @@ private:
     {
         if (headerMode_) {
             header_ << memtable::cp1251::decode(trimmedName(value_));
-            value_.clear();
+            value_.truncate(0);
             return;
         }
         if (tooLong_) {
             tooLong_ = false;
-            value_.clear();
+            value_.truncate(0);
             skipRow(QStringLiteral("значение в столбце %1 длиннее %2 байт").arg(column_ + 1).arg(Tfiler::kMaxValueBytes));
             return;
         }
@@ -142,17 +156,17 @@ private:
                 table_.insertFromFile();
                 rowOpen_ = true;
             } catch (const DbError &e) {
-                value_.clear();
+                value_.truncate(0);
                 skipRow(e.text());
                 return;
             } catch (const Abort &) {
-                value_.clear();
+                value_.truncate(0);
                 skipRow(QStringLiteral("строка отклонена"));
                 return;
             }
         }
         if (size_t(column_) >= fields_.size()) {
-            value_.clear();
+            value_.truncate(0);
             skipRow(QStringLiteral("значений больше, чем названий столбцов в заголовке (%1)").arg(fields_.size()));
             return;
         }
@@ -160,17 +174,17 @@ private:
             try {
                 f->setFromFileText(value_);
             } catch (const DbError &e) {
-                value_.clear();
+                value_.truncate(0);
                 skipRow(QStringLiteral("столбец %1: %2").arg(header_.value(column_), e.text()));
                 return;
             } catch (const Abort &) {
-                value_.clear();
+                value_.truncate(0);
                 skipRow(QStringLiteral("столбец %1: значение отклонено").arg(header_.value(column_)));
                 return;
             }
         }
         ++column_;
-        value_.clear();
+        value_.truncate(0);
     }
 
     void endOfLine()
@@ -180,7 +194,7 @@ private:
         if (!skipLine_ && !headerMode_ && !rest.isEmpty())
             problem(QStringLiteral("текст «%1» после последнего разделителя отброшен")
                         .arg(memtable::cp1251::decode(rest.first(std::min<qsizetype>(rest.size(), 40)))));
-        value_.clear();
+        value_.truncate(0);
         tooLong_ = false;
         if (!headerMode_ && rowOpen_) {
             rowOpen_ = false;

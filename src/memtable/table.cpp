@@ -244,7 +244,10 @@ void Table::insertRow(bool takeMasterValues)
     checkBrowseMode();
     if (beforeInsert)
         beforeInsert(*this);
-    resolveCurrent();
+    // The row the insert stands before; finding it is cheap only while the view is current, and
+    // reading a file must not rebuild the view for every row.
+    if (!viewDirty_)
+        resolveCurrent();
     insertOrigin_ = current_;
     buffer_.resize(dataFields_.size());
     for (size_t i = 0; i < dataFields_.size(); ++i)
