@@ -104,16 +104,15 @@ public:
     }
 
 private:
-    // Values longer than the limit are cut at one byte over it and marked too long.
+    // A value over the limit is marked too long; only the limit's worth of it is kept.
     void appendValue(const char *p, qsizetype n)
     {
-        const qsizetype room = Tfiler::kMaxValueBytes + 1 - value_.size();
-        if (n > room) {
-            value_.append(p, room);
+        if (value_.size() + n > Tfiler::kMaxValueBytes) {
             tooLong_ = true;
-        } else if (n > 0) {
-            value_.append(p, n);
+            n = Tfiler::kMaxValueBytes - value_.size();
         }
+        if (n > 0)
+            value_.append(p, n);
     }
 
     void problem(const QString &reason)

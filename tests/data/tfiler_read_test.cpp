@@ -59,6 +59,8 @@ std::vector<ReadCase> readCases()
         {"MoreValuesThanNames", bytes(h + QString(row("A1")).replace(QStringLiteral("\n"), QStringLiteral("extra|\n")) + row("A2")), {"A2"},
          {{2, "значений больше"}}},
         {"ValueLongerThan1023Bytes", bytes(h + row(QString(1100, u'x')) + row("A2")), {"A2"}, {{2, "длиннее 1023"}}},
+        {"ValueOf1024Bytes", bytes(h + row("A1", "5", QString(1024, u'x')) + row("A2")), {"A2"}, {{2, "длиннее 1023"}}},
+        {"ValueOf1023BytesIsCutToItsField", bytes(h + row("A1", "5", QString(1023, u'x'))), {"A1"}, {}},
         {"LastLineWithoutLineEnd", bytes(h + row("A1") + QString(row("A2")).chopped(1)), {"A1"},
          {{3, "не завершена"}}},
         {"TextAfterTheLastDelimiterIsDropped", bytes(h + QString(row("A1")).replace(QStringLiteral("\n"), QStringLiteral("tail\n")) + row("A2")),

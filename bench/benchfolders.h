@@ -1,0 +1,81 @@
+#pragma once
+// What every benchmark shares: the generated data folders (made once per run), one loaded
+// document per folder size, a desktop that says nothing, and the process's memory figures.
+#include "data/desktop.h"
+#include "data/document.h"
+#include "schedule/schedulerules.h"
+
+#include <QString>
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <memory>
+
+namespace bench {
+
+// A folder written by tabulon-gen: `schedule` schedule rows and five serial numbers per row.
+struct Folder
+{
+    QString path;
+    int scheduleRows = 0;
+    int serials = 0;
+    std::int64_t diskBytes = 0;     // the ten table files and config.ini
+    std::int64_t scheduleBytes = 0; // schedule.txt and vendor_numbers.txt, what save() writes
+};
+
+constexpr int kSerialsPerRow = 5;
+
+// Generates the folder on first use; aborts the run when tabulon-gen fails.
+const Folder &folder(int scheduleRows);
+
+// A scratch folder of the run, made empty on first use; removed with the run's temp dir.
+QString scratchFolder(const QString &name);
+
+// A desktop that shows nothing and remembers whether a message was shown.
+class QuietDesktop : public tabulon::Desktop
+{
+public:
+    tabulon::MessageButton message(const tabulon::Message &m) override;
+    QString chooseFolder(const QString &, const QString &) override { return {}; }
+    QString chooseOpenFile(const QString &, const QString &, const QStringList &, int *) override { return {}; }
+    QString chooseSaveFile(const QString &, const QString &, const QStringList &, int *) override { return {}; }
+    bool deleteFile(const QString &, bool) override { return false; }
+    bool openUrl(const QUrl &) override { return false; }
+    bool isCtrlHeld() override { return false; }
+    void setBusy(bool) override {}
+
+    QString lastMessage;
+};
+
+// A document with its folder loaded, the schedule rules bound as the program binds them; empty
+// `problem` when every row was read.
+struct Loaded
+{
+    QuietDesktop desktop;
+    std::unique_ptr<tabulon::Document> doc;
+    std::unique_ptr<tabulon::ScheduleRules> rules;
+    QString problem;
+};
+
+// Loads folder(scheduleRows) into a new document and checks the row counts.
+std::unique_ptr<Loaded> loadFolder(const Folder &f);
+// The document of that size shared by the browsing benchmarks, loaded on first use.
+Loaded &sharedDocument(int scheduleRows);
+
+// Bytes of the files directly in a folder.
+std::int64_t filesBytes(const QString &path);
+// Table::memoryBytes() summed over the tables that own their rows.
+std::size_t tableBytes(tabulon::TableSet &tables);
+// Resident set size of this process (/proc/self/statm).
+std::int64_t residentBytes();
+// Gives freed heap back to the system so that a following residentBytes() is a fair baseline.
+void trimHeap();
+
+constexpr double kMB = 1024.0 * 1024.0;
+
+// The two folder sizes every case runs at, as its argument (schedule rows), to show growth.
+inline void atBothSizes(benchmark::internal::Benchmark *b)
+{
+    b->ArgName("rows")->Arg(10000)->Arg(100000);
+}
+
+} // namespace bench
