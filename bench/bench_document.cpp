@@ -57,7 +57,7 @@ void BM_Save(benchmark::State &state)
     l.doc->setFolder(out);
     for (auto _ : state) {
         if (!l.doc->save()) {
-            state.SkipWithError(qPrintable(QStringLiteral("save failed: ") + l.desktop.lastMessage));
+            state.SkipWithError(qPrintable(QStringLiteral("save failed: ") + l.desktop.shown.value(l.desktop.shown.size() - 1)));
             break;
         }
     }
@@ -77,7 +77,7 @@ void BM_SaveAs(benchmark::State &state)
     const QString out = scratchFolder(QStringLiteral("saveas-%1").arg(f.scheduleRows));
     for (auto _ : state) {
         if (!l.doc->saveAs(out)) {
-            state.SkipWithError(qPrintable(QStringLiteral("saveAs failed: ") + l.desktop.lastMessage));
+            state.SkipWithError(qPrintable(QStringLiteral("saveAs failed: ") + l.desktop.shown.value(l.desktop.shown.size() - 1)));
             break;
         }
     }

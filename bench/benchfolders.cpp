@@ -77,11 +77,6 @@ QString scratchFolder(const QString &name)
     return path;
 }
 
-tabulon::MessageButton QuietDesktop::message(const tabulon::Message &m)
-{
-    lastMessage = m.text;
-    return m.defaultButton;
-}
 
 std::unique_ptr<Loaded> loadFolder(const Folder &f)
 {
@@ -95,8 +90,8 @@ std::unique_ptr<Loaded> loadFolder(const Folder &f)
     tabulon::TableSet &t = loaded->doc->tables();
     if (!loaded->doc->loadReport().isEmpty())
         loaded->problem = QStringLiteral("load skipped rows: ") + loaded->doc->loadReport().text().left(300);
-    else if (!loaded->desktop.lastMessage.isEmpty())
-        loaded->problem = QStringLiteral("load showed a message: ") + loaded->desktop.lastMessage;
+    else if (!loaded->desktop.shown.isEmpty())
+        loaded->problem = QStringLiteral("load showed a message: ") + loaded->desktop.shown.last();
     else if (t.tSchedule.totalRowCount() != f.scheduleRows || t.tVendorNumbers.totalRowCount() != f.serials)
         loaded->problem = QStringLiteral("loaded %1 schedule rows and %2 serial numbers, expected %3 and %4")
                               .arg(t.tSchedule.totalRowCount())

@@ -1,7 +1,7 @@
 #pragma once
 // What every benchmark shares: the generated data folders (made once per run), one loaded
 // document per folder size, a desktop that says nothing, and the process's memory figures.
-#include "data/desktop.h"
+#include "data/headlessdesktop.h"
 #include "data/document.h"
 #include "schedule/schedulerules.h"
 
@@ -30,27 +30,12 @@ const Folder &folder(int scheduleRows);
 // A scratch folder of the run, made empty on first use; removed with the run's temp dir.
 QString scratchFolder(const QString &name);
 
-// A desktop that shows nothing and remembers whether a message was shown.
-class QuietDesktop : public tabulon::Desktop
-{
-public:
-    tabulon::MessageButton message(const tabulon::Message &m) override;
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    QString chooseOpenFile(const QString &, const QString &, const QStringList &, int *) override { return {}; }
-    QString chooseSaveFile(const QString &, const QString &, const QStringList &, int *) override { return {}; }
-    bool deleteFile(const QString &, bool) override { return false; }
-    bool openUrl(const QUrl &) override { return false; }
-    bool isCtrlHeld() override { return false; }
-    void setBusy(bool) override {}
-
-    QString lastMessage;
-};
 
 // A document with its folder loaded, the schedule rules bound as the program binds them; empty
 // `problem` when every row was read.
 struct Loaded
 {
-    QuietDesktop desktop;
+    tabulon::HeadlessDesktop desktop;
     std::unique_ptr<tabulon::Document> doc;
     std::unique_ptr<tabulon::ScheduleRules> rules;
     QString problem;
