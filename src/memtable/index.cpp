@@ -48,7 +48,7 @@ void RowHashSet::insert(RowId id)
 {
     if ((used_ + 1) * 2 > slots_.size())
         grow();
-    Cell key[64];
+    Cell key[kMaxKeyFields];
     const Cell *row = store_.row(id);
     for (size_t i = 0; i < cols_.size(); ++i)
         key[i] = row[cols_[i]];
@@ -64,7 +64,7 @@ void RowHashSet::insert(RowId id)
 
 void RowHashSet::erase(RowId id)
 {
-    Cell key[64];
+    Cell key[kMaxKeyFields];
     const Cell *row = store_.row(id);
     for (size_t i = 0; i < cols_.size(); ++i)
         key[i] = row[cols_[i]];
@@ -186,7 +186,7 @@ RowId Index::findDuplicate(const Cell *cells, RowId self) const
 {
     if (!unique_)
         return kNoRow;
-    Cell key[64];
+    Cell key[kMaxKeyFields];
     for (size_t i = 0; i < cols_.size(); ++i)
         key[i] = cells[cols_[i]];
     const RowId found = unique_->find(key);

@@ -124,7 +124,7 @@ const Index *RowStore::duplicateIndex(const Cell *cells, RowId self) const
 
 RowId RowStore::findByKey(const std::vector<int> &cols, const ValueRef *keys) const
 {
-    Cell key[64];
+    Cell key[kMaxKeyFields];
     for (size_t i = 0; i < cols.size(); ++i)
         if (!translate(keys[i], types_[size_t(cols[i])], key[i]))
             return kNoRow;
@@ -138,7 +138,7 @@ RowId RowStore::findByKey(const std::vector<int> &cols, const ValueRef *keys) co
     }
     if (hash->version != version_) {
         hash->set.clear();
-        Cell rowKey[64];
+        Cell rowKey[kMaxKeyFields];
         for (RowId id : live_) {
             const Cell *r = row(id);
             for (size_t i = 0; i < cols.size(); ++i)

@@ -82,6 +82,9 @@ void Table::addIndex(const IndexDef &def)
     if (std::none_of(indexDefs_.begin(), indexDefs_.end(),
                      [&](const IndexDef &d) { return d.name == def.name; }))
         indexDefs_.push_back(def);
+    if (def.fields.isEmpty() || def.fields.size() > kMaxKeyFields)
+        throw DbError(ErrorCode::UnknownIndex,
+                      QStringLiteral("Индекс '%1' должен включать от 1 до %2 полей").arg(def.name).arg(kMaxKeyFields));
     if (!store_)
         return;
     std::vector<int> cols;
@@ -163,6 +166,10 @@ void Table::open()
             f->keyFieldRefs_.push_back(&fieldByName(k));
         for (const QString &k : splitFieldList(f->lookupKeyFields_))
             f->lookupKeyCols_.push_back(f->lookupTable_->fieldByName(k).dataIndex());
+        if (f->keyFieldRefs_.empty() || f->keyFieldRefs_.size() != f->lookupKeyCols_.size()
+            || f->keyFieldRefs_.size() > size_t(kMaxKeyFields))
+            throw DbError(ErrorCode::UnknownField,
+                          QStringLiteral("%1: ключ поля '%2' задан неверно").arg(name_, f->name()));
         f->resultRef_ = &f->lookupTable_->fieldByName(f->lookupResult_);
     }
     index_ = nullptr;
@@ -941,6 +948,8 @@ void Table::setSortOrder(const QStringList &fields, const QStringList &descField
         cols.push_back(f.dataIndex());
         desc.push_back(descFields.contains(name, Qt::CaseInsensitive));
     }
+    if (cols.size() > size_t(kMaxKeyFields))
+        throw DbError(ErrorCode::UnknownIndex, QStringLiteral("Слишком много полей сортировки"));
     if (sortIndex_)
         store_->dropIndex(sortIndex_);
     sortIndex_ = &store_->addIndex(QString(), cols, desc, false, this);
@@ -1022,7 +1031,7 @@ ValueRef Table::fieldRef(const Field &field, const Cell *cells) const
     Table *lt = field.lookupTable_;
     if (!lt->isActive() || !field.resultRef_)
         return {};
-    ValueRef keys[16];
+    ValueRef keys[kMaxKeyFields];
     const size_t n = field.keyFieldRefs_.size();
     for (size_t i = 0; i < n; ++i) {
         keys[i] = fieldRef(*field.keyFieldRefs_[i], cells);

@@ -20,6 +20,9 @@ constexpr RowId kNoRow = 0xFFFFFFFFu;
 using Cell = qint32;
 constexpr Cell kNullNumber = INT_MIN;
 
+// Fields an index, a lookup key or a locate may name at most.
+constexpr int kMaxKeyFields = 16;
+
 constexpr bool isText(FieldType t) { return t == FieldType::Guid || t == FieldType::String; }
 constexpr Cell nullCell(FieldType t) { return isText(t) ? 0 : kNullNumber; }
 constexpr bool isNullCell(FieldType t, Cell c) { return c == nullCell(t); }

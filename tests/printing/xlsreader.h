@@ -1,0 +1,32 @@
+#pragma once
+// Reads back what an .xls file holds, record by record: enough to check our own workbooks.
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace tabulon::test {
+
+struct XlsSheet
+{
+    QString name;
+    std::map<std::pair<int, int>, std::variant<QString, double>> cells;
+    std::map<std::pair<int, int>, int> xf;
+    std::vector<std::array<int, 4>> merges;
+    int dimensionRows = 0, dimensionColumns = 0;
+};
+
+struct XlsContent
+{
+    std::vector<XlsSheet> sheets;
+    int codepage = 0;
+    QString error; // empty when the file was read
+};
+
+// The stream of the given name inside a compound file, or nothing.
+std::optional<QByteArray> readCompoundStream(const QByteArray &file, const QString &name, QString *error);
+XlsContent readXls(const QByteArray &file);
+
+} // namespace tabulon::test

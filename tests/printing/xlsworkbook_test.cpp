@@ -1,0 +1,101 @@
+// Excel 97-2003 workbooks: what we write reads back cell by cell.
+#include "printing/xlsworkbook.h"
+#include "support/testfolder.h"
+#include "xlsreader.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace tabulon::test {
+namespace {
+
+TEST(XlsWorkbook, CellsReadBackWithCyrillicTextAndNumbersAsNumbers)
+{
+    XlsWorkbook book;
+    book.addSheet(QStringLiteral("График: 2027/1"));
+    book.setColumnWidth(0, 40);
+    book.setText(0, 0, QStringLiteral("Прибор"), true);
+    book.merge(0, 0, 0, 1);
+    book.setText(1, 0, QStringLiteral("Наименование"), true);
+    book.setText(1, 1, QStringLiteral("Модель"), true);
+    book.setText(2, 0, QStringLiteral("Манометр «МП-100» №5, °C"));
+    book.setNumber(2, 2, 12);
+    book.setNumber(3, 2, -0.5);
+    book.setText(3, 0, QString(300, u'Ж'));
+    const XlsContent c = readXls(book.toBytes());
+    ASSERT_TRUE(c.error.isEmpty()) << c.error.toStdString();
+    EXPECT_EQ(c.codepage, 1200);
+    ASSERT_EQ(c.sheets.size(), 1u);
+    const XlsSheet &s = c.sheets[0];
+    EXPECT_EQ(s.name, QStringLiteral("График_ 2027_1")) << "characters sheet names cannot hold";
+    EXPECT_EQ(s.dimensionRows, 4);
+    EXPECT_EQ(s.dimensionColumns, 3);
+    EXPECT_EQ(std::get<QString>(s.cells.at({2, 0})), QStringLiteral("Манометр «МП-100» №5, °C"));
+    EXPECT_EQ(std::get<double>(s.cells.at({2, 2})), 12.0);
+    EXPECT_EQ(std::get<double>(s.cells.at({3, 2})), -0.5);
+    EXPECT_EQ(std::get<QString>(s.cells.at({3, 0})).size(), 255);
+    EXPECT_NE(s.xf.at({0, 0}), s.xf.at({2, 0})) << "titles are bold";
+    ASSERT_EQ(s.merges.size(), 1u);
+    EXPECT_EQ(s.merges[0], (std::array<int, 4>{0, 0, 0, 1}));
+}
+
+TEST(XlsWorkbook, AnEmptyWorkbookStillHasASheet)
+{
+    const XlsContent c = readXls(XlsWorkbook().toBytes());
+    ASSERT_TRUE(c.error.isEmpty()) << c.error.toStdString();
+    ASSERT_EQ(c.sheets.size(), 1u);
+    EXPECT_EQ(c.sheets[0].name, QStringLiteral("Лист1"));
+}
+
+TEST(XlsWorkbook, LargeWorkbooksSpanSheetsAndTheContainerGrows)
+{
+    // Over 7 MB of records: the container's sector table needs its extension sectors.
+    XlsWorkbook book;
+    const int rows = 70000;
+    for (int sheet = 0; sheet * (XlsWorkbook::kMaxRows - 1) < rows; ++sheet) {
+        book.addSheet(QStringLiteral("Лист%1").arg(sheet + 1));
+        book.setText(0, 0, QStringLiteral("Номер"), true);
+        for (int r = 1; r < XlsWorkbook::kMaxRows && sheet * (XlsWorkbook::kMaxRows - 1) + r <= rows; ++r) {
+            const int n = sheet * (XlsWorkbook::kMaxRows - 1) + r;
+            book.setNumber(r, 0, n);
+            for (int col = 1; col < 8; ++col)
+                book.setText(r, col, QStringLiteral("Заводской номер %1").arg(n));
+        }
+    }
+    book.setText(XlsWorkbook::kMaxRows, 0, QStringLiteral("past the last row is ignored"));
+    const QByteArray bytes = book.toBytes();
+    EXPECT_GT(bytes.size(), 8 << 20);
+    const XlsContent c = readXls(bytes);
+    ASSERT_TRUE(c.error.isEmpty()) << c.error.toStdString();
+    ASSERT_EQ(c.sheets.size(), 2u);
+    EXPECT_EQ(c.sheets[0].dimensionRows, XlsWorkbook::kMaxRows);
+    EXPECT_EQ(std::get<double>(c.sheets[1].cells.at({rows - (XlsWorkbook::kMaxRows - 1), 0})), double(rows));
+    EXPECT_EQ(std::get<QString>(c.sheets[1].cells.at({1, 7})),
+              QStringLiteral("Заводской номер %1").arg(XlsWorkbook::kMaxRows));
+}
+
+TEST(XlsWorkbook, SavesThroughATemporaryFileAndLibreOfficeReadsIt)
+{
+    TestFolder folder;
+    XlsWorkbook book;
+    book.setText(0, 0, QStringLiteral("Вид измерений"));
+    book.setNumber(1, 0, 42);
+    QString error;
+    ASSERT_TRUE(book.save(folder.filePath(QStringLiteral("out.xls")), &error)) << error.toStdString();
+    EXPECT_FALSE(book.save(folder.filePath(QStringLiteral("no/such/folder/out.xls")), &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QProcess p;
+    p.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+                      QStringLiteral("--outdir"), folder.path(), folder.filePath(QStringLiteral("out.xls"))});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QByteArray csv = folder.readBytes(QStringLiteral("out.csv"));
+    EXPECT_TRUE(csv.contains("42")) << csv.toStdString();
+}
+
+} // namespace
+} // namespace tabulon::test
