@@ -90,11 +90,13 @@ TEST(XlsWorkbook, SavesThroughATemporaryFileAndLibreOfficeReadsIt)
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     QProcess p;
-    p.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+    p.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                      QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), // UTF-8
                       QStringLiteral("--outdir"), folder.path(), folder.filePath(QStringLiteral("out.xls"))});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QByteArray csv = folder.readBytes(QStringLiteral("out.csv"));
     EXPECT_TRUE(csv.contains("42")) << csv.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(csv).contains(QStringLiteral("Вид измерений"))) << csv.toStdString();
 }
 
 } // namespace
