@@ -1,14 +1,22 @@
 // tabulon-cli: what the program does with a data folder, without a screen.
 //   check FOLDER               load the folder and list every skipped row
 //   resave FOLDER --to OUT     load the folder and write all ten tables into OUT
+//   report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt -o FILE
+//                              print a report template over the folder into a file
 // Loading applies the same rules as the program: years below the folder's are lifted, the
 // instrument's values fill the row's empty copies, a repeated key keeps the first row.
 #include "consoledesktop.h"
 #include "data/document.h"
 #include "data/documentview.h"
+#include "report/exportfilters.h"
+#include "report/report.h"
+#include "report/reporterror.h"
+#include "report/tabledatasource.h"
 #include "schedule/schedulerules.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -35,7 +43,10 @@ const char *const kUsage =
     "      загрузить папку данных и перечислить пропущенные строки (файл, строка, причина);\n"
     "      код выхода 0 — ничего не пропущено, 1 — есть пропуски\n"
     "  tabulon-cli resave FOLDER --to OUT\n"
-    "      загрузить папку и записать все десять таблиц в папку OUT, как «Сохранить как...»\n";
+    "      загрузить папку и записать все десять таблиц в папку OUT, как «Сохранить как...»\n"
+    "  tabulon-cli report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt -o FILE\n"
+    "      загрузить папку и напечатать шаблон отчёта (.frf) в файл; графики группируются\n"
+    "      по видам измерений, как при печати из главного окна\n";
 
 int usage(const QString &problem = {})
 {
@@ -120,12 +131,79 @@ int resave(const QStringList &args)
     return 0;
 }
 
+int printReport(const QStringList &args)
+{
+    QString templatePath, folder, format, output;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--format" && i + 1 < args.size())
+            format = args[++i];
+        else if (args[i] == u"-o" && i + 1 < args.size())
+            output = args[++i];
+        else if (args[i].startsWith(u"-"))
+            return usage(QStringLiteral("непонятный аргумент «%1»").arg(args[i]));
+        else if (templatePath.isEmpty())
+            templatePath = args[i];
+        else if (folder.isEmpty())
+            folder = args[i];
+        else
+            return usage(QStringLiteral("лишний аргумент «%1»").arg(args[i]));
+    }
+    if (templatePath.isEmpty() || folder.isEmpty() || format.isEmpty() || output.isEmpty())
+        return usage(QStringLiteral("report ожидает шаблон, папку, --format и -o FILE"));
+    std::unique_ptr<report::ExportFilter> filter = report::ExportFilters::create(format);
+    if (!filter)
+        return usage(QStringLiteral("неизвестный формат «%1» (%2)").arg(format, report::ExportFilters::keys().join(u'|')));
+
+    ConsoleDesktop desktop;
+    Document doc(desktop);
+    ScheduleRules rules(doc);
+    QString problem;
+    if (!loadFolder(doc, folder, problem))
+        return fail(problem);
+    TableSet &tables = doc.tables();
+    report::TableDataSource source;
+    for (memtable::Table *t : tables.allTables())
+        source.addTable(t->name(), t);
+    source.addTable(QStringLiteral("Data"), &tables.tSchedule);
+    source.addTable(QStringLiteral("Measure"), &tables.tMeasureTypes);
+    source.addTable(QStringLiteral("VendorNumbers"), &tables.tVendorNumbers);
+
+    report::Report engine;
+    engine.setDataSource(&source);
+    try {
+        if (!engine.LoadFromFile(templatePath))
+            return fail(QStringLiteral("шаблон «%1» не найден").arg(templatePath));
+        // As the schedule print dialog does: the schedule follows the current measurement kind.
+        tables.tSchedule.setMaster(&tables.tMeasureTypes, {QStringLiteral("measure_type_id")}, {QStringLiteral("mt_id")});
+        engine.SetTitle(QFileInfo(templatePath).completeBaseName());
+        engine.PrepareReport();
+        tables.tSchedule.setMaster(nullptr, {}, {});
+        engine.ExportTo(*filter, output);
+    } catch (const report::ReportError &e) {
+        tables.tSchedule.setMaster(nullptr, {}, {});
+        return fail(e.text());
+    }
+    for (const QString &w : engine.warnings())
+        err() << QStringLiteral("tabulon-cli: предупреждение: ") << w << Qt::endl;
+    out() << QStringLiteral("Страниц: %1, файл: %2").arg(engine.prepared().pages.size()).arg(output) << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Reports lay texts out with fonts, which needs the GUI application object; without a
+    // screen it runs on the offscreen platform.
+    const bool needsFonts = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    if (needsFonts && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app;
+    if (needsFonts)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h")
         return usage();
     const QString command = args.takeFirst();
@@ -134,6 +212,8 @@ int main(int argc, char *argv[])
             return check(args);
         if (command == u"resave")
             return resave(args);
+        if (command == u"report")
+            return printReport(args);
     } catch (const memtable::DbError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {

@@ -1,0 +1,137 @@
+// The report engine on a 10,000-row schedule (50,000 serial numbers) grouped by kind of
+// measurement with the sample template "График поверки СИ": preparing, writing the PDF, and
+// the time until the preview shows its first page (prepare, open the window, paint page 1).
+// The in-process cases need a GUI application object for fonts (QApplication on the offscreen
+// platform); under a plain QCoreApplication they are skipped and only the whole-process run of
+// `tabulon-cli report ... --format pdf` (load + prepare + PDF) is measured.
+#include "benchfolders.h"
+#include "report/exportfilters.h"
+#include "report/previewwindow.h"
+#include "report/report.h"
+#include "report/tabledatasource.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+
+using namespace bench;
+using namespace tabulon;
+
+namespace {
+
+constexpr int kRows = 10000;
+
+// The build puts the templates next to the program and the command-line tool beside the generator.
+QString buildPath(const QString &relative)
+{
+    return QDir(QFileInfo(QStringLiteral(TABULON_GEN_PATH)).absolutePath() + QStringLiteral("/../..")).absoluteFilePath(relative);
+}
+
+QString templatePath() { return buildPath(QStringLiteral("src/app/График поверки СИ.frf")); }
+
+bool haveFonts() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
+
+// The shared document as the schedule print dialog leaves it while templates print.
+struct Linked
+{
+    TableSet &tables;
+    report::TableDataSource source;
+    explicit Linked(TableSet &t) : tables(t)
+    {
+        for (memtable::Table *table : tables.allTables())
+            source.addTable(table->name(), table);
+        source.addTable(QStringLiteral("Data"), &tables.tSchedule);
+        source.addTable(QStringLiteral("Measure"), &tables.tMeasureTypes);
+        source.addTable(QStringLiteral("VendorNumbers"), &tables.tVendorNumbers);
+        tables.tSchedule.setMaster(&tables.tMeasureTypes, {QStringLiteral("measure_type_id")}, {QStringLiteral("mt_id")});
+    }
+    ~Linked() { tables.tSchedule.setMaster(nullptr, {}, {}); }
+};
+
+bool loadTemplate(report::Report &r, benchmark::State &state)
+{
+    if (!haveFonts()) {
+        state.SkipWithError("needs a QApplication (fonts); run the tabulon-cli case instead");
+        return false;
+    }
+    if (!r.LoadFromFile(templatePath())) {
+        state.SkipWithError("sample template not found next to the program");
+        return false;
+    }
+    return true;
+}
+
+void BM_ReportPrepare(benchmark::State &state)
+{
+    Linked linked(sharedDocument(kRows).doc->tables());
+    report::Report r;
+    r.setDataSource(&linked.source);
+    if (!loadTemplate(r, state))
+        return;
+    for (auto _ : state)
+        r.PrepareReport();
+    state.counters["pages"] = double(r.prepared().pages.size());
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_ReportPrepareAndPdf(benchmark::State &state)
+{
+    Linked linked(sharedDocument(kRows).doc->tables());
+    report::Report r;
+    r.setDataSource(&linked.source);
+    if (!loadTemplate(r, state))
+        return;
+    const auto pdf = report::ExportFilters::create(u"pdf");
+    const QString out = scratchFolder(QStringLiteral("report")) + QStringLiteral("/schedule.pdf");
+    for (auto _ : state) {
+        r.PrepareReport();
+        r.ExportTo(*pdf, out);
+    }
+    state.counters["pdf_MB"] = double(QFileInfo(out).size()) / kMB;
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// What the user waits for after "Предварительный просмотр": prepare, build the window, paint page 1.
+void BM_ReportFirstPreviewPage(benchmark::State &state)
+{
+    Linked linked(sharedDocument(kRows).doc->tables());
+    report::Report r;
+    r.setDataSource(&linked.source);
+    if (!loadTemplate(r, state))
+        return;
+    for (auto _ : state) {
+        r.PrepareReport();
+        report::PreviewWindow preview(r);
+        report::PageView *view = preview.pageView();
+        QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+        view->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void BM_ReportCliPdf(benchmark::State &state)
+{
+    const Folder &f = folder(kRows);
+    const QString cli = buildPath(QStringLiteral("tools/cli/tabulon-cli"));
+    const QString out = scratchFolder(QStringLiteral("report-cli")) + QStringLiteral("/schedule.pdf");
+    for (auto _ : state) {
+        QProcess p;
+        p.start(cli, {QStringLiteral("report"), templatePath(), f.path, QStringLiteral("--format"), QStringLiteral("pdf"),
+                      QStringLiteral("-o"), out});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+            state.SkipWithError(qPrintable(QStringLiteral("tabulon-cli report failed: ") + QString::fromUtf8(p.readAllStandardError())));
+            break;
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ReportPrepare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReportPrepareAndPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReportFirstPreviewPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReportCliPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1,0 +1,62 @@
+#pragma once
+// The export filters of the report engine.
+#include "exportfilter.h"
+
+namespace tabulon::report {
+
+// Pages as they print.
+class PdfExportFilter : public ExportFilter
+{
+public:
+    QString key() const override { return QStringLiteral("pdf"); }
+    QString title() const override { return QStringLiteral("PDF"); }
+    QString extension() const override { return QStringLiteral("pdf"); }
+    void write(const PreparedReport &report, QIODevice &out) const override;
+};
+
+// Each row of boxes becomes a table row; widths scaled by scaleX (1.3 in the print dialog).
+class RtfExportFilter : public ExportFilter
+{
+public:
+    RtfExportFilter() { scaleX = 1.3; }
+    QString key() const override { return QStringLiteral("rtf"); }
+    QString title() const override { return QStringLiteral("Rich Text"); }
+    QString extension() const override { return QStringLiteral("rtf"); }
+    void write(const PreparedReport &report, QIODevice &out) const override;
+};
+
+// Delimited text (UTF-8 with a byte order mark): a line per row of boxes, a column per left edge.
+class CsvExportFilter : public ExportFilter
+{
+public:
+    QString key() const override { return QStringLiteral("csv"); }
+    QString title() const override { return QStringLiteral("MS Excel"); }
+    QString extension() const override { return QStringLiteral("xls"); }
+    void write(const PreparedReport &report, QIODevice &out) const override;
+    QChar delimiter = u';';
+};
+
+// One HTML page; each report page a sheet with its boxes positioned in mm.
+class HtmlExportFilter : public ExportFilter
+{
+public:
+    QString key() const override { return QStringLiteral("html"); }
+    QString title() const override { return QStringLiteral("HTML"); }
+    QString extension() const override { return QStringLiteral("htm"); }
+    void write(const PreparedReport &report, QIODevice &out) const override;
+};
+
+// Plain text (UTF-8 with a byte order mark) laid out in character columns.
+class TextExportFilter : public ExportFilter
+{
+public:
+    QString key() const override { return QStringLiteral("txt"); }
+    QString title() const override { return QStringLiteral("Plain Text"); }
+    QString extension() const override { return QStringLiteral("txt"); }
+    void write(const PreparedReport &report, QIODevice &out) const override;
+    double charWidth = 2.0; // mm per character column at scaleX 1
+};
+
+void writeAll(QIODevice &out, const QByteArray &data); // throws ReportError
+
+} // namespace tabulon::report

@@ -1,0 +1,85 @@
+#include "pagepainter.h"
+
+#include "textmeasure.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+
+namespace tabulon::report {
+
+namespace {
+
+int alignmentFlags(const PreparedStyle &s)
+{
+    int f = s.align == HAlign::Center ? Qt::AlignHCenter : s.align == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
+    f |= s.valign == VAlign::Center ? Qt::AlignVCenter : s.valign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignTop;
+    if (s.wordWrap)
+        f |= Qt::TextWordWrap;
+    return f;
+}
+
+QPen penOf(double widthMm, double dotsPerMm)
+{
+    QPen pen(Qt::black);
+    pen.setWidthF(std::max(1.0, widthMm * dotsPerMm));
+    pen.setCapStyle(Qt::SquareCap);
+    return pen;
+}
+
+} // namespace
+
+const QFont &PagePainter::font(int style, double zoom)
+{
+    if (zoom != fontZoom_) {
+        fonts_.clear();
+        fontZoom_ = zoom;
+    }
+    if (fonts_.empty())
+        for (const PreparedStyle &s : report_.styles)
+            fonts_.push_back(qtFont(s.font, zoom));
+    return fonts_[size_t(style)];
+}
+
+void PagePainter::paintSheet(QPainter &painter, const QSizeF &sizeMm, double dotsPerMm)
+{
+    const QRectF r(0, 0, sizeMm.width() * dotsPerMm, sizeMm.height() * dotsPerMm);
+    painter.fillRect(r, Qt::white);
+    painter.setPen(QPen(Qt::gray, 1));
+    painter.drawRect(r);
+}
+
+void PagePainter::paint(QPainter &painter, const PreparedPage &page, double dotsPerMm)
+{
+    const QPaintDevice *device = painter.device();
+    const double dpi = device ? device->logicalDpiY() : 96;
+    const double zoom = dotsPerMm * 25.4 / dpi;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const double px = kTextPaddingX * dotsPerMm, py = kTextPaddingY * dotsPerMm;
+    for (const PreparedItem &item : page.items) {
+        const PreparedStyle &s = report_.style(item);
+        const QRectF r(item.rect.x() * dotsPerMm, item.rect.y() * dotsPerMm, item.rect.width() * dotsPerMm,
+                       item.rect.height() * dotsPerMm);
+        if (item.kind == ObjectKind::Line) {
+            painter.setPen(penOf(s.lineWidth, dotsPerMm));
+            painter.drawLine(r.topLeft(), r.bottomRight());
+            continue;
+        }
+        if (!item.text.isEmpty()) {
+            painter.setPen(Qt::black);
+            painter.setFont(font(item.style, zoom));
+            painter.drawText(r.adjusted(px, py, -px, -py), alignmentFlags(s), item.text);
+        }
+        if (s.frame.any()) {
+            painter.setPen(penOf(s.frame.width, dotsPerMm));
+            if (s.frame.left) painter.drawLine(r.topLeft(), r.bottomLeft());
+            if (s.frame.top) painter.drawLine(r.topLeft(), r.topRight());
+            if (s.frame.right) painter.drawLine(r.topRight(), r.bottomRight());
+            if (s.frame.bottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
+        }
+    }
+    painter.restore();
+}
+
+} // namespace tabulon::report

@@ -1,0 +1,29 @@
+#pragma once
+// Draws prepared pages with a QPainter: used for printing, PDF and the preview.
+#include "prepared.h"
+
+#include <QFont>
+#include <vector>
+
+class QPainter;
+
+namespace tabulon::report {
+
+class PagePainter
+{
+public:
+    explicit PagePainter(const PreparedReport &report) : report_(report) {}
+    // Paints a page with its top left corner at the painter's origin, at dotsPerMm device
+    // pixels per mm (fonts follow the same scale whatever the device's resolution).
+    void paint(QPainter &painter, const PreparedPage &page, double dotsPerMm);
+    // Paints the sheet itself (white, with a thin edge) for on-screen use.
+    static void paintSheet(QPainter &painter, const QSizeF &sizeMm, double dotsPerMm);
+
+private:
+    const QFont &font(int style, double zoom);
+    const PreparedReport &report_;
+    std::vector<QFont> fonts_;
+    double fontZoom_ = -1;
+};
+
+} // namespace tabulon::report

@@ -1,0 +1,246 @@
+#include "previewwindow.h"
+
+#include "report.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tabulon::report {
+
+namespace {
+constexpr int kSheetGap = 12; // pixels around the sheet
+}
+
+PageView::PageView(const PreparedReport &report, QWidget *parent) : QWidget(parent), report_(report), painter_(report)
+{
+    setBackgroundRole(QPalette::Dark);
+    setAutoFillBackground(true);
+}
+
+double PageView::dotsPerMm() const { return logicalDpiX() / 25.4 * zoom_; }
+
+QSize PageView::sizeHint() const
+{
+    if (report_.pages.empty())
+        return QSize(200, 200);
+    const QSizeF s = report_.pages[size_t(page_)].size * dotsPerMm();
+    return QSize(int(s.width()) + 2 * kSheetGap, int(s.height()) + 2 * kSheetGap);
+}
+
+void PageView::setPage(int page)
+{
+    page_ = std::clamp(page, 0, std::max(0, int(report_.pages.size()) - 1));
+    mark_ = QRectF();
+    resize(sizeHint());
+    update();
+}
+
+void PageView::setZoom(double zoom)
+{
+    zoom_ = std::clamp(zoom, 0.1, 8.0);
+    resize(sizeHint());
+    update();
+}
+
+void PageView::paintEvent(QPaintEvent *)
+{
+    if (report_.pages.empty())
+        return;
+    QPainter p(this);
+    const PreparedPage &page = report_.pages[size_t(page_)];
+    const double d = dotsPerMm();
+    const double x = std::max<double>(kSheetGap, (width() - page.size.width() * d) / 2);
+    p.translate(x, kSheetGap);
+    PagePainter::paintSheet(p, page.size, d);
+    painter_.paint(p, page, d);
+    if (!mark_.isNull()) {
+        p.setPen(QPen(QColor(220, 60, 0), 2));
+        p.setBrush(QColor(255, 200, 0, 60));
+        p.drawRect(QRectF(mark_.topLeft() * d, mark_.size() * d));
+    }
+}
+
+PreviewWindow::PreviewWindow(Report &report, QWidget *parent) : QDialog(parent), report_(report)
+{
+    setWindowTitle(report.Title().isEmpty() ? QStringLiteral("Предварительный просмотр")
+                                            : QStringLiteral("Предварительный просмотр — %1").arg(report.Title()));
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QToolBar(this);
+    layout->addWidget(bar);
+
+    zoomBox_ = new QComboBox(bar);
+    for (int z : {50, 75, 100, 150, 200})
+        zoomBox_->addItem(QStringLiteral("%1%").arg(z), z);
+    zoomBox_->addItem(QStringLiteral("По ширине"), -1);
+    zoomBox_->addItem(QStringLiteral("Страница целиком"), -2);
+    zoomBox_->setToolTip(QStringLiteral("Масштаб"));
+    bar->addWidget(zoomBox_);
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("«"), this, [this] { showPage(0); })->setToolTip(QStringLiteral("Первая страница"));
+    bar->addAction(QStringLiteral("‹"), this, [this] { showPage(currentPage() - 1); })->setToolTip(QStringLiteral("Предыдущая страница"));
+    pageBox_ = new QSpinBox(bar);
+    pageBox_->setRange(1, std::max(1, pageCount()));
+    pageBox_->setToolTip(QStringLiteral("Номер страницы"));
+    bar->addWidget(pageBox_);
+    pageCountLabel_ = new QLabel(QStringLiteral(" из %1 ").arg(pageCount()), bar);
+    bar->addWidget(pageCountLabel_);
+    bar->addAction(QStringLiteral("›"), this, [this] { showPage(currentPage() + 1); })->setToolTip(QStringLiteral("Следующая страница"));
+    bar->addAction(QStringLiteral("»"), this, [this] { showPage(pageCount() - 1); })->setToolTip(QStringLiteral("Последняя страница"));
+    bar->addSeparator();
+    findEdit_ = new QLineEdit(bar);
+    findEdit_->setPlaceholderText(QStringLiteral("Найти текст"));
+    findEdit_->setClearButtonEnabled(true);
+    findEdit_->setMaximumWidth(220);
+    bar->addWidget(findEdit_);
+    bar->addAction(QStringLiteral("Найти далее"), this, [this] { findNext(findEdit_->text()); });
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("Печать..."), this, &PreviewWindow::print);
+    bar->addAction(QStringLiteral("Закрыть"), this, &QDialog::accept);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    view_ = new PageView(report.prepared(), scroll_);
+    scroll_->setWidget(view_);
+    layout->addWidget(scroll_, 1);
+
+    connect(pageBox_, &QSpinBox::valueChanged, this, [this](int v) {
+        if (v - 1 != currentPage())
+            showPage(v - 1);
+    });
+    connect(zoomBox_, &QComboBox::activated, this, &PreviewWindow::zoomChosen);
+    connect(findEdit_, &QLineEdit::returnPressed, this, [this] { findNext(findEdit_->text()); });
+    connect(findEdit_, &QLineEdit::textChanged, this, [this] { foundPage_ = foundItem_ = -1; });
+
+    resize(900, 1000);
+    zoomBox_->setCurrentIndex(2);
+    setZoomPercent(100);
+    showPage(0);
+}
+
+int PreviewWindow::currentPage() const { return view_->page(); }
+int PreviewWindow::pageCount() const { return int(report_.prepared().pages.size()); }
+
+void PreviewWindow::showPage(int page)
+{
+    view_->setPage(page);
+    updateControls();
+}
+
+void PreviewWindow::updateControls()
+{
+    const QSignalBlocker block(pageBox_);
+    pageBox_->setValue(currentPage() + 1);
+}
+
+void PreviewWindow::setZoomPercent(int percent) { view_->setZoom(percent / 100.0); }
+
+void PreviewWindow::fitWidth()
+{
+    if (report_.prepared().pages.empty())
+        return;
+    const double w = report_.prepared().pages[size_t(currentPage())].size.width();
+    const double avail = scroll_->viewport()->width() - 2 * kSheetGap - 4;
+    view_->setZoom(avail / (w * view_->logicalDpiX() / 25.4));
+}
+
+void PreviewWindow::fitPage()
+{
+    if (report_.prepared().pages.empty())
+        return;
+    const QSizeF s = report_.prepared().pages[size_t(currentPage())].size;
+    const double perMm = view_->logicalDpiX() / 25.4;
+    const double zx = (scroll_->viewport()->width() - 2 * kSheetGap - 4) / (s.width() * perMm);
+    const double zy = (scroll_->viewport()->height() - 2 * kSheetGap - 4) / (s.height() * perMm);
+    view_->setZoom(std::min(zx, zy));
+}
+
+void PreviewWindow::zoomChosen(int index)
+{
+    const int z = zoomBox_->itemData(index).toInt();
+    if (z == -1)
+        fitWidth();
+    else if (z == -2)
+        fitPage();
+    else
+        setZoomPercent(z);
+}
+
+bool PreviewWindow::findNext(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const auto &pages = report_.prepared().pages;
+    int page = foundPage_ >= 0 ? foundPage_ : currentPage();
+    int item = foundPage_ >= 0 ? foundItem_ + 1 : 0;
+    for (; page < int(pages.size()); ++page, item = 0) {
+        const auto &items = pages[size_t(page)].items;
+        for (; item < int(items.size()); ++item)
+            if (items[size_t(item)].text.contains(text, Qt::CaseInsensitive)) {
+                foundPage_ = page;
+                foundItem_ = item;
+                showPage(page);
+                const QRectF r = items[size_t(item)].rect;
+                view_->setMark(r);
+                scroll_->ensureVisible(int(r.center().x() * view_->dotsPerMm()), int(r.center().y() * view_->dotsPerMm()) + kSheetGap);
+                return true;
+            }
+    }
+    foundPage_ = foundItem_ = -1;
+    return false;
+}
+
+void PreviewWindow::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFromTo(1, pageCount());
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, pageCount());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString pages;
+    if (printer.printRange() == QPrinter::PageRange)
+        pages = QStringLiteral("%1-%2").arg(printer.fromPage()).arg(printer.toPage());
+    else if (printer.printRange() == QPrinter::CurrentPage)
+        pages = QString::number(currentPage() + 1);
+    report_.setPrinter(&printer);
+    report_.PrintPreparedReport(pages, printer.copyCount(), printer.collateCopies(),
+                                pages.isEmpty() ? PrintRange::AllPages : PrintRange::PageList);
+    report_.setPrinter(nullptr);
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_PageDown: showPage(currentPage() + 1); return;
+    case Qt::Key_PageUp: showPage(currentPage() - 1); return;
+    case Qt::Key_Home:
+        if (event->modifiers() & Qt::ControlModifier) { showPage(0); return; }
+        break;
+    case Qt::Key_End:
+        if (event->modifiers() & Qt::ControlModifier) { showPage(pageCount() - 1); return; }
+        break;
+    case Qt::Key_F3: findNext(findEdit_->text()); return;
+    case Qt::Key_F:
+        if (event->modifiers() & Qt::ControlModifier) { findEdit_->setFocus(); findEdit_->selectAll(); return; }
+        break;
+    default: break;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace tabulon::report

@@ -1,0 +1,50 @@
+#include "printrenderer.h"
+
+#include "pagepainter.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+
+namespace tabulon::report {
+
+bool PrintRenderer::print(QPrinter &printer, const std::vector<int> &pages, int copies, bool collate)
+{
+    if (pages.empty())
+        return true;
+    printer.setFullPage(true);
+    printer.setCopyCount(1); // copies are laid out below
+    printer.setDocName(report_.title);
+    auto layoutFor = [](const PreparedPage &p) {
+        return QPageLayout(QPageSize(p.size, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    };
+    printer.setPageLayout(layoutFor(report_.pages[size_t(pages.front())]));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    PagePainter pagePainter(report_);
+    const double dotsPerMm = printer.resolution() / 25.4;
+    // Copies are laid out here, so that every printer gets them in the asked order.
+    std::vector<int> order;
+    copies = std::max(1, copies);
+    if (collate) {
+        for (int c = 0; c < copies; ++c)
+            order.insert(order.end(), pages.begin(), pages.end());
+    } else {
+        for (int p : pages)
+            order.insert(order.end(), size_t(copies), p);
+    }
+    bool first = true;
+    for (int p : order) {
+        const PreparedPage &page = report_.pages[size_t(p)];
+        if (!first) {
+            printer.setPageLayout(layoutFor(page));
+            printer.newPage();
+        }
+        first = false;
+        pagePainter.paint(painter, page, dotsPerMm);
+    }
+    return painter.end();
+}
+
+} // namespace tabulon::report

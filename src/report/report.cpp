@@ -1,0 +1,125 @@
+#include "report.h"
+
+#include "designerwindow.h"
+#include "exportfilter.h"
+#include "preparer.h"
+#include "previewwindow.h"
+#include "printrenderer.h"
+#include "reporterror.h"
+#include "templatefile.h"
+
+#include <QFileInfo>
+#include <QPrinter>
+#include <QSaveFile>
+#include <algorithm>
+#include <set>
+
+namespace tabulon::report {
+
+Report::Report() = default;
+Report::~Report() = default;
+
+bool Report::LoadFromFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return false;
+    template_ = readTemplateFile(path); // throws before anything changes
+    fileName_ = path;
+    prepared_.clear();
+    return true;
+}
+
+void Report::SaveToFile(const QString &path)
+{
+    writeTemplateFile(template_, path);
+    fileName_ = path;
+}
+
+void Report::Clear()
+{
+    template_ = ReportTemplate();
+    prepared_.clear();
+}
+
+bool Report::PrepareReport()
+{
+    Preparer preparer(template_, source_, date_.isValid() ? date_ : QDate::currentDate());
+    preparer.run(prepared_);
+    prepared_.title = title_;
+    warnings_ = preparer.warnings();
+    return true;
+}
+
+bool Report::PrintPreparedReport(const QString &pageList, int copies, bool collate, PrintRange range)
+{
+    const int count = int(prepared_.pages.size());
+    std::vector<int> pages = range == PrintRange::PageList ? parsePageList(pageList, count) : parsePageList({}, count);
+    prepared_.title = title_;
+    PrintRenderer renderer(prepared_);
+    if (printer_)
+        return renderer.print(*printer_, pages, copies, collate);
+    QPrinter printer(QPrinter::HighResolution);
+    return renderer.print(printer, pages, copies, collate);
+}
+
+void Report::ShowReport(QWidget *parent)
+{
+    if (!PrepareReport())
+        return;
+    PreviewWindow preview(*this, parent);
+    preview.exec();
+}
+
+void Report::ExportTo(const ExportFilter &filter, const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("Файл «%1» не записан: %2").arg(fileName, file.errorString()));
+    PreparedReport copy;
+    const PreparedReport *pages = &prepared_;
+    if (prepared_.title != title_) {
+        copy = prepared_;
+        copy.title = title_;
+        pages = &copy;
+    }
+    try {
+        filter.write(*pages, file);
+    } catch (const ReportError &e) {
+        file.cancelWriting();
+        throw ReportError(QStringLiteral("Файл «%1» не записан: %2").arg(fileName, e.text()));
+    }
+    if (!file.commit())
+        throw ReportError(QStringLiteral("Файл «%1» не записан: %2").arg(fileName, file.errorString()));
+}
+
+void Report::DesignReport(QWidget *parent)
+{
+    DesignerWindow designer(*this, parent);
+    designer.exec();
+}
+
+std::vector<int> parsePageList(const QString &text, int pageCount)
+{
+    std::vector<int> out;
+    if (text.trimmed().isEmpty()) {
+        for (int i = 0; i < pageCount; ++i)
+            out.push_back(i);
+        return out;
+    }
+    std::set<int> seen;
+    for (const QString &part : text.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList range = part.split(u'-');
+        bool ok1 = false, ok2 = false;
+        const int from = range.value(0).trimmed().toInt(&ok1);
+        const int to = range.size() == 2 ? range[1].trimmed().toInt(&ok2) : from;
+        if (!ok1 || (range.size() == 2 && !ok2) || range.size() > 2)
+            continue;
+        for (int p = std::max(1, from); p <= std::min(to, pageCount); ++p)
+            if (seen.insert(p).second)
+                out.push_back(p - 1);
+    }
+    return out;
+}
+
+} // namespace tabulon::report

@@ -1,0 +1,78 @@
+#pragma once
+// The report engine instance a window owns: the template loaded last with its file name, the
+// data it reads, the pages prepared last, and the operations the print dialog calls.
+#include "dataset.h"
+#include "prepared.h"
+#include "reporttemplate.h"
+
+#include <QDate>
+#include <QStringList>
+
+class QPrinter;
+class QWidget;
+
+namespace tabulon::report {
+
+class ExportFilter;
+
+enum class PrintRange { AllPages, PageList };
+
+class Report
+{
+public:
+    Report();
+    ~Report();
+
+    void setDataSource(ReportDataSource *source) { source_ = source; }
+    ReportDataSource *dataSource() const { return source_; }
+
+    // Replaces the template with the file's and sets FileName; false, with nothing changed,
+    // when the file does not exist. A damaged file throws TemplateError.
+    bool LoadFromFile(const QString &path);
+    // Writes the template (throws ReportError) and makes path the FileName.
+    void SaveToFile(const QString &path);
+    // An empty report: no bands, the default page; FileName stays.
+    void Clear();
+    const QString &FileName() const { return fileName_; }
+    void SetFileName(const QString &name) { fileName_ = name; }
+    const QString &Title() const { return title_; }
+    void SetTitle(const QString &title) { title_ = title; }
+
+    // Builds the pages; true when preparation completed.
+    bool PrepareReport();
+    // Prints the prepared pages at once, without a dialog, to the printer given with setPrinter
+    // or else the system's default printer. pageList ("1,3-5") counts when range is PageList.
+    bool PrintPreparedReport(const QString &pageList, int copies, bool collate, PrintRange range);
+    // Prepares the report and shows it in the modal preview window.
+    void ShowReport(QWidget *parent = nullptr);
+    // Writes the prepared pages through the filter into the file (throws ReportError).
+    void ExportTo(const ExportFilter &filter, const QString &fileName);
+    // Opens the designer modally on the template; FileName then names the file saved last.
+    void DesignReport(QWidget *parent = nullptr);
+    bool HasDesigner() const { return true; }
+
+    ReportTemplate &reportTemplate() { return template_; }
+    const ReportTemplate &reportTemplate() const { return template_; }
+    void setReportTemplate(const ReportTemplate &t) { template_ = t; }
+    const PreparedReport &prepared() const { return prepared_; }
+    // Unknown data sets and fields met by the last preparation.
+    const QStringList &warnings() const { return warnings_; }
+    // The date [DATE] prints; today unless set.
+    void setReportDate(const QDate &date) { date_ = date; }
+    void setPrinter(QPrinter *printer) { printer_ = printer; }
+
+private:
+    ReportDataSource *source_ = nullptr;
+    ReportTemplate template_;
+    QString fileName_;
+    QString title_;
+    PreparedReport prepared_;
+    QStringList warnings_;
+    QDate date_;
+    QPrinter *printer_ = nullptr;
+};
+
+// Parses "1,3-5" into 0-based page indexes below pageCount; empty text gives every page.
+std::vector<int> parsePageList(const QString &text, int pageCount);
+
+} // namespace tabulon::report

@@ -1,0 +1,35 @@
+#pragma once
+// Measures texts in mm the way the painter lays them out, for bands that grow with their texts.
+#include "reporttemplate.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <memory>
+#include <vector>
+
+namespace tabulon::report {
+
+// The Qt font of a font spec at a resolution; the point size is scaled by zoom.
+QFont qtFont(const FontSpec &spec, double zoom = 1.0);
+
+class TextMeasure
+{
+public:
+    TextMeasure();
+    // The height a text needs in a box of the given width, padding included; 0 when it fits on
+    // one line (the box keeps the height it was given).
+    double height(int style, const FontSpec &font, bool wordWrap, const QString &text, double width);
+
+private:
+    struct Entry
+    {
+        int style;
+        std::unique_ptr<QFontMetricsF> metrics;
+    };
+    QFontMetricsF &metrics(int style, const FontSpec &font);
+    QImage device_;
+    std::vector<Entry> cache_;
+};
+
+} // namespace tabulon::report

@@ -1,0 +1,139 @@
+// Each export filter against a small reference file. The prepared pages are made by hand, so
+// the files do not depend on fonts, the date or the locale. To renew the references after a
+// deliberate change: TABULON_UPDATE_REFERENCES=1 report_tests --gtest_filter='Export*'.
+#include "fakedata.h"
+#include "reportfixture.h"
+#include "report/exportfilters.h"
+#include "report/exporters.h"
+#include "report/report.h"
+#include "report/reporterror.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace tabulon;
+using namespace tabulon::report;
+
+namespace {
+
+PreparedReport sample()
+{
+    PreparedReport r;
+    r.title = QStringLiteral("Проба");
+    PreparedStyle plain;
+    PreparedStyle title;
+    title.font.bold = true;
+    title.font.size = 12;
+    title.align = HAlign::Center;
+    title.valign = VAlign::Center;
+    title.frame.setAll(true);
+    PreparedStyle number;
+    number.font.size = 8;
+    number.align = HAlign::Right;
+    number.frame.left = number.frame.bottom = true;
+    r.styles = {plain, title, number};
+    auto text = [](double x, double y, double w, double h, int style, const QString &t) {
+        return PreparedItem{ObjectKind::Text, QRectF(x, y, w, h), style, t};
+    };
+    PreparedPage p1{QSizeF(210, 297), {}};
+    p1.items = {text(20, 10, 170, 8, 1, QStringLiteral("Отчёт «Тест» <&> {x}\\y")),
+                text(20, 20, 50, 6, 0, QStringLiteral("Прибор")),
+                text(70, 20, 30, 6, 2, QStringLiteral("Кол-во")),
+                text(20, 26, 50, 6, 0, QStringLiteral("Манометр; \"МП-100\"")),
+                text(70, 26, 30, 6, 2, QStringLiteral("3")),
+                PreparedItem{ObjectKind::Line, QRectF(20, 33, 80, 0), 0, {}},
+                text(20, 280, 170, 5, 2, QStringLiteral("Лист 1 из 2"))};
+    PreparedPage p2{QSizeF(210, 297), {}};
+    p2.items = {text(20, 10, 50, 6, 0, QStringLiteral("две\nстроки")),
+                text(70, 10, 30, 6, 2, QStringLiteral("12")),
+                text(110, 10, 30, 6, 0, QString()),
+                text(20, 280, 170, 5, 2, QStringLiteral("Лист 2 из 2"))};
+    r.pages = {p1, p2};
+    return r;
+}
+
+QByteArray written(const ExportFilter &f, const PreparedReport &r)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    f.write(r, buffer);
+    return buffer.data();
+}
+
+QString referencePath(const QString &name) { return QStringLiteral(TABULON_SOURCE_DIR "/tests/report/reference/") + name; }
+
+} // namespace
+
+TEST(Export, EachTextFilterMatchesItsReferenceFile)
+{
+    test::ensureGuiApp();
+    const PreparedReport r = sample();
+    for (const QString &key : {QStringLiteral("rtf"), QStringLiteral("csv"), QStringLiteral("html"), QStringLiteral("txt")}) {
+        const auto filter = ExportFilters::create(key);
+        ASSERT_TRUE(filter) << key.toStdString();
+        const QByteArray out = written(*filter, r);
+        QFile ref(referencePath(QStringLiteral("sample.") + key));
+        if (qEnvironmentVariableIsSet("TABULON_UPDATE_REFERENCES")) {
+            ASSERT_TRUE(ref.open(QIODevice::WriteOnly));
+            ref.write(out);
+            continue;
+        }
+        ASSERT_TRUE(ref.open(QIODevice::ReadOnly)) << ref.fileName().toStdString();
+        EXPECT_EQ(out, ref.readAll()) << key.toStdString();
+    }
+}
+
+TEST(Export, FiltersKeepTheOptionsThePrintDialogGivesThem)
+{
+    RtfExportFilter rtf;
+    EXPECT_DOUBLE_EQ(rtf.scaleX, 1.3);
+    EXPECT_DOUBLE_EQ(rtf.scaleY, 1.0);
+    CsvExportFilter csv;
+    EXPECT_EQ(csv.delimiter, QChar(u';'));
+    EXPECT_EQ(csv.title(), QStringLiteral("MS Excel"));
+    EXPECT_EQ(ExportFilters::keys(), QStringList({"rtf", "csv", "html", "txt", "pdf"}));
+    EXPECT_FALSE(ExportFilters::create(u"xlsx"));
+}
+
+TEST(Export, RtfWidthsFollowTheHorizontalScale)
+{
+    const PreparedReport r = sample();
+    RtfExportFilter rtf;
+    const QByteArray scaled = written(rtf, r);
+    rtf.scaleX = 1.0;
+    const QByteArray plain = written(rtf, r);
+    // The 50 mm cell of the instrument ends at 50 mm (2835 twips), scaled at 65 mm (3685 twips).
+    EXPECT_TRUE(plain.contains("\\cellx2835")) << plain.toStdString();
+    EXPECT_TRUE(scaled.contains("\\cellx3685")) << scaled.toStdString();
+}
+
+TEST(Export, CsvColumnsLineUpAcrossRowsAndPages)
+{
+    const QString csv = QString::fromUtf8(written(CsvExportFilter(), sample()));
+    const QStringList lines = csv.mid(1).split(QStringLiteral("\r\n"));
+    // The left edges 20, 70 and 110 mm are columns 1, 2 and 3 wherever they appear.
+    EXPECT_EQ(lines.value(1), QStringLiteral("Прибор;Кол-во"));
+    EXPECT_EQ(lines.value(2), QStringLiteral("\"Манометр; \"\"МП-100\"\"\";3"));
+    EXPECT_EQ(lines.value(4), QStringLiteral("\"две\nстроки\";12;"));
+}
+
+TEST(Export, PdfHasEveryPage)
+{
+    test::ensureGuiApp();
+    const QByteArray pdf = written(PdfExportFilter(), sample());
+    ASSERT_TRUE(pdf.startsWith("%PDF-"));
+    EXPECT_EQ(QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b"))), 2);
+}
+
+TEST(Export, ExportToNamesTheFileThatCannotBeWritten)
+{
+    Report report;
+    const QString path = QStringLiteral("/nonexistent-folder/отчёт.rtf");
+    try {
+        report.ExportTo(RtfExportFilter(), path);
+        ADD_FAILURE() << "no error";
+    } catch (const ReportError &e) {
+        EXPECT_TRUE(e.text().contains(path)) << e.text().toStdString();
+    }
+}
