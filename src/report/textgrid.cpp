@@ -27,8 +27,18 @@ std::vector<GridRow> gridRows(const PreparedPage &page)
         r.height = std::max(r.height, i->rect.bottom() - r.top);
         r.cells.push_back(GridCell{i->rect.x(), i->rect.width(), i});
     }
-    for (GridRow &r : rows)
+    for (GridRow &r : rows) {
+        // An empty box that lies under text of the same row only frames it (a row's border): as a
+        // cell of its own it would push that text aside.
+        std::erase_if(r.cells, [&r](const GridCell &c) {
+            if (!c.item->text.trimmed().isEmpty())
+                return false;
+            return std::any_of(r.cells.begin(), r.cells.end(), [&c](const GridCell &o) {
+                return &o != &c && !o.item->text.trimmed().isEmpty() && o.x < c.x + c.width && c.x < o.x + o.width;
+            });
+        });
         std::stable_sort(r.cells.begin(), r.cells.end(), [](const GridCell &a, const GridCell &b) { return a.x < b.x; });
+    }
     return rows;
 }
 

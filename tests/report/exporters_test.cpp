@@ -3,6 +3,7 @@
 // deliberate change: TABULON_UPDATE_REFERENCES=1 report_tests --gtest_filter='Export*'.
 #include "fakedata.h"
 #include "reportfixture.h"
+#include "report/textgrid.h"
 #include "report/exportfilters.h"
 #include "report/exporters.h"
 #include "report/report.h"
@@ -137,3 +138,27 @@ TEST(Export, ExportToNamesTheFileThatCannotBeWritten)
         EXPECT_TRUE(e.text().contains(path)) << e.text().toStdString();
     }
 }
+
+namespace tabulon::report {
+namespace {
+
+TEST(TextGrid, AnEmptyBoxFramingARowDoesNotPushItsTextAside)
+{
+    PreparedPage page;
+    page.size = QSizeF(297, 210);
+    // A row's frame drawn as an empty box under the serial number and a note of the same row.
+    page.items.push_back(PreparedItem{ObjectKind::Text, QRectF(10, 50, 250, 5), 0, QString()});
+    page.items.push_back(PreparedItem{ObjectKind::Text, QRectF(20, 50, 60, 5), 0, QStringLiteral("зав. № 0245154")});
+    page.items.push_back(PreparedItem{ObjectKind::Text, QRectF(120, 50, 40, 5), 0, QStringLiteral("инв. № 73640")});
+    // An empty box on a row of its own stays: it may be a blank cell of a table.
+    page.items.push_back(PreparedItem{ObjectKind::Text, QRectF(10, 60, 20, 5), 0, QString()});
+    const std::vector<GridRow> rows = gridRows(page);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[0].cells.size(), 2u);
+    EXPECT_EQ(rows[0].cells[0].item->text, QStringLiteral("зав. № 0245154"));
+    EXPECT_EQ(rows[0].cells[1].item->text, QStringLiteral("инв. № 73640"));
+    EXPECT_EQ(rows[1].cells.size(), 1u);
+}
+
+} // namespace
+} // namespace tabulon::report

@@ -1,0 +1,383 @@
+#include "storageform.h"
+
+#include "data/desktop.h"
+#include "data/errorhandling.h"
+#include "data/registry.h"
+#include "icons/storageimages.h"
+#include "memtable/table.h"
+
+#include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QtEndian>
+
+namespace tabulon {
+
+using memtable::Table;
+using memtable::TableState;
+
+namespace {
+
+const char *const kAlignProperty = "tabulonEdge";
+constexpr int kMaxRecord = 1 << 20; // toolbar and grid layout records
+
+QByteArray int32s(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values) {
+        char b[4];
+        qToLittleEndian<qint32>(v, b);
+        out.append(b, 4);
+    }
+    return out;
+}
+
+// Reads a record of n 32-bit little-endian integers over the values it starts from; a shorter
+// stored value fills only the leading part.
+void readInt32s(const QByteArray &bytes, int *values, int n)
+{
+    QByteArray record = int32s({});
+    for (int i = 0; i < n; ++i)
+        record += int32s({values[i]});
+    record.replace(0, bytes.size(), bytes);
+    for (int i = 0; i < n; ++i)
+        values[i] = qFromLittleEndian<qint32>(record.constData() + 4 * i);
+}
+
+} // namespace
+
+const QRect &TfmStorage::designBounds()
+{
+    static const QRect r(192, 107, 696, 480);
+    return r;
+}
+
+TfmStorage::TfmStorage(Desktop &desktop, Registry &registry, QWidget *owner, const QString &windowClass,
+                       bool restoreNow)
+    : QMainWindow(owner), desktop_(desktop), registry_(registry), windowClass_(windowClass)
+{
+    setObjectName(windowClass);
+    setGeometry(designBounds());
+    setDockNestingEnabled(true);
+
+    TBToolbar1 = new QToolBar(QStringLiteral("Записи"), this);
+    TBToolbar1->setObjectName(QStringLiteral("TBToolbar1"));
+    TBToolbar1->setIconSize(QSize(16, 16));
+    TBToolbar1->setMovable(true);
+    TBToolbar1->setFloatable(true);
+    TBToolbar1->setAllowedAreas(Qt::AllToolBarAreas);
+    QMainWindow::addToolBar(Qt::TopToolBarArea, TBToolbar1);
+
+    place = new QWidget(this);
+    place->setObjectName(QStringLiteral("place"));
+    auto *layout = new QVBoxLayout(place);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    dbgData = new grid::DataGrid(place);
+    dbgData->setObjectName(QStringLiteral("dbgData"));
+    layout->addWidget(dbgData);
+    setCentralWidget(place);
+
+    grid::DataGridOptions o;
+    o.autoSortMarking = true;
+    o.incrementalSearch = true;
+    o.findDialog = false;
+    o.confirmDelete = false;
+    o.cancelUntouchedInsert = false;
+    dbgData->setOptions(o);
+    dbgData->setFilterRowVisible(true);
+    dbgData->setErrorHandler([this](const std::function<void()> &work) { return runGuarded(desktop_, work); });
+    connect(dbgData, &grid::DataGrid::titleBtnClick, this, [this](int col) { dbgDataTitleBtnClick(dbgData, col); });
+
+    createActions();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        for (QWidget *w = now; w; w = w->parentWidget())
+            if (auto *g = qobject_cast<grid::DataGrid *>(w); g && isAncestorOf(g)) {
+                lastGrid_ = g;
+                updateActions();
+                return;
+            }
+    });
+    if (auto *dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TfmStorage::updateActions);
+    if (restoreNow)
+        restoreLayout();
+}
+
+// ------------------------------------------------------------------ actions
+
+QAction *TfmStorage::addAction(const QString &caption, const QString &hint, const QKeySequence &key, int image,
+                               const QString &category)
+{
+    auto *a = new QAction(caption, this);
+    a->setToolTip(hint.isEmpty() ? QString(caption).remove(u'&') : hint);
+    a->setStatusTip(hint);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    if (image >= 0)
+        a->setIcon(storageImage(image));
+    a->setProperty("category", category);
+    QMainWindow::addAction(a);
+    actions_.push_back(a);
+    return a;
+}
+
+void TfmStorage::runOnActiveTable(const std::function<void(Table &)> &work)
+{
+    grid::DataGrid *g = activeGrid();
+    Table *t = g ? g->table() : nullptr;
+    if (!t)
+        return;
+    runGuarded(desktop_, [&] { work(*t); });
+    updateActions();
+}
+
+void TfmStorage::createActions()
+{
+    const QString ds = QStringLiteral("Dataset");
+    acDataSetFirst = addAction(QStringLiteral("&Первая"), QStringLiteral("Первая"), {}, 0, ds);
+    acDataSetPrior = addAction(QStringLiteral("П&редыдущая"), QStringLiteral("Предыдущая"), {}, 1, ds);
+    acDataSetNext = addAction(QStringLiteral("С&ледующая"), QStringLiteral("Следующая"), {}, 2, ds);
+    acDataSetLast = addAction(QStringLiteral("Пос&ледняя"), QStringLiteral("Последняя"), {}, 3, ds);
+    acDataSetInsert = addAction(QStringLiteral("&Добавить"), QStringLiteral("Добавить"), Qt::Key_F3, 4, ds);
+    acDataSetDelete = addAction(QStringLiteral("&Удалить"), QStringLiteral("Удалить"), Qt::Key_F8, 5, ds);
+    acDataSetEdit = addAction(QStringLiteral("&Изменить"), QStringLiteral("Изменить"), Qt::Key_F4, 6, ds);
+    acDataSetPost = addAction(QStringLiteral("Со&хранить"), QStringLiteral("Сохранить"), Qt::Key_F2, 7, ds);
+    acDataSetCancel = addAction(QStringLiteral("&Отменить"), QStringLiteral("Отменить"), Qt::Key_Escape, 8, ds);
+    acDataSetRefresh = addAction(QStringLiteral("О&бновить"), QStringLiteral("Обновить"), {}, 9, ds);
+    acDataSetFind = addAction(QStringLiteral("&Поиск"), QStringLiteral("Поиск"), Qt::Key_F7, 10, ds);
+    acDataSetFind->setCheckable(true);
+    acPrint = addAction(QStringLiteral("Печать"), QString(), {}, 11, QString());
+
+    connect(acDataSetFirst, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.first(); }); });
+    connect(acDataSetPrior, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.prior(); }); });
+    connect(acDataSetNext, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.next(); }); });
+    connect(acDataSetLast, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.last(); }); });
+    connect(acDataSetInsert, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.insert(); }); });
+    // An insert in progress is cancelled; a stored row goes through the before-delete event.
+    connect(acDataSetDelete, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.remove(); }); });
+    connect(acDataSetEdit, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.edit(); }); });
+    connect(acDataSetPost, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.post(); }); });
+    connect(acDataSetCancel, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.cancel(); }); });
+    connect(acDataSetRefresh, &QAction::triggered, this, [this] {
+        runOnActiveTable([](Table &t) { t.checkBrowseMode(); });
+        if (grid::DataGrid *g = activeGrid())
+            g->viewport()->update();
+    });
+    connect(acDataSetFind, &QAction::triggered, this, [this] { acDataSetFindExecute(acDataSetFind); });
+    connect(acPrint, &QAction::triggered, this, [this] { acPrintExecute(acPrint); });
+
+    for (QAction *a : {acDataSetFirst, acDataSetPrior, acDataSetNext, acDataSetLast})
+        TBToolbar1->QWidget::addAction(a);
+    TBToolbar1->addSeparator();
+    for (QAction *a : {acDataSetInsert, acDataSetEdit, acDataSetDelete})
+        TBToolbar1->QWidget::addAction(a);
+    TBToolbar1->addSeparator();
+    for (QAction *a : {acDataSetPost, acDataSetCancel, acDataSetRefresh})
+        TBToolbar1->QWidget::addAction(a);
+    TBToolbar1->addSeparator();
+    TBToolbar1->QWidget::addAction(acDataSetFind);
+    updateActions();
+}
+
+grid::DataGrid *TfmStorage::activeGrid() const
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (auto *g = qobject_cast<grid::DataGrid *>(w); g && isAncestorOf(g))
+            return g;
+    return lastGrid_ ? lastGrid_.data() : dbgData;
+}
+
+void TfmStorage::updateActions()
+{
+    grid::DataGrid *g = activeGrid();
+    Table *t = g ? g->table() : nullptr;
+    const bool open = t && t->isActive();
+    const bool modifiable = open && !t->readOnly();
+    const bool editing = open && t->isEditing();
+    const int pos = open ? t->position() : -1;
+    const int count = open ? t->recordCount() : 0;
+    const bool atStart = !open || pos <= 0;
+    const bool atEnd = !open || pos < 0 || pos >= count - 1;
+    acDataSetFirst->setEnabled(open && !atStart);
+    acDataSetPrior->setEnabled(open && !atStart);
+    acDataSetNext->setEnabled(open && !atEnd);
+    acDataSetLast->setEnabled(open && !atEnd);
+    acDataSetInsert->setEnabled(modifiable);
+    acDataSetDelete->setEnabled(modifiable && (count > 0 || t->state() == TableState::Insert));
+    acDataSetEdit->setEnabled(modifiable && !editing);
+    acDataSetPost->setEnabled(modifiable && editing);
+    acDataSetCancel->setEnabled(modifiable && editing);
+    acDataSetRefresh->setEnabled(modifiable);
+    acDataSetFindUpdate(acDataSetFind);
+    acPrintUpdate(acPrint);
+}
+
+void TfmStorage::setDataSet(Table *table)
+{
+    dbgData->setTable(table);
+    updateActions();
+}
+
+Table *TfmStorage::dataSet() const { return dbgData->table(); }
+
+// ------------------------------------------------------------------ handlers
+
+void TfmStorage::acDataSetFindExecute(QAction *sender)
+{
+    dbgData->setFilterRowVisible(!dbgData->filterRowVisible());
+    if (sender == acDataSetFind) {
+        if (Table *t = dataSet())
+            runGuarded(desktop_, [&] { t->setFiltered(dbgData->filterRowVisible()); });
+    }
+    acDataSetFindUpdate(sender);
+}
+
+void TfmStorage::acDataSetFindUpdate(QAction *sender)
+{
+    if (sender != acDataSetFind)
+        return;
+    sender->setChecked(dbgData->filterRowVisible());
+    sender->setEnabled(dataSet() && dataSet()->isActive());
+}
+
+void TfmStorage::dbgDataTitleBtnClick(grid::DataGrid *sender, int)
+{
+    if (sender)
+        sender->applySorting();
+}
+
+void TfmStorage::DataSetBeforeDelete(Table &) { confirmDelete(desktop_); }
+
+void TfmStorage::acPrintExecute(QAction *) {}
+
+void TfmStorage::acPrintUpdate(QAction *sender)
+{
+    if (sender)
+        sender->setEnabled(reportData_ && reportData_->isActive());
+}
+
+void TfmStorage::FormClose(CloseAction &) { saveLayout(); }
+
+void TfmStorage::closeEvent(QCloseEvent *e)
+{
+    CloseAction action = CloseAction::Hide;
+    FormClose(action);
+    if (action == CloseAction::None) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    if (action == CloseAction::Minimize) {
+        e->ignore();
+        showMinimized();
+    } else if (action == CloseAction::Free) {
+        deleteLater();
+    }
+}
+
+// ------------------------------------------------------------------ layout
+
+void TfmStorage::setEdgeAligned(QWidget *control, Qt::Edge edge) { control->setProperty(kAlignProperty, int(edge)); }
+
+bool TfmStorage::isEdgeAligned(const QWidget *control) { return control->property(kAlignProperty).isValid(); }
+
+void TfmStorage::collectControls(QWidget *w, std::vector<QWidget *> &out) const
+{
+    for (QObject *o : w->children()) {
+        auto *c = qobject_cast<QWidget *>(o);
+        if (!c || c->isWindow() || c->objectName().isEmpty() || c->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        out.push_back(c);
+        // The insides of grids, toolbars and editors are theirs, not the window's.
+        const bool leaf = qobject_cast<QAbstractScrollArea *>(c) || qobject_cast<QToolBar *>(c)
+            || qobject_cast<QStatusBar *>(c) || qobject_cast<QAbstractButton *>(c) || qobject_cast<QLineEdit *>(c)
+            || qobject_cast<QComboBox *>(c) || qobject_cast<QAbstractSpinBox *>(c);
+        if (!leaf)
+            collectControls(c, out);
+    }
+}
+
+std::vector<QWidget *> TfmStorage::windowedControls() const
+{
+    std::vector<QWidget *> out;
+    collectControls(const_cast<TfmStorage *>(this), out);
+    return out;
+}
+
+void TfmStorage::restoreLayout()
+{
+    const QString key = Registry::formsKey(windowClass_);
+    const bool exists = registry_.keyExists(key);
+    Qt::WindowState state = Qt::WindowNoState;
+    if (exists) {
+        bool ok = false;
+        const int n = registry_.readString(key, QStringLiteral("State")).toInt(&ok);
+        if (ok && n == 1)
+            state = Qt::WindowMinimized;
+        else if (ok && n == 2)
+            state = Qt::WindowMaximized;
+        if (state == Qt::WindowNoState) {
+            if (const auto size = registry_.readBinary(key, QStringLiteral("Size"), 16)) {
+                const QRect g = geometry();
+                int r[4] = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+                readInt32s(*size, r, 4);
+                setGeometry(r[0], r[1], r[2] - r[0], r[3] - r[1]);
+            }
+        }
+        if (const auto bars = registry_.readBinary(key, QStringLiteral("Toolbars"), kMaxRecord))
+            restoreState(*bars);
+    }
+    for (QWidget *c : windowedControls()) {
+        if (auto *g = qobject_cast<grid::DataGrid *>(c); g && exists) {
+            if (const auto l = registry_.readBinary(key + u'/' + windowClass_ + g->objectName(), QStringLiteral("Layout"),
+                                                    kMaxRecord))
+                g->restoreLayout(*l, grid::allLayoutParts());
+        }
+        if (c->minimumHeight() == 0)
+            c->setMinimumHeight(10);
+        if (c->minimumWidth() == 0)
+            c->setMinimumWidth(10);
+        if (exists && isEdgeAligned(c)) {
+            if (const auto size = registry_.readBinary(key, c->objectName() + QStringLiteral("Size"), 8)) {
+                int wh[2] = {c->width(), c->height()};
+                readInt32s(*size, wh, 2);
+                c->resize(wh[0], c->height());
+                c->resize(c->width(), wh[1]);
+            }
+        }
+    }
+    if (state != Qt::WindowNoState)
+        setWindowState(state);
+}
+
+void TfmStorage::saveLayout()
+{
+    const QString key = Registry::formsKey(windowClass_);
+    registry_.writeBinary(key, QStringLiteral("Toolbars"), saveState());
+    const Qt::WindowStates ws = windowState();
+    const int state = ws.testFlag(Qt::WindowMinimized) ? 1 : ws.testFlag(Qt::WindowMaximized) ? 2 : 0;
+    registry_.writeString(key, QStringLiteral("State"), QString::number(state));
+    if (state == 0) {
+        const QRect g = geometry();
+        registry_.writeBinary(key, QStringLiteral("Size"), int32s({g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}));
+    }
+    for (QWidget *c : windowedControls()) {
+        if (auto *g = qobject_cast<grid::DataGrid *>(c))
+            registry_.writeBinary(key + u'/' + windowClass_ + g->objectName(), QStringLiteral("Layout"), g->saveLayout());
+        if (isEdgeAligned(c))
+            registry_.writeBinary(key, c->objectName() + QStringLiteral("Size"), int32s({c->width(), c->height()}));
+    }
+    registry_.flush();
+}
+
+} // namespace tabulon

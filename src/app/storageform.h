@@ -1,0 +1,98 @@
+#pragma once
+// TfmStorage, the record grid window: the base of every window that edits or browses a table in
+// a grid. It holds the dock areas with the records toolbar, the panel `place` with the grid
+// `dbgData`, the records commands, find (the grid's filter row), title-click sorting, the delete
+// confirmation and the print command, and keeps the window's layout under its class's key.
+// A derived window replaces a handler by overriding it.
+#include "grid/datagrid.h"
+
+#include <QMainWindow>
+#include <vector>
+
+class QAction;
+class QToolBar;
+
+namespace memtable {
+class Table;
+}
+
+namespace tabulon {
+
+class Desktop;
+class Registry;
+
+class TfmStorage : public QMainWindow
+{
+    Q_OBJECT
+public:
+    enum class CloseAction { None, Hide, Free, Minimize };
+
+    // Builds the window's design. With restoreNow the layout saved for windowClass is restored at
+    // once; a derived window that adds controls passes false and calls restoreLayout() at the end
+    // of its own constructor. A stored value of the wrong type throws RegistryError.
+    TfmStorage(Desktop &desktop, Registry &registry, QWidget *owner = nullptr,
+               const QString &windowClass = QStringLiteral("TfmStorage"), bool restoreNow = true);
+
+    const QString &windowClass() const { return windowClass_; }
+    static const QRect &designBounds();
+
+    // ---- Design
+    QToolBar *TBToolbar1;
+    QWidget *place;
+    grid::DataGrid *dbgData;
+    QAction *acDataSetFirst, *acDataSetPrior, *acDataSetNext, *acDataSetLast, *acDataSetInsert,
+        *acDataSetDelete, *acDataSetEdit, *acDataSetPost, *acDataSetCancel, *acDataSetRefresh, *acDataSetFind,
+        *acPrint;
+    const std::vector<QAction *> &alWindow() const { return actions_; }
+
+    // The dataset of `dsData` (the grid's table) and of the report data source `Data`.
+    void setDataSet(memtable::Table *table);
+    memtable::Table *dataSet() const;
+    void setReportDataSet(memtable::Table *table) { reportData_ = table; }
+    memtable::Table *reportDataSet() const { return reportData_; }
+
+    // ---- Handlers
+    virtual void FormClose(CloseAction &action);
+    virtual void acDataSetFindExecute(QAction *sender);
+    virtual void acDataSetFindUpdate(QAction *sender);
+    virtual void dbgDataTitleBtnClick(grid::DataGrid *sender, int column);
+    virtual void DataSetBeforeDelete(memtable::Table &table);
+    virtual void acPrintExecute(QAction *sender);
+    virtual void acPrintUpdate(QAction *sender);
+
+    // ---- Layout
+    void restoreLayout();
+    void saveLayout();
+    // Marks a control as aligned to an edge of its parent: its size is kept in "<name>Size".
+    static void setEdgeAligned(QWidget *control, Qt::Edge edge);
+    static bool isEdgeAligned(const QWidget *control);
+    // The window's controls in tab order, depth first (a container followed by its controls).
+    std::vector<QWidget *> windowedControls() const;
+
+    // The grid whose table the records commands act on: the focused grid, else the grid that had
+    // the focus last, else dbgData.
+    grid::DataGrid *activeGrid() const;
+    // Enables and checks the commands; runs whenever the program becomes idle.
+    void updateActions();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    Desktop &desktop() const { return desktop_; }
+    Registry &registry() const { return registry_; }
+
+private:
+    QAction *addAction(const QString &caption, const QString &hint, const QKeySequence &key, int image,
+                       const QString &category);
+    void createActions();
+    void runOnActiveTable(const std::function<void(memtable::Table &)> &work);
+    void collectControls(QWidget *w, std::vector<QWidget *> &out) const;
+
+    Desktop &desktop_;
+    Registry &registry_;
+    QString windowClass_;
+    memtable::Table *reportData_ = nullptr;
+    std::vector<QAction *> actions_;
+    QPointer<grid::DataGrid> lastGrid_;
+};
+
+} // namespace tabulon

@@ -1,0 +1,542 @@
+#include "datagrid.h"
+
+#include "filterrow.h"
+#include "finddialog.h"
+#include "findrow.h"
+#include "griddelegate.h"
+#include "gridheader.h"
+#include "gridparts.h"
+#include "headerlayout.h"
+#include "sorting.h"
+
+#include "memtable/table.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+namespace grid {
+
+using memtable::Table;
+using memtable::TableState;
+
+DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
+{
+    model_ = new GridModel(this);
+    header_ = new GridHeader(this);
+    indicator_ = new RowIndicator(this);
+    setModel(model_);
+    setHorizontalHeader(header_);
+    header_->setGridModel(model_);
+    setVerticalHeader(indicator_);
+    indicator_->setGridModel(model_);
+    delegate_ = new GridDelegate(model_, this);
+    setItemDelegate(delegate_);
+    footer_ = new FooterBar(header_, indicator_->width(), this);
+    footer_->setGridModel(model_);
+    footer_->hide();
+
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    setRowHeight(fontMetrics().height() + 4);
+
+    connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::columnsApplied);
+    connect(model_, &GridModel::tableCurrentChanged, this, &DataGrid::syncViewToTable);
+    connect(model_, &GridModel::footersChanged, footer_, qOverload<>(&QWidget::update));
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o) {
+        if (o == Qt::Horizontal)
+            header_->viewport()->update();
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &DataGrid::viewCurrentChanged);
+    connect(header_, &GridHeader::titleClicked, this, &DataGrid::clickTitle);
+    connect(header_, &GridHeader::filterEdited, this, &DataGrid::filterEdited);
+    connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (size > 0 && logical < int(model_->columns().size()))
+            model_->column(logical).width = size;
+        footer_->update();
+    });
+    connect(header_, &QHeaderView::sectionMoved, footer_, qOverload<>(&QWidget::update));
+    connect(delegate_, &GridDelegate::editButtonClicked, this, &DataGrid::editButtonClicked);
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setTable(Table *table)
+{
+    model_->setTable(table);
+    syncViewToTable();
+}
+
+Table *DataGrid::table() const { return model_->table(); }
+
+void DataGrid::setColumns(std::vector<GridColumn> columns) { model_->setColumns(std::move(columns)); }
+
+const std::vector<GridColumn> &DataGrid::columns() const { return model_->columns(); }
+
+int DataGrid::columnIndex(const QString &fieldName) const
+{
+    for (int i = 0; i < int(columns().size()); ++i)
+        if (columns()[size_t(i)].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void DataGrid::setOptions(const DataGridOptions &o)
+{
+    options_ = o;
+    model_->setHighlightRequired(o.highlightRequired);
+    footer_->setVisible(o.footer);
+    updateGeometries();
+    viewport()->update();
+}
+
+void DataGrid::setErrorHandler(GridModel::Guard guard) { model_->setGuard(std::move(guard)); }
+
+int DataGrid::defaultWidth(int col) const
+{
+    const QFontMetrics fm(font());
+    const GridColumn &c = columns()[size_t(col)];
+    int chars = 10;
+    if (const memtable::Field *f = model_->field(col)) {
+        switch (f->type()) {
+        case memtable::FieldType::Guid: chars = 38; break;
+        case memtable::FieldType::Word:
+        case memtable::FieldType::Smallint: chars = 6; break;
+        case memtable::FieldType::Date: chars = 10; break;
+        case memtable::FieldType::String: chars = std::clamp(f->size(), 4, 24); break;
+        }
+    }
+    const int text = chars * fm.averageCharWidth() + 8;
+    const int title = fm.horizontalAdvance(splitTitle(c.title).lower) + 12;
+    return std::max(text, title);
+}
+
+void DataGrid::columnsApplied()
+{
+    for (int i = 0; i < int(columns().size()); ++i) {
+        const GridColumn &c = columns()[size_t(i)];
+        header_->resizeSection(i, c.width > 0 ? c.width : defaultWidth(i));
+        header_->setSectionHidden(i, !c.visible);
+    }
+    header_->columnsReset();
+    updateGeometries();
+    syncViewToTable();
+}
+
+void DataGrid::setRowHeight(int h)
+{
+    rowHeight_ = std::max(h, 8);
+    indicator_->setMinimumSectionSize(std::min(rowHeight_, indicator_->minimumSectionSize()));
+    indicator_->setDefaultSectionSize(rowHeight_);
+    updateGeometries();
+}
+
+// ------------------------------------------------------------------ current row
+
+void DataGrid::syncViewToTable()
+{
+    const int row = model_->currentRow();
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    const QModelIndex cur = currentIndex();
+    if (cur.isValid() && cur.row() == row) {
+        viewport()->update();
+        return;
+    }
+    int col = cur.isValid() ? cur.column() : lastColumn_;
+    if (col < 0 || col >= model_->columnCount() || header_->isSectionHidden(col)) {
+        col = -1;
+        for (int v = 0; v < header_->count() && col < 0; ++v)
+            if (!header_->isSectionHidden(header_->logicalIndex(v)))
+                col = header_->logicalIndex(v);
+        if (col < 0)
+            return;
+    }
+    syncing_ = true;
+    selectionModel()->setCurrentIndex(model_->index(row, col), QItemSelectionModel::ClearAndSelect);
+    syncing_ = false;
+    scrollTo(currentIndex());
+}
+
+void DataGrid::viewCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (current.isValid()) {
+        if (current.column() != lastColumn_)
+            searchText_.clear();
+        lastColumn_ = current.column();
+    }
+    viewport()->update();
+    if (syncing_ || model_->isUpdating() || !current.isValid())
+        return;
+    if (previous.isValid() && current.row() == previous.row())
+        return;
+    Table *t = table();
+    if (!t || !t->isActive())
+        return;
+    const int target = current.row();
+    syncing_ = true;
+    model_->guarded([&] {
+        const int pos = model_->tablePosition(target);
+        if (pos < 0)
+            return; // the row being inserted is the table's current row already
+        const memtable::RowId id = t->rowIdAt(pos);
+        t->checkBrowseMode();
+        if (t->bookmarkValid(id))
+            t->gotoBookmark(id);
+        else
+            t->setPosition(pos);
+    });
+    syncing_ = false;
+    syncViewToTable();
+}
+
+void DataGrid::deleteCurrent()
+{
+    Table *t = table();
+    if (!t || !t->isActive())
+        return;
+    if (t->state() != TableState::Insert && options_.confirmDelete && deleteQuestion && !deleteQuestion())
+        return;
+    model_->guarded([&] { t->remove(); });
+}
+
+// ------------------------------------------------------------------ filter row
+
+void DataGrid::setFilterRowVisible(bool on)
+{
+    header_->setFilterRowVisible(on);
+    updateGeometries();
+}
+
+bool DataGrid::filterRowVisible() const { return header_->filterRowVisible(); }
+
+void DataGrid::filterEdited(int col, const QString &text)
+{
+    if (col < 0 || col >= int(columns().size()) || columns()[size_t(col)].filterText == text)
+        return;
+    model_->column(col).filterText = text;
+    applyFilter();
+}
+
+void DataGrid::setColumnFilter(int col, const QString &text)
+{
+    if (col < 0 || col >= int(columns().size()))
+        return;
+    model_->column(col).filterText = text;
+    header_->setFilterEditorText(col, text);
+    applyFilter();
+}
+
+void DataGrid::clearFilters()
+{
+    for (int col = 0; col < int(columns().size()); ++col) {
+        model_->column(col).filterText.clear();
+        header_->setFilterEditorText(col, QString());
+    }
+    applyFilter();
+}
+
+QString DataGrid::filterText() const
+{
+    Table *t = table();
+    std::vector<FilterCell> cells;
+    for (int col = 0; col < int(columns().size()); ++col) {
+        const GridColumn &c = columns()[size_t(col)];
+        if (c.filterText.trimmed().isEmpty())
+            continue;
+        FilterCell cell;
+        cell.title = c.title;
+        cell.title.replace(u'|', u' ');
+        cell.text = c.filterText;
+        cell.fieldName = c.filterLookup.isSet() ? c.filterLookup.dataField : c.fieldName;
+        if (const memtable::Field *f = t ? t->findField(cell.fieldName) : nullptr)
+            cell.type = f->type();
+        if (c.filterLookup.isSet()) {
+            const FilterLookup lookup = c.filterLookup;
+            cell.resolveKeys = [lookup](const QString &name) {
+                QStringList keys;
+                Table *lt = lookup.listTable;
+                const memtable::Field *key = lt->findField(lookup.keyField);
+                const memtable::Field *list = lt->findField(lookup.listField);
+                if (!lt->isActive() || !key || !list)
+                    return keys;
+                for (int pos = 0, n = lt->recordCount(); pos < n; ++pos)
+                    if (GridModel::formatValue(lt->valueAt(pos, *list)).compare(name, Qt::CaseInsensitive) == 0)
+                        keys << GridModel::formatValue(lt->valueAt(pos, *key));
+                return keys;
+            };
+        }
+        cells.push_back(std::move(cell));
+    }
+    return buildFilterText(cells);
+}
+
+void DataGrid::applyFilter()
+{
+    Table *t = table();
+    if (!t)
+        return;
+    model_->guarded([&] { t->setFilterText(filterText()); });
+}
+
+// ------------------------------------------------------------------ sorting
+
+void DataGrid::clickTitle(int col)
+{
+    if (col < 0 || col >= int(columns().size()) || !columns()[size_t(col)].titleButton)
+        return;
+    if (options_.autoSortMarking) {
+        cycleSortMarker(model_->mutableColumns(), col);
+        header_->viewport()->update();
+    }
+    Q_EMIT titleBtnClick(col);
+}
+
+void DataGrid::applySorting()
+{
+    Table *t = table();
+    if (!t)
+        return;
+    model_->guarded([&] { grid::applySorting(*t, sortSpec(columns(), *t)); });
+}
+
+// ------------------------------------------------------------------ search
+
+bool DataGrid::incrementalSearch(int col, const QString &text)
+{
+    if (col < 0 || col >= model_->columnCount())
+        return false;
+    FindOptions o;
+    o.mode = MatchMode::Prefix;
+    const int from = std::max(currentIndex().row(), 0);
+    const int row = findRow(model_->rowCount(), from, o, [&](int r) {
+        return textMatches(model_->displayText(r, col), text, o);
+    });
+    if (row < 0)
+        return false;
+    setCurrentIndex(model_->index(row, col));
+    return true;
+}
+
+bool DataGrid::handleSearchKey(QKeyEvent *e)
+{
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const int col = currentIndex().column();
+    if (col < 0)
+        return false;
+    if (col != searchColumn_) {
+        searchText_.clear();
+        searchColumn_ = col;
+    }
+    if (e->key() == Qt::Key_Backspace) {
+        if (searchText_.isEmpty())
+            return false;
+        searchText_.chop(1);
+        return true;
+    }
+    const QString text = e->text();
+    if (text.isEmpty() || !text.at(0).isPrint())
+        return false;
+    const QString wanted = searchText_ + text;
+    if (incrementalSearch(col, wanted))
+        searchText_ = wanted;
+    else
+        QApplication::beep();
+    searchColumn_ = col;
+    return true;
+}
+
+void DataGrid::openFindDialog()
+{
+    auto *dlg = new FindDialog(this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->show();
+}
+
+// ------------------------------------------------------------------ keys and mouse
+
+void DataGrid::keyPressEvent(QKeyEvent *e)
+{
+    if (onKeyDown && onKeyDown(e))
+        return;
+    Table *t = table();
+    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (state() != QAbstractItemView::EditingState && t && t->isActive()) {
+        switch (e->key()) {
+        case Qt::Key_Escape:
+            if (t->isEditing()) {
+                model_->guarded([&] { t->cancel(); });
+                return;
+            }
+            break;
+        case Qt::Key_Insert:
+            if (mods == Qt::NoModifier) {
+                model_->guarded([&] { t->insert(); });
+                return;
+            }
+            break;
+        case Qt::Key_Delete:
+            if (mods == Qt::ControlModifier) {
+                deleteCurrent();
+                return;
+            }
+            break;
+        case Qt::Key_F:
+            if (mods == Qt::ControlModifier && options_.findDialog) {
+                openFindDialog();
+                return;
+            }
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (options_.enterMovesToNextCell) {
+                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QTableView::keyPressEvent(&tab);
+                return;
+            }
+            if (currentIndex().isValid() && (currentIndex().flags() & Qt::ItemIsEditable)) {
+                edit(currentIndex());
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        if (options_.incrementalSearch && handleSearchKey(e))
+            return;
+    }
+    searchText_.clear();
+    QTableView::keyPressEvent(e);
+}
+
+void DataGrid::mousePressEvent(QMouseEvent *e)
+{
+    searchText_.clear();
+    const QModelIndex idx = indexAt(e->pos());
+    if (idx.isValid() && idx == currentIndex() && (idx.flags() & Qt::ItemIsEditable)
+        && state() != QAbstractItemView::EditingState) {
+        const EditorKind kind = editorKind(*model_, idx.column());
+        if (hasCellButton(kind) && GridDelegate::buttonRect(visualRect(idx)).contains(e->pos())) {
+            if (kind == EditorKind::Ellipsis) {
+                Q_EMIT editButtonClicked(idx.column());
+            } else {
+                edit(idx);
+                if (auto *box = qobject_cast<QComboBox *>(indexWidget(idx)))
+                    box->showPopup();
+            }
+            return;
+        }
+    }
+    QTableView::mousePressEvent(e);
+}
+
+void DataGrid::focusOutEvent(QFocusEvent *e)
+{
+    QTableView::focusOutEvent(e);
+    Table *t = table();
+    if (!options_.cancelUntouchedInsert || !t || t->state() != TableState::Insert || t->isModified())
+        return;
+    QWidget *f = QApplication::focusWidget();
+    if (f && (f == this || isAncestorOf(f)))
+        return;
+    model_->guarded([&] { t->cancel(); });
+}
+
+// ------------------------------------------------------------------ geometry
+
+void DataGrid::updateGeometries()
+{
+    if (inGeometry_)
+        return;
+    inGeometry_ = true;
+    QTableView::updateGeometries();
+    // The footer takes a strip under the cells; with fixed row heights the scroll range is
+    // recomputed for the smaller viewport.
+    const int fh = options_.footer ? footer_->rowHeight() : 0;
+    const QMargins m = viewportMargins();
+    if (m.bottom() != fh)
+        setViewportMargins(m.left(), m.top(), m.right(), fh);
+    if (fh > 0 && rowHeight_ > 0) {
+        const int fit = std::max(1, viewport()->height() / rowHeight_);
+        verticalScrollBar()->setRange(0, std::max(0, model_->rowCount() - fit));
+        verticalScrollBar()->setPageStep(fit);
+    }
+    inGeometry_ = false;
+    placeFooter();
+    header_->placeFilterEditors();
+}
+
+void DataGrid::placeFooter()
+{
+    if (!options_.footer)
+        return;
+    const QRect vg = viewport()->geometry();
+    const int left = frameWidth();
+    footer_->setIndicatorWidth(vg.left() - left);
+    footer_->setGeometry(left, vg.bottom() + 1, vg.right() + 1 - left, footer_->rowHeight());
+    footer_->raise();
+    footer_->update();
+}
+
+void DataGrid::resizeEvent(QResizeEvent *e)
+{
+    QTableView::resizeEvent(e);
+    placeFooter();
+}
+
+void DataGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dx != 0) {
+        footer_->update();
+        header_->placeFilterEditors();
+    }
+}
+
+// ------------------------------------------------------------------ layout
+
+std::vector<int> DataGrid::visualOrder() const
+{
+    std::vector<int> order;
+    for (int v = 0; v < header_->count(); ++v)
+        order.push_back(header_->logicalIndex(v));
+    return order;
+}
+
+QByteArray DataGrid::saveLayout() const
+{
+    return serializeLayout(captureLayout(columns(), visualOrder(), rowHeight_));
+}
+
+bool DataGrid::restoreLayout(const QByteArray &bytes, LayoutParts parts)
+{
+    const std::optional<GridLayout> layout = parseLayout(bytes);
+    if (!layout)
+        return false;
+    int rowHeight = rowHeight_;
+    const std::vector<int> order = applyLayout(model_->mutableColumns(), visualOrder(), rowHeight, *layout, parts);
+    for (int v = 0; v < int(order.size()); ++v)
+        header_->moveSection(header_->visualIndex(order[size_t(v)]), v);
+    for (int i = 0; i < int(columns().size()); ++i) {
+        const GridColumn &c = columns()[size_t(i)];
+        header_->setSectionHidden(i, !c.visible);
+        if (c.visible)
+            header_->resizeSection(i, c.width > 0 ? c.width : defaultWidth(i));
+    }
+    setRowHeight(rowHeight);
+    model_->columnsChanged();
+    header_->placeFilterEditors();
+    return true;
+}
+
+} // namespace grid

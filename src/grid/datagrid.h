@@ -1,0 +1,128 @@
+#pragma once
+// A data-aware grid over one table of the engine. The grid follows the table's current row and
+// the table follows the grid; editing a cell puts the row into edit, leaving the row posts it,
+// Esc cancels. Titles may take two levels, a filter row and a footer row; a title click marks
+// columns for sorting, which the table then does.
+#include "gridcolumn.h"
+#include "gridlayout.h"
+#include "gridmodel.h"
+
+#include <QTableView>
+#include <functional>
+
+namespace memtable {
+class Table;
+}
+
+namespace grid {
+
+class FooterBar;
+class GridDelegate;
+class GridHeader;
+class RowIndicator;
+
+struct DataGridOptions
+{
+    bool autoSortMarking = true;     // a title click advances the column's sort marker
+    bool incrementalSearch = false;  // typing searches the column instead of starting an edit
+    bool findDialog = true;          // Ctrl+F opens the find dialog
+    bool confirmDelete = true;       // Ctrl+Delete asks the grid's own question first
+    bool cancelUntouchedInsert = true; // a new row left unchanged is cancelled when focus leaves
+    bool highlightRequired = false;
+    bool enterMovesToNextCell = false;
+    bool footer = false;
+};
+
+class DataGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget *parent = nullptr);
+    ~DataGrid() override;
+
+    void setTable(memtable::Table *table);
+    memtable::Table *table() const;
+    void setColumns(std::vector<GridColumn> columns);
+    const std::vector<GridColumn> &columns() const;
+    int columnIndex(const QString &fieldName) const;
+    GridModel *gridModel() const { return model_; }
+    GridHeader *gridHeader() const { return header_; }
+
+    void setOptions(const DataGridOptions &o);
+    const DataGridOptions &options() const { return options_; }
+    // Runs work and shows what fails; the window sets the application's default handling.
+    void setErrorHandler(GridModel::Guard guard);
+    // The grid's own delete question (answers true to go on).
+    std::function<bool()> deleteQuestion;
+    // The key-down handler of the window: returns true when it consumed the key.
+    std::function<bool(QKeyEvent *)> onKeyDown;
+
+    // ---- Filter row
+    void setFilterRowVisible(bool on);
+    bool filterRowVisible() const;
+    // Sets a column's filter cell and applies the row's filter to the table.
+    void setColumnFilter(int col, const QString &text);
+    void clearFilters();
+    // The filter text the row's cells make (throws DbError on a bad cell).
+    QString filterText() const;
+    void applyFilter();
+
+    // ---- Sorting
+    // A title click: advances the marker (with autoSortMarking) and emits titleBtnClick.
+    void clickTitle(int col);
+    // Sorts the table by the marked columns.
+    void applySorting();
+
+    // ---- Rows
+    int rowHeight() const { return rowHeight_; }
+    void setRowHeight(int h);
+    void deleteCurrent();
+    // Moves to the first row, from the current one on, whose text in column col starts with text.
+    bool incrementalSearch(int col, const QString &text);
+    const QString &searchText() const { return searchText_; }
+    void openFindDialog();
+
+    // ---- Layout
+    std::vector<int> visualOrder() const;
+    QByteArray saveLayout() const;
+    bool restoreLayout(const QByteArray &bytes, LayoutParts parts = allLayoutParts());
+
+    FooterBar *footerBar() const { return footer_; }
+
+Q_SIGNALS:
+    void titleBtnClick(int col);
+    void editButtonClicked(int col);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void updateGeometries() override;
+    void resizeEvent(QResizeEvent *e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void modelReset();
+    void columnsApplied();
+    int defaultWidth(int col) const;
+    void syncViewToTable();
+    void viewCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void filterEdited(int col, const QString &text);
+    bool handleSearchKey(QKeyEvent *e);
+    void placeFooter();
+
+    GridModel *model_;
+    GridHeader *header_;
+    RowIndicator *indicator_;
+    GridDelegate *delegate_;
+    FooterBar *footer_;
+    DataGridOptions options_;
+    int rowHeight_ = 0;
+    bool syncing_ = false;
+    bool inGeometry_ = false;
+    int lastColumn_ = 0;
+    QString searchText_;
+    int searchColumn_ = -1;
+};
+
+} // namespace grid

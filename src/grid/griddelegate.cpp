@@ -1,0 +1,205 @@
+#include "griddelegate.h"
+
+#include "gridmodel.h"
+#include "memtable/table.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSpinBox>
+#include <QToolButton>
+
+namespace grid {
+
+using memtable::Field;
+
+EditorKind editorKind(const GridModel &model, int col)
+{
+    const EditorKind k = model.columns()[size_t(col)].editor;
+    if (k != EditorKind::Auto)
+        return k;
+    const Field *f = model.field(col);
+    return f && f->isLookup() ? EditorKind::LookupDropDown : EditorKind::Text;
+}
+
+bool hasCellButton(EditorKind kind) { return kind != EditorKind::Auto && kind != EditorKind::Text; }
+
+namespace {
+
+// A line editor with an ellipsis button; read-only where the cell shows a lookup value.
+class EllipsisEditor : public QWidget
+{
+public:
+    EllipsisEditor(QWidget *parent, bool readOnly) : QWidget(parent)
+    {
+        auto *l = new QHBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        line = new QLineEdit(this);
+        line->setFrame(false);
+        line->setReadOnly(readOnly);
+        button = new QToolButton(this);
+        button->setText(QStringLiteral("…"));
+        button->setFocusPolicy(Qt::NoFocus);
+        l->addWidget(line, 1);
+        l->addWidget(button);
+        setFocusProxy(line);
+    }
+    QLineEdit *line;
+    QToolButton *button;
+};
+
+} // namespace
+
+GridDelegate::GridDelegate(GridModel *model, QAbstractItemView *view)
+    : QStyledItemDelegate(view), model_(model), view_(view)
+{
+}
+
+QRect GridDelegate::buttonRect(const QRect &cell)
+{
+    const int w = std::min(16, cell.width() / 2);
+    return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
+}
+
+QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const int col = index.column();
+    const GridColumn &c = model_->columns()[size_t(col)];
+    Field *f = model_->field(col);
+    Field *target = model_->editField(col);
+    switch (editorKind(*model_, col)) {
+    case EditorKind::LookupDropDown: {
+        auto *box = new QComboBox(parent);
+        box->setFrame(false);
+        if (c.dropDownSpecRow)
+            box->addItem(QString(), QVariant());
+        if (memtable::Table *lt = f && f->isLookup() ? f->lookupTable() : nullptr; lt && lt->isActive()) {
+            const Field *key = lt->findField(f->lookupKeyFields());
+            const Field *result = lt->findField(f->lookupResultField());
+            for (int pos = 0, n = lt->recordCount(); key && result && pos < n; ++pos)
+                box->addItem(GridModel::formatValue(lt->valueAt(pos, *result)), lt->valueAt(pos, *key));
+        }
+        box->setMaxVisibleItems(std::max(1, c.dropDownRows));
+        if (c.dropDownWidth > 0)
+            box->view()->setMinimumWidth(c.dropDownWidth);
+        connect(box, &QComboBox::activated, this, [this, box] {
+            auto *self = const_cast<GridDelegate *>(this);
+            Q_EMIT self->commitData(box);
+            Q_EMIT self->closeEditor(box);
+        });
+        return box;
+    }
+    case EditorKind::PickList: {
+        auto *box = new QComboBox(parent);
+        box->setEditable(true);
+        box->setFrame(false);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->addItems(c.pickList);
+        box->setMaxVisibleItems(std::max(1, c.dropDownRows));
+        return box;
+    }
+    case EditorKind::Spin: {
+        auto *spin = new QSpinBox(parent);
+        spin->setFrame(false);
+        spin->setRange(c.spinMin.value_or(target ? target->minValue() : 0),
+                       c.spinMax.value_or(target ? target->maxValue() : 0));
+        connect(spin, &QSpinBox::valueChanged, spin, [spin] { spin->setProperty("touched", true); });
+        return spin;
+    }
+    case EditorKind::Ellipsis: {
+        auto *e = new EllipsisEditor(parent, !target || (f && f->isLookup()));
+        connect(e->button, &QToolButton::clicked, this, [this, col] {
+            Q_EMIT const_cast<GridDelegate *>(this)->editButtonClicked(col);
+        });
+        return e;
+    }
+    case EditorKind::Auto:
+    case EditorKind::Text:
+        break;
+    }
+    auto *line = new QLineEdit(parent);
+    line->setFrame(false);
+    if (target && memtable::isText(target->type()) && target->size() > 0)
+        line->setMaxLength(target->size());
+    return line;
+}
+
+void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const QVariant v = index.data(Qt::EditRole);
+    if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
+        spin->setValue(v.isNull() ? spin->minimum() : v.toInt());
+        spin->setProperty("touched", false);
+        spin->setProperty("wasNull", v.isNull());
+    } else if (auto *box = qobject_cast<QComboBox *>(editor)) {
+        if (box->isEditable()) {
+            box->setEditText(GridModel::formatValue(v));
+        } else {
+            const int i = box->findData(v);
+            box->setCurrentIndex(v.isNull() ? (box->findData(QVariant()) >= 0 ? 0 : -1) : i);
+        }
+    } else if (auto *e = dynamic_cast<EllipsisEditor *>(editor)) {
+        e->line->setText(index.data(Qt::DisplayRole).toString());
+    } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        line->setText(GridModel::formatValue(v));
+    }
+}
+
+void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    // An editor closed without a change writes nothing, so looking at a cell never edits a row.
+    const QString before = GridModel::formatValue(index.data(Qt::EditRole));
+    if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
+        if (spin->property("wasNull").toBool() && !spin->property("touched").toBool())
+            return;
+        if (spin->text() != before)
+            model->setData(index, spin->value(), Qt::EditRole);
+    } else if (auto *box = qobject_cast<QComboBox *>(editor)) {
+        if (box->isEditable()) {
+            if (box->currentText() != before)
+                model->setData(index, box->currentText(), Qt::EditRole);
+        } else if (box->currentIndex() >= 0 && box->currentData() != index.data(Qt::EditRole)) {
+            model->setData(index, box->currentData(), Qt::EditRole);
+        }
+    } else if (auto *e = dynamic_cast<EllipsisEditor *>(editor)) {
+        if (!e->line->isReadOnly() && e->line->text() != before)
+            model->setData(index, e->line->text(), Qt::EditRole);
+    } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        if (line->text() != before)
+            model->setData(index, line->text(), Qt::EditRole);
+    }
+}
+
+void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    editor->setGeometry(option.rect);
+}
+
+void GridDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::paint(p, option, index);
+    if (index != view_->currentIndex() || !(index.flags() & Qt::ItemIsEditable))
+        return;
+    const EditorKind kind = editorKind(*model_, index.column());
+    if (!hasCellButton(kind))
+        return;
+    const QRect r = buttonRect(option.rect);
+    QStyleOptionButton b;
+    b.rect = r;
+    b.state = QStyle::State_Enabled | QStyle::State_Raised;
+    view_->style()->drawControl(QStyle::CE_PushButtonBevel, &b, p, view_);
+    p->save();
+    p->setPen(option.palette.color(QPalette::ButtonText));
+    QString glyph = QStringLiteral("▾");
+    if (kind == EditorKind::Ellipsis)
+        glyph = QStringLiteral("…");
+    else if (kind == EditorKind::Spin)
+        glyph = QStringLiteral("↕");
+    p->drawText(r, Qt::AlignCenter, glyph);
+    p->restore();
+}
+
+} // namespace grid

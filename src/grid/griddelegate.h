@@ -1,0 +1,40 @@
+#pragma once
+// Cell painting and in-place editors of a DataGrid: line editors, lookup drop-downs (with an
+// optional first row that clears the value), pick lists, spin boxes and the ellipsis button.
+#include "gridcolumn.h"
+
+#include <QStyledItemDelegate>
+
+namespace grid {
+
+class GridModel;
+
+// The editor a column gets, Auto resolved.
+EditorKind editorKind(const GridModel &model, int col);
+// Whether the current cell of such a column shows a button.
+bool hasCellButton(EditorKind kind);
+
+class GridDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    GridDelegate(GridModel *model, QAbstractItemView *view);
+
+    // The button area of a cell that shows one.
+    static QRect buttonRect(const QRect &cell);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+Q_SIGNALS:
+    void editButtonClicked(int col);
+
+private:
+    GridModel *model_;
+    QAbstractItemView *view_;
+};
+
+} // namespace grid

@@ -1,0 +1,340 @@
+#include "gridmodel.h"
+
+#include "memtable/table.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QDate>
+#include <QtGlobal>
+
+namespace grid {
+
+using memtable::Field;
+using memtable::Table;
+using memtable::TableState;
+
+GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void GridModel::setTable(Table *table)
+{
+    if (table_)
+        disconnect(table_, nullptr, this, nullptr);
+    beginResetModel();
+    table_ = table;
+    if (defaultColumns_)
+        columns_.clear();
+    resolveFields();
+    footersDirty_ = true;
+    endResetModel();
+    cachedRows_ = rowCount();
+    if (!table)
+        return;
+    connect(table, &Table::activeChanged, this, &GridModel::tableRowsChanged);
+    connect(table, &Table::rowsChanged, this, &GridModel::tableRowsChanged);
+    connect(table, &Table::stateChanged, this, &GridModel::tableStateChanged);
+    connect(table, &Table::recordChanged, this, &GridModel::tableRecordChanged);
+    connect(table, &Table::currentChanged, this, [this] {
+        if (rowCount() > 0)
+            Q_EMIT headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+        Q_EMIT tableCurrentChanged();
+    });
+}
+
+void GridModel::setColumns(std::vector<GridColumn> columns)
+{
+    beginResetModel();
+    defaultColumns_ = columns.empty();
+    columns_ = std::move(columns);
+    resolveFields();
+    footersDirty_ = true;
+    endResetModel();
+}
+
+void GridModel::columnsChanged()
+{
+    resolveFields();
+    footersDirty_ = true;
+    if (!columns_.empty())
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(columns_.size()) - 1);
+    Q_EMIT footersChanged();
+}
+
+void GridModel::resolveFields()
+{
+    if (defaultColumns_ && columns_.empty() && table_) {
+        for (int i = 0; i < table_->fieldCount(); ++i) {
+            const Field &f = table_->field(i);
+            if (f.visible())
+                columns_.push_back(GridColumn::forField(f.name(), f.displayName()));
+        }
+    }
+    fields_.clear();
+    for (GridColumn &c : columns_) {
+        Field *f = table_ ? table_->findField(c.fieldName) : nullptr;
+        fields_.push_back(f);
+        if (c.title.isEmpty() && f)
+            c.title = f->displayName();
+    }
+}
+
+Field *GridModel::field(int col) const
+{
+    return col >= 0 && col < int(fields_.size()) ? fields_[size_t(col)] : nullptr;
+}
+
+Field *GridModel::editField(int col) const
+{
+    Field *f = field(col);
+    if (!f || !f->isLookup())
+        return f;
+    const QStringList keys = f->keyFields().split(u';', Qt::SkipEmptyParts);
+    return keys.size() == 1 ? table_->findField(keys.first()) : nullptr;
+}
+
+bool GridModel::guarded(const std::function<void()> &work) const
+{
+    if (guard_)
+        return guard_(work);
+    try {
+        work();
+        return true;
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+        return false;
+    }
+}
+
+int GridModel::insertRow() const
+{
+    if (!table_ || table_->state() != TableState::Insert)
+        return -1;
+    return table_->insertPosition();
+}
+
+int GridModel::tablePosition(int row) const
+{
+    const int ins = insertRow();
+    if (ins < 0 || row < ins)
+        return row;
+    return row == ins ? -1 : row - 1;
+}
+
+int GridModel::modelRow(int pos) const
+{
+    const int ins = insertRow();
+    return ins >= 0 && pos >= ins ? pos + 1 : pos;
+}
+
+int GridModel::currentRow() const
+{
+    if (!table_ || !table_->isActive())
+        return -1;
+    const int ins = insertRow();
+    if (ins >= 0)
+        return ins;
+    return table_->position();
+}
+
+QVariant GridModel::value(int row, int col) const
+{
+    Field *f = field(col);
+    if (!f || !table_ || !table_->isActive())
+        return {};
+    const int pos = tablePosition(row);
+    if (pos < 0)
+        return f->value(); // the row being inserted: its buffer
+    return table_->valueAt(pos, *f);
+}
+
+QString GridModel::formatValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    return v.toString();
+}
+
+QString GridModel::displayText(int row, int col) const { return formatValue(value(row, col)); }
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !table_ || !table_->isActive())
+        return 0;
+    return table_->recordCount() + (table_->state() == TableState::Insert ? 1 : 0);
+}
+
+int GridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int col = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(index.row(), col);
+    case Qt::EditRole: {
+        Field *f = field(col);
+        if (f && f->isLookup() && editField(col)) {
+            const int pos = tablePosition(index.row());
+            return pos < 0 ? editField(col)->value() : table_->valueAt(pos, *editField(col));
+        }
+        return value(index.row(), col);
+    }
+    case Qt::TextAlignmentRole: {
+        Field *f = field(col);
+        const bool number = f && (f->type() == memtable::FieldType::Word || f->type() == memtable::FieldType::Smallint);
+        return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+    case Qt::BackgroundRole:
+        if (highlightRequired_ && field(col) && field(col)->required() && value(index.row(), col).isNull())
+            return QBrush(QColor(255, 250, 205));
+        return {};
+    case RequiredRole:
+        return field(col) && field(col)->required();
+    default:
+        return {};
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Vertical)
+        return {};
+    if (section < 0 || section >= int(columns_.size()))
+        return {};
+    if (role == Qt::DisplayRole)
+        return columns_[size_t(section)].title;
+    if (role == FooterRole)
+        return footerText(section);
+    return {};
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags fl = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (!index.isValid() || !table_)
+        return fl;
+    const GridColumn &c = columns_[size_t(index.column())];
+    if (table_->readOnly() || c.readOnly || !field(index.column()))
+        return fl;
+    if (editField(index.column()) || c.editor == EditorKind::Ellipsis)
+        fl |= Qt::ItemIsEditable;
+    return fl;
+}
+
+bool GridModel::setData(const QModelIndex &index, const QVariant &v, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || !table_)
+        return false;
+    Field *target = editField(index.column());
+    if (!target)
+        return false;
+    return guarded([&] {
+        const int pos = tablePosition(index.row());
+        if (pos >= 0 && !table_->isEditing() && table_->position() != pos)
+            table_->setPosition(pos);
+        if (!table_->isEditing())
+            table_->edit();
+        if (v.typeId() == QMetaType::QString)
+            target->setAsString(v.toString());
+        else
+            target->setValue(v);
+    });
+}
+
+void GridModel::tableRowsChanged()
+{
+    // Rows come and go at the end and the rest repaint: a reset would also reset the columns.
+    footersDirty_ = true;
+    updating_ = true;
+    const int now = rowCount();
+    if (now > cachedRows_) {
+        beginInsertRows({}, cachedRows_, now - 1);
+        cachedRows_ = now;
+        endInsertRows();
+    } else if (now < cachedRows_) {
+        beginRemoveRows({}, now, cachedRows_ - 1);
+        cachedRows_ = now;
+        endRemoveRows();
+    }
+    if (now > 0 && !columns_.empty()) {
+        Q_EMIT dataChanged(index(0, 0), index(now - 1, int(columns_.size()) - 1));
+        Q_EMIT headerDataChanged(Qt::Vertical, 0, now - 1);
+    }
+    updating_ = false;
+    Q_EMIT footersChanged();
+    Q_EMIT tableCurrentChanged();
+}
+
+void GridModel::tableStateChanged()
+{
+    footersDirty_ = true;
+    if (rowCount() != cachedRows_) {
+        tableRowsChanged();
+        return;
+    }
+    const int r = currentRow();
+    if (r >= 0 && !columns_.empty())
+        Q_EMIT dataChanged(index(r, 0), index(r, int(columns_.size()) - 1));
+    if (cachedRows_ > 0)
+        Q_EMIT headerDataChanged(Qt::Vertical, 0, cachedRows_ - 1);
+    Q_EMIT footersChanged();
+}
+
+void GridModel::tableRecordChanged()
+{
+    footersDirty_ = true;
+    const int r = currentRow();
+    if (r >= 0 && !columns_.empty())
+        Q_EMIT dataChanged(index(r, 0), index(r, int(columns_.size()) - 1));
+    Q_EMIT footersChanged();
+}
+
+void GridModel::computeFooters() const
+{
+    footersDirty_ = false;
+    footers_.assign(columns_.size(), QString());
+    if (!table_ || !table_->isActive())
+        return;
+    const int rows = rowCount();
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        const GridColumn &col = columns_[c];
+        switch (col.footer) {
+        case FooterKind::None:
+            break;
+        case FooterKind::Text:
+            footers_[c] = col.footerText;
+            break;
+        case FooterKind::Count:
+            footers_[c] = QString::number(table_->recordCount());
+            break;
+        case FooterKind::Sum: {
+            Field *f = fields_[c];
+            if (!f)
+                break;
+            qint64 sum = 0;
+            const int n = table_->recordCount();
+            for (int pos = 0; pos < n; ++pos) {
+                const QVariant v = table_->valueAt(pos, *f);
+                if (!v.isNull())
+                    sum += v.toLongLong();
+            }
+            if (rows > n)
+                sum += f->asInteger();
+            footers_[c] = QString::number(sum);
+            break;
+        }
+        }
+    }
+}
+
+QString GridModel::footerText(int col) const
+{
+    if (footersDirty_)
+        computeFooters();
+    return col >= 0 && col < int(footers_.size()) ? footers_[size_t(col)] : QString();
+}
+
+} // namespace grid
