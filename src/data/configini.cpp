@@ -29,7 +29,7 @@ QString readProfileString(const QString &path, QStringView section, QStringView 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return def;
-    const QByteArray data = file.read(kMaxFile);
+    const QByteArray data = file.read(std::min<qint64>(file.size(), kMaxFile));
     bool inSection = false;
     qsizetype start = 0;
     while (start <= data.size()) {

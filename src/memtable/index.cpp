@@ -1,6 +1,7 @@
 #include "index.h"
 
 #include "rowstore.h"
+#include "stringpool.h"
 
 #include <algorithm>
 
@@ -103,13 +104,51 @@ void RowHashSet::clear()
 // ---------------------------------------------------------------- Index
 
 Index::Index(RowStore &store, QString name, std::vector<int> cols, std::vector<bool> desc,
-             bool unique, const void *owner)
+             bool unique, const void *owner, std::vector<DerivedColumn> derived)
     : store_(store), name_(std::move(name)), cols_(std::move(cols)), desc_(std::move(desc)),
       owner_(owner)
 {
     desc_.resize(cols_.size(), false);
+    for (DerivedColumn &d : derived)
+        derived_.push_back(Derived{std::move(d), nullptr, FieldType::String, {}, false});
     if (unique)
         unique_ = std::make_unique<RowHashSet>(store_, cols_);
+}
+
+void Index::derive(RowId id)
+{
+    const Cell *row = store_.row(id);
+    for (Derived &d : derived_) {
+        if (d.values.size() <= id)
+            d.values.resize(size_t(id) + 1, 0);
+        const ValueRef v = d.column.compute(row);
+        if (v.isNull()) {
+            d.values[id] = d.known ? nullCell(d.type) : 0;
+            continue;
+        }
+        if (!d.known) {
+            // Values seen before the first one that was not empty were stored as empty text.
+            if (!isText(v.type))
+                for (Cell &c : d.values)
+                    if (c == 0)
+                        c = kNullNumber;
+            d.source = v.store;
+            d.type = v.type;
+            d.known = true;
+        }
+        d.values[id] = v.store == d.source ? v.cell : nullCell(d.type);
+    }
+}
+
+int Index::compareDerived(const Derived &d, RowId a, RowId b) const
+{
+    const Cell ca = a < d.values.size() ? d.values[a] : nullCell(d.type);
+    const Cell cb = b < d.values.size() ? d.values[b] : nullCell(d.type);
+    if (ca == cb || !d.known)
+        return 0;
+    if (isText(d.type))
+        return d.source->pool().compare(ca, cb);
+    return ca < cb ? -1 : 1;
 }
 
 Index::~Index() = default;
@@ -118,7 +157,8 @@ int Index::compare(const Cell *a, RowId ida, const Cell *b, RowId idb) const
 {
     for (size_t i = 0; i < cols_.size(); ++i) {
         const int col = cols_[i];
-        const int c = store_.compareCells(col, a[col], b[col]);
+        const int c = col < 0 ? compareDerived(derived_[size_t(-1 - col)], ida, idb)
+                              : store_.compareCells(col, a[col], b[col]);
         if (c)
             return desc_[i] ? -c : c;
     }
@@ -195,6 +235,9 @@ RowId Index::findDuplicate(const Cell *cells, RowId self) const
 
 bool Index::keyDiffers(const Cell *a, const Cell *b) const
 {
+    // A derived value may change with any column: such an index always takes the row anew.
+    if (!derived_.empty())
+        return true;
     for (int col : cols_)
         if (a[col] != b[col])
             return true;
@@ -203,6 +246,8 @@ bool Index::keyDiffers(const Cell *a, const Cell *b) const
 
 void Index::added(RowId id)
 {
+    if (!derived_.empty())
+        derive(id);
     pending_.push_back(id);
     if (unique_)
         unique_->insert(id);
@@ -225,6 +270,11 @@ void Index::removing(RowId id)
 
 void Index::clear()
 {
+    for (Derived &d : derived_) {
+        d.values.clear();
+        d.known = false;
+        d.source = nullptr;
+    }
     rows_.clear();
     rows_.shrink_to_fit();
     pending_.clear();
@@ -236,6 +286,9 @@ void Index::rebuild()
 {
     clear();
     pending_ = store_.naturalOrder();
+    if (!derived_.empty())
+        for (RowId id : pending_)
+            derive(id);
     if (unique_)
         for (RowId id : pending_)
             unique_->insert(id);

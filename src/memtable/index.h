@@ -5,12 +5,21 @@
 #include "types.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace memtable {
 
 class RowStore;
+struct ValueRef;
+
+// A column an index orders by that the row does not store: a lookup field, computed from the row
+// when the row enters the index and kept with the index until the row leaves it.
+struct DerivedColumn
+{
+    std::function<ValueRef(const Cell *row)> compute;
+};
 
 // An open-addressing hash set of row ids keyed by some of their columns.
 class RowHashSet
@@ -40,8 +49,9 @@ private:
 class Index
 {
 public:
+    // Columns below zero stand for derived columns: -1 is derived[0], -2 derived[1] and so on.
     Index(RowStore &store, QString name, std::vector<int> cols, std::vector<bool> desc, bool unique,
-          const void *owner);
+          const void *owner, std::vector<DerivedColumn> derived = {});
     ~Index();
 
     const QString &name() const { return name_; }
@@ -74,7 +84,17 @@ public:
     size_t memoryBytes() const;
 
 private:
+    struct Derived
+    {
+        DerivedColumn column;
+        const RowStore *source = nullptr; // where the computed values live
+        FieldType type = FieldType::String;
+        std::vector<Cell> values;         // by row id
+        bool known = false;
+    };
     void settle() const;
+    void derive(RowId id);
+    int compareDerived(const Derived &d, RowId a, RowId b) const;
     RowStore &store_;
     QString name_;
     std::vector<int> cols_;
@@ -83,6 +103,7 @@ private:
     mutable std::vector<RowId> rows_;
     mutable std::vector<RowId> pending_;
     std::unique_ptr<RowHashSet> unique_;
+    std::vector<Derived> derived_;
 };
 
 } // namespace memtable

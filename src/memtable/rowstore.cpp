@@ -98,9 +98,10 @@ void RowStore::clear()
 }
 
 Index &RowStore::addIndex(const QString &name, const std::vector<int> &cols,
-                          const std::vector<bool> &desc, bool unique, const void *owner)
+                          const std::vector<bool> &desc, bool unique, const void *owner,
+                          std::vector<DerivedColumn> derived)
 {
-    indexes_.push_back(std::make_unique<Index>(*this, name, cols, desc, unique, owner));
+    indexes_.push_back(std::make_unique<Index>(*this, name, cols, desc, unique, owner, std::move(derived)));
     Index &index = *indexes_.back();
     index.rebuild();
     return index;

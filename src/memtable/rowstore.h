@@ -55,7 +55,7 @@ public:
 
     // Indexes. The store owns them; tables refer to them.
     Index &addIndex(const QString &name, const std::vector<int> &cols, const std::vector<bool> &desc,
-                    bool unique, const void *owner);
+                    bool unique, const void *owner, std::vector<struct DerivedColumn> derived = {});
     void dropIndex(Index *index);
     const std::vector<std::unique_ptr<Index>> &indexes() const { return indexes_; }
     // The first unique index that a post of cells would violate, or null.

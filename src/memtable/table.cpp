@@ -940,19 +940,23 @@ void Table::setSortOrder(const QStringList &fields, const QStringList &descField
     checkBrowseMode();
     std::vector<int> cols;
     std::vector<bool> desc;
+    std::vector<DerivedColumn> derived;
     for (const QString &name : fields) {
         const Field &f = fieldByName(name);
-        if (f.isLookup())
-            throw DbError(ErrorCode::UnknownField,
-                          QStringLiteral("Нельзя упорядочить по вычисляемому полю '%1'").arg(name));
-        cols.push_back(f.dataIndex());
+        if (f.isLookup()) {
+            // Ordered by the value the lookup shows, under the same collation as stored text.
+            derived.push_back(DerivedColumn{[this, &f](const Cell *row) { return fieldRef(f, row); }});
+            cols.push_back(-int(derived.size()));
+        } else {
+            cols.push_back(f.dataIndex());
+        }
         desc.push_back(descFields.contains(name, Qt::CaseInsensitive));
     }
     if (cols.size() > size_t(kMaxKeyFields))
         throw DbError(ErrorCode::UnknownIndex, QStringLiteral("Слишком много полей сортировки"));
     if (sortIndex_)
         store_->dropIndex(sortIndex_);
-    sortIndex_ = &store_->addIndex(QString(), cols, desc, false, this);
+    sortIndex_ = &store_->addIndex(QString(), cols, desc, false, this, std::move(derived));
     sortFields_ = fields;
     sortDesc_ = descFields;
     indexName_.clear();

@@ -59,6 +59,33 @@ TEST(Order, SortOrderAscendsDescendsAndKeepsTheCurrentRow)
     EXPECT_EQ(c.names(c.items), (QStringList{"b", "a", "c", "a", "d"}));
 }
 
+TEST(Order, SortByComputedFieldsFollowsTheValueShown)
+{
+    Catalogue c;
+    c.addKind(1, QStringLiteral("Температура"));
+    c.addKind(2, QStringLiteral("давление"));
+    c.addKind(3, QStringLiteral("Вибрация"));
+    c.addItem(1, 1, QStringLiteral("t"), 1);
+    c.addItem(2, 2, QStringLiteral("p"), 1);
+    c.addItem(3, 3, QStringLiteral("v"), 1);
+    c.addItem(4, 0, QStringLiteral("none"), 1);
+    c.addItem(5, 9, QStringLiteral("unknown"), 1);
+    c.items.setSortOrder({QStringLiteral("KindName"), QStringLiteral("name")});
+    EXPECT_EQ(c.names(c.items), (QStringList{"none", "unknown", "v", "p", "t"})) << "empty first, then by name";
+    c.items.setSortOrder({QStringLiteral("KindName")}, {QStringLiteral("KindName")});
+    EXPECT_EQ(c.names(c.items), (QStringList{"t", "p", "v", "none", "unknown"}));
+    // A row whose key changes moves to where its new value sorts.
+    ASSERT_TRUE(c.items.locate({QStringLiteral("name")}, {QStringLiteral("t")}));
+    c.items.edit();
+    c.items.fieldByName(u"kind_id").setAsString(guid(3));
+    c.items.fieldByName(u"month").setAsInteger(5);
+    c.items.post();
+    EXPECT_EQ(c.names(c.items), (QStringList{"p", "t", "v", "none", "unknown"})) << "equal values keep their insertion order";
+    EXPECT_EQ(c.items.fieldByName(u"name").asString(), QStringLiteral("t"));
+    c.addItem(6, 2, QStringLiteral("p2"), 2);
+    EXPECT_EQ(c.names(c.items).mid(0, 2), (QStringList{"p", "p2"}));
+}
+
 TEST(Order, EmptyValuesSortFirst)
 {
     Catalogue c;
