@@ -53,16 +53,12 @@ SortSpec sortSpec(const std::vector<GridColumn> &columns, const memtable::Table 
     SortSpec spec;
     for (int i : markedColumns(columns)) {
         const GridColumn &c = columns[size_t(i)];
-        QStringList names{c.fieldName};
-        if (const memtable::Field *f = table.findField(c.fieldName); f && f->isLookup())
-            names = f->keyFields().split(u';', Qt::SkipEmptyParts);
-        for (const QString &n : names) {
-            if (spec.fields.contains(n, Qt::CaseInsensitive))
-                continue;
-            spec.fields << n;
-            if (c.sortMarker == SortMarker::Up)
-                spec.descFields << n;
-        }
+        // Computed columns sort by the value they show; the engine orders by it.
+        if (!table.findField(c.fieldName) || spec.fields.contains(c.fieldName, Qt::CaseInsensitive))
+            continue;
+        spec.fields << c.fieldName;
+        if (c.sortMarker == SortMarker::Up)
+            spec.descFields << c.fieldName;
     }
     return spec;
 }

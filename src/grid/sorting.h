@@ -26,8 +26,7 @@ struct SortSpec
     bool isEmpty() const { return fields.isEmpty(); }
 };
 
-// The fields to sort by. A lookup column sorts by its key fields, since the engine sorts
-// stored fields only.
+// The fields to sort by, in marking order; a computed column sorts by the value it shows.
 SortSpec sortSpec(const std::vector<GridColumn> &columns, const memtable::Table &table);
 
 // Applies spec to the table: nothing marked returns it to its natural order; otherwise, if it

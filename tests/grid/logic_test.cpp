@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Cycle, SortClicks,
                                            ClickCase{"abcbb", "a+1 c+2"}, ClickCase{"cba", "a+3 b+2 c+1"},
                                            ClickCase{"abcaab", "b-1 c+2"}, ClickCase{"abcaaba", "a+3 b-1 c+2"}));
 
-TEST(SortSpecs, FieldsInMarkingOrderLookupsByTheirKeys)
+TEST(SortSpecs, FieldsInMarkingOrderLookupsByTheirOwnName)
 {
     memtable::Table kinds("kinds");
     kinds.addField("kind_id", FieldType::Guid);
@@ -81,8 +81,8 @@ TEST(SortSpecs, FieldsInMarkingOrderLookupsByTheirKeys)
     cycleSortMarker(cols, 1);
     cycleSortMarker(cols, 1);
     const SortSpec s = sortSpec(cols, t);
-    EXPECT_EQ(s.fields, QStringList({"month", "kind_id"}));
-    EXPECT_EQ(s.descFields, QStringList({"kind_id"}));
+    EXPECT_EQ(s.fields, QStringList({"month", "KindName"}));
+    EXPECT_EQ(s.descFields, QStringList({"KindName"}));
     cycleSortMarker(cols, 1);
     cycleSortMarker(cols, 2);
     cycleSortMarker(cols, 2);
