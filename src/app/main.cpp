@@ -1,15 +1,45 @@
+// The program's entry: the application titled "Графики", the main window as its only window, no
+// folder opened. The command line is not used: tabulon-cli is the door for scripts.
+#include "data/registry.h"
+#include "helpcommands.h"
+#include "mainform.h"
+#include "qtdesktop.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QMessageBox>
+#include <exception>
+
+namespace {
+
+void showStartError(const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Графики"), text, QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The title "Графики" is given by each window itself: a display name would be appended to every
+    // caption by the platform, and the main window's caption is "Графики <folder>" exactly.
     QApplication::setApplicationName(QStringLiteral("Tabulon"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Графики"));
-    // The main window comes with its own window class; until then an empty one stands in.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Графики"));
-    window.setGeometry(488, 100, 696, 480);
-    window.show();
-    return app.exec();
+    QApplication::setOrganizationName(QStringLiteral("ORVEX"));
+    QApplication::setWindowIcon(tabulon::applicationIcon());
+    try {
+        tabulon::Registry registry;
+        tabulon::QtDesktop desktop;
+        tabulon::TfmMain window(desktop, registry, QCoreApplication::applicationDirPath());
+        desktop.setOwner(&window);
+        window.show();
+        app.exec();
+    } catch (const tabulon::RegistryError &e) {
+        showStartError(e.text());
+    } catch (const std::exception &e) {
+        showStartError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        showStartError(QString());
+    }
+    return 0;
 }

@@ -38,7 +38,8 @@ MessageButton QtDesktop::message(const Message &m)
 {
     QMessageBox box(m.owned ? owner_ : nullptr);
     box.setIcon(toQt(m.icon));
-    box.setWindowTitle(m.caption.isEmpty() ? QApplication::applicationDisplayName() : m.caption);
+    // Without a caption of its own a box carries the application title.
+    box.setWindowTitle(m.caption.isEmpty() ? QStringLiteral("Графики") : m.caption);
     box.setText(m.text);
     QMessageBox::StandardButtons buttons;
     for (MessageButton b : {MessageButton::Yes, MessageButton::No, MessageButton::Ok, MessageButton::Cancel})

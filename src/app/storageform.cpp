@@ -5,6 +5,8 @@
 #include "data/registry.h"
 #include "icons/storageimages.h"
 #include "memtable/table.h"
+#include "printing/printdlg.h"
+#include "report/tabledatasource.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
@@ -230,6 +232,48 @@ void TfmStorage::setDataSet(Table *table)
 
 Table *TfmStorage::dataSet() const { return dbgData->table(); }
 
+TfmStorage::~TfmStorage() = default;
+
+void TfmStorage::setReportDataSet(Table *table)
+{
+    reportData_ = table;
+    rebuildReportSource();
+}
+
+void TfmStorage::addReportTable(const QString &name, Table *table)
+{
+    for (auto &entry : reportTables_)
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0) {
+            entry.second = table;
+            rebuildReportSource();
+            return;
+        }
+    reportTables_.emplace_back(name, table);
+    rebuildReportSource();
+}
+
+Table *TfmStorage::printTable(QStringView componentName)
+{
+    if (componentName.compare(u"Data", Qt::CaseInsensitive) == 0)
+        return reportData_;
+    for (const auto &entry : reportTables_)
+        if (componentName.compare(entry.first, Qt::CaseInsensitive) == 0)
+            return entry.second;
+    return nullptr;
+}
+
+void TfmStorage::rebuildReportSource()
+{
+    auto source = std::make_unique<report::TableDataSource>();
+    if (reportData_)
+        source->addTable(QStringLiteral("Data"), reportData_);
+    for (const auto &[name, table] : reportTables_)
+        if (table)
+            source->addTable(name, table);
+    frReport.setDataSource(source.get());
+    reportSource_ = std::move(source);
+}
+
 // ------------------------------------------------------------------ handlers
 
 void TfmStorage::acDataSetFindExecute(QAction *sender)
@@ -258,7 +302,12 @@ void TfmStorage::dbgDataTitleBtnClick(grid::DataGrid *sender, int)
 
 void TfmStorage::DataSetBeforeDelete(Table &) { confirmDelete(desktop_); }
 
-void TfmStorage::acPrintExecute(QAction *) {}
+void TfmStorage::acPrintExecute(QAction *)
+{
+    // The dialog frees itself when it closes.
+    auto *dialog = new TdlgPrint(*this);
+    dialog->exec();
+}
 
 void TfmStorage::acPrintUpdate(QAction *sender)
 {

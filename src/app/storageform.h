@@ -5,8 +5,11 @@
 // confirmation and the print command, and keeps the window's layout under its class's key.
 // A derived window replaces a handler by overriding it.
 #include "grid/datagrid.h"
+#include "printing/printowner.h"
+#include "report/report.h"
 
 #include <QMainWindow>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -21,7 +24,11 @@ namespace tabulon {
 class Desktop;
 class Registry;
 
-class TfmStorage : public QMainWindow
+namespace report {
+class TableDataSource;
+}
+
+class TfmStorage : public QMainWindow, public PrintOwner
 {
     Q_OBJECT
 public:
@@ -32,6 +39,7 @@ public:
     // of its own constructor. A stored value of the wrong type throws RegistryError.
     TfmStorage(Desktop &desktop, Registry &registry, QWidget *owner = nullptr,
                const QString &windowClass = QStringLiteral("TfmStorage"), bool restoreNow = true);
+    ~TfmStorage() override;
 
     const QString &windowClass() const { return windowClass_; }
     static const QRect &designBounds();
@@ -48,8 +56,23 @@ public:
     // The dataset of `dsData` (the grid's table) and of the report data source `Data`.
     void setDataSet(memtable::Table *table);
     memtable::Table *dataSet() const;
-    void setReportDataSet(memtable::Table *table) { reportData_ = table; }
+    void setReportDataSet(memtable::Table *table);
     memtable::Table *reportDataSet() const { return reportData_; }
+
+    // ---- Report objects: the engine `frReport`, which keeps the template loaded last between
+    // openings of the print dialog, and the names under which templates read the window's tables
+    // ("Data" is the report data source of the window's main table).
+    report::Report frReport;
+    // Makes table readable by templates under name (a component name such as "tSchedule", or a
+    // report data source such as "Measure") and by the print dialogs under that name.
+    void addReportTable(const QString &name, memtable::Table *table);
+
+    // ---- PrintOwner
+    QWidget *printOwnerWindow() override { return this; }
+    report::Report &printReport() override { return frReport; }
+    memtable::Table *printTable(QStringView componentName) override;
+    std::vector<QWidget *> printControls() const override { return windowedControls(); }
+    Desktop &printDesktop() override { return desktop_; }
 
     // ---- Handlers
     virtual void FormClose(CloseAction &action);
@@ -86,11 +109,14 @@ private:
     void createActions();
     void runOnActiveTable(const std::function<void(memtable::Table &)> &work);
     void collectControls(QWidget *w, std::vector<QWidget *> &out) const;
+    void rebuildReportSource();
 
     Desktop &desktop_;
     Registry &registry_;
     QString windowClass_;
     memtable::Table *reportData_ = nullptr;
+    std::vector<std::pair<QString, memtable::Table *>> reportTables_;
+    std::unique_ptr<report::TableDataSource> reportSource_;
     std::vector<QAction *> actions_;
     QPointer<grid::DataGrid> lastGrid_;
 };

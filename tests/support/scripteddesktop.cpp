@@ -1,5 +1,6 @@
 #include "scripteddesktop.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace tabulon::test {
@@ -10,6 +11,9 @@ void ScriptedDesktop::verifyDone()
 {
     EXPECT_TRUE(messageAnswers_.empty()) << messageAnswers_.size() << " message answer(s) never used";
     EXPECT_TRUE(folderAnswers_.empty()) << folderAnswers_.size() << " folder answer(s) never used";
+    EXPECT_TRUE(openAnswers_.empty()) << openAnswers_.size() << " open-file answer(s) never used";
+    EXPECT_TRUE(saveAnswers_.empty()) << saveAnswers_.size() << " save-file answer(s) never used";
+    EXPECT_TRUE(deleteAnswers_.empty()) << deleteAnswers_.size() << " deletion answer(s) never used";
     EXPECT_EQ(busy_, 0) << "busy cursor left on";
 }
 
@@ -40,22 +44,44 @@ QString ScriptedDesktop::chooseFolder(const QString &title, const QString &start
     return answer;
 }
 
-QString ScriptedDesktop::chooseOpenFile(const QString &title, const QString &, const QStringList &, int *)
+QString ScriptedDesktop::chooseOpenFile(const QString &title, const QString &, const QStringList &filters,
+                                       int *selected)
 {
-    ADD_FAILURE() << "unexpected open-file dialog: " << title.toStdString();
-    return {};
+    fileDialogs_.push_back(FileDialog{title, filters, selected ? *selected : -1});
+    if (openAnswers_.empty()) {
+        ADD_FAILURE() << "unexpected open-file dialog: " << title.toStdString();
+        return {};
+    }
+    QString answer = openAnswers_.front();
+    openAnswers_.pop_front();
+    return answer;
 }
 
-QString ScriptedDesktop::chooseSaveFile(const QString &title, const QString &, const QStringList &, int *)
+QString ScriptedDesktop::chooseSaveFile(const QString &title, const QString &, const QStringList &filters,
+                                       int *selected)
 {
-    ADD_FAILURE() << "unexpected save-file dialog: " << title.toStdString();
-    return {};
+    fileDialogs_.push_back(FileDialog{title, filters, selected ? *selected : -1});
+    if (saveAnswers_.empty()) {
+        ADD_FAILURE() << "unexpected save-file dialog: " << title.toStdString();
+        return {};
+    }
+    auto [path, filter] = saveAnswers_.front();
+    saveAnswers_.pop_front();
+    if (selected)
+        *selected = filter;
+    return path;
 }
 
-bool ScriptedDesktop::deleteFile(const QString &path, bool)
+bool ScriptedDesktop::deleteFile(const QString &path, bool permanently)
 {
-    ADD_FAILURE() << "unexpected file deletion: " << path.toStdString();
-    return false;
+    deletions_.emplace_back(path, permanently);
+    if (deleteAnswers_.empty()) {
+        ADD_FAILURE() << "unexpected file deletion: " << path.toStdString();
+        return false;
+    }
+    const bool answer = deleteAnswers_.front();
+    deleteAnswers_.pop_front();
+    return answer && QFile::remove(path);
 }
 
 bool ScriptedDesktop::openUrl(const QUrl &url)

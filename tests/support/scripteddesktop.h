@@ -16,6 +16,22 @@ public:
     // Queue answers in the order the calls will come.
     void expectMessage(MessageButton answer) { messageAnswers_.push_back(answer); }
     void expectFolder(QString folder) { folderAnswers_.push_back(std::move(folder)); }
+    // An open-file or save-file dialog answered with path (empty: cancelled); a save dialog also
+    // with the filter chosen (0-based).
+    void expectOpenFile(QString path) { openAnswers_.push_back(std::move(path)); }
+    void expectSaveFile(QString path, int filterIndex = 0) { saveAnswers_.emplace_back(std::move(path), filterIndex); }
+    // A file deletion answered as the shell would: true when the file was deleted. The scripted
+    // desktop deletes the file itself when it answers true.
+    void expectDelete(bool result) { deleteAnswers_.push_back(result); }
+    struct FileDialog
+    {
+        QString title;
+        QStringList filters;
+        int selectedFilter = -1; // the filter selected when the dialog opened
+    };
+    const std::vector<FileDialog> &fileDialogs() const { return fileDialogs_; }
+    // Each deletion asked for: the path and whether for good.
+    const std::vector<std::pair<QString, bool>> &deletions() const { return deletions_; }
     void setCtrlHeld(bool on) { ctrl_ = on; }
     // Show failures of the operating system without a queued answer (they only have OK).
     void allowSystemErrors(bool on) { allowSystemErrors_ = on; }
@@ -29,8 +45,8 @@ public:
 
     MessageButton message(const Message &m) override;
     QString chooseFolder(const QString &title, const QString &startFolder) override;
-    QString chooseOpenFile(const QString &title, const QString &, const QStringList &, int *) override;
-    QString chooseSaveFile(const QString &title, const QString &, const QStringList &, int *) override;
+    QString chooseOpenFile(const QString &title, const QString &, const QStringList &filters, int *selected) override;
+    QString chooseSaveFile(const QString &title, const QString &, const QStringList &filters, int *selected) override;
     bool deleteFile(const QString &path, bool permanently) override;
     bool openUrl(const QUrl &url) override;
     bool isCtrlHeld() override { return ctrl_; }
@@ -41,6 +57,11 @@ public:
 private:
     std::deque<MessageButton> messageAnswers_;
     std::deque<QString> folderAnswers_;
+    std::deque<QString> openAnswers_;
+    std::deque<std::pair<QString, int>> saveAnswers_;
+    std::deque<bool> deleteAnswers_;
+    std::vector<FileDialog> fileDialogs_;
+    std::vector<std::pair<QString, bool>> deletions_;
     std::vector<Message> messages_;
     std::vector<std::pair<QString, QString>> folderDialogs_;
     bool ctrl_ = false;

@@ -3,11 +3,17 @@
 //   resave FOLDER --to OUT     load the folder and write all ten tables into OUT
 //   report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt -o FILE
 //                              print a report template over the folder into a file
+//   export FOLDER --format rtf|xls|html|txt -o FILE
+//                              write the schedule grid (its columns and every row) into a file
 // Loading applies the same rules as the program: years below the folder's are lifted, the
 // instrument's values fill the row's empty copies, a repeated key keeps the first row.
 #include "consoledesktop.h"
 #include "data/document.h"
 #include "data/documentview.h"
+#include "grid/gridmodel.h"
+#include "grid/gridsheet.h"
+#include "printing/gridexport.h"
+#include "printing/schedulecolumns.h"
 #include "report/exportfilters.h"
 #include "report/report.h"
 #include "report/reporterror.h"
@@ -46,7 +52,9 @@ const char *const kUsage =
     "      загрузить папку и записать все десять таблиц в папку OUT, как «Сохранить как...»\n"
     "  tabulon-cli report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt -o FILE\n"
     "      загрузить папку и напечатать шаблон отчёта (.frf) в файл; графики группируются\n"
-    "      по видам измерений, как при печати из главного окна\n";
+    "      по видам измерений, как при печати из главного окна\n"
+    "  tabulon-cli export FOLDER --format rtf|xls|html|txt -o FILE\n"
+    "      загрузить папку и выгрузить таблицу графика (столбцы и все строки главного окна) в файл\n";
 
 int usage(const QString &problem = {})
 {
@@ -189,6 +197,49 @@ int printReport(const QStringList &args)
     return 0;
 }
 
+int exportSchedule(const QStringList &args)
+{
+    QString folder, format, output;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--format" && i + 1 < args.size())
+            format = args[++i];
+        else if (args[i] == u"-o" && i + 1 < args.size())
+            output = args[++i];
+        else if (args[i].startsWith(u"-"))
+            return usage(QStringLiteral("непонятный аргумент «%1»").arg(args[i]));
+        else if (folder.isEmpty())
+            folder = args[i];
+        else
+            return usage(QStringLiteral("лишний аргумент «%1»").arg(args[i]));
+    }
+    if (folder.isEmpty() || format.isEmpty() || output.isEmpty())
+        return usage(QStringLiteral("export ожидает папку, --format и -o FILE"));
+    GridExportFormat kind;
+    if (!gridExportFormatFromKey(format, &kind))
+        return usage(QStringLiteral("неизвестный формат «%1» (rtf|xls|html|txt)").arg(format));
+
+    ConsoleDesktop desktop;
+    Document doc(desktop);
+    ScheduleRules rules(doc);
+    QString problem;
+    if (!loadFolder(doc, folder, problem))
+        return fail(problem);
+    TableSet &tables = doc.tables();
+    grid::GridModel model;
+    model.setTable(&tables.tSchedule);
+    model.setColumns(scheduleGridColumns(&tables));
+    std::vector<int> order;
+    for (int c = 0; c < model.columnCount(); ++c)
+        order.push_back(c);
+    const grid::GridSheet sheet = grid::sheetFromModel(model, order);
+    QString error;
+    if (!exportGridSheet(sheet, kind, output, &error, QStringLiteral("График")))
+        return fail(error);
+    out() << QStringLiteral("Строк: %1, столбцов: %2, файл: %3").arg(sheet.rows.size()).arg(sheet.columns.size()).arg(output)
+          << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -214,6 +265,8 @@ int main(int argc, char *argv[])
             return resave(args);
         if (command == u"report")
             return printReport(args);
+        if (command == u"export")
+            return exportSchedule(args);
     } catch (const memtable::DbError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {

@@ -1,0 +1,510 @@
+#include "mainform.h"
+
+#include "data/desktop.h"
+#include "data/errorhandling.h"
+#include "data/registry.h"
+#include "helpcommands.h"
+#include "icons/mainimages.h"
+#include "instrumentsform.h"
+#include "loadreportdlg.h"
+#include "printing/printerchoice.h"
+#include "printing/schedulecolumns.h"
+#include "printing/scheduleprintdlg.h"
+#include "vendornumbersdlg.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace tabulon {
+
+using grid::FooterKind;
+using grid::GridColumn;
+using memtable::Table;
+
+namespace {
+
+// The text editor the edit commands act on: the focused line editor, also inside a spin box or
+// an editable combo box (the grid's in-place editors).
+QLineEdit *focusedLineEdit()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (!w)
+        return nullptr;
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        return line;
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
+        return spin->findChild<QLineEdit *>();
+    if (auto *box = qobject_cast<QComboBox *>(w))
+        return box->lineEdit();
+    return nullptr;
+}
+
+} // namespace
+
+const QRect &TfmMain::designBounds()
+{
+    static const QRect r(488, 100, 696, 480);
+    return r;
+}
+
+TfmMain::TfmMain(Desktop &desktop, Registry &registry, const QString &programFolder)
+    : TfmStorage(desktop, registry, nullptr, QStringLiteral("TfmMain"), false), doc_(desktop), rules_(doc_),
+      commands_(doc_, *this, registry, programFolder)
+{
+    setGeometry(designBounds());
+    setWindowIcon(applicationIcon());
+    createMainActions();
+    createMenusAndToolbars();
+    createGrid();
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(true);
+    for (int i = 0; i < 2; ++i) {
+        panels_[i] = new QLabel(StatusBar);
+        panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panels_[i]->setFixedWidth(i == 0 ? 50 : 200);
+        panels_[i]->setFrameShape(QFrame::StyledPanel);
+        panels_[i]->setFrameShadow(QFrame::Sunken);
+        StatusBar->addWidget(panels_[i]);
+    }
+    panels_[0]->setAlignment(Qt::AlignCenter);
+    // Its own height is its least one: the main window gives a status bar no more than that.
+    StatusBar->setMinimumHeight(StatusBar->sizeHint().height());
+    setStatusBar(StatusBar);
+    setEdgeAligned(StatusBar, Qt::BottomEdge);
+
+    // The grid area stays hidden until a folder has been read.
+    place->hide();
+
+    // 1. The saved layout; 2. no data folder yet; 3. Russian input: the platform has no
+    // input-language switch of the application's own, the keyboard layout is the desktop's;
+    // 4. the caption; 5. the recent folders; 6. the groups' lookup fields may be written
+    // although their table is read-only (Document sets it up so).
+    restoreLayout();
+    doc_.setFolder(QString());
+    setCaption(QStringLiteral("Графики"));
+    commands_.readRecent();
+    rebuildRecentMenu();
+    tables().tInstrumentCategories.setIgnoreReadOnlyFieldWrites(true);
+
+    if (auto *dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TfmMain::updateMainActions);
+    updateMainActions();
+}
+
+TfmMain::~TfmMain()
+{
+    // The windows over the tables go before the tables do.
+    delete dlgVendorNumbers_.data();
+    delete fmInstruments_;
+    fmInstruments_ = nullptr;
+    dbgData->setTable(nullptr);
+}
+
+// ------------------------------------------------------------------ actions
+
+QAction *TfmMain::addMainAction(const QString &caption, const QString &hint, const QKeySequence &key, int image,
+                                const QString &category)
+{
+    auto *a = new QAction(caption, this);
+    // A hint holds the tooltip before a bar and a longer text after it.
+    a->setToolTip(hint.isEmpty() ? QString(caption).remove(u'&') : hint.section(u'|', 0, 0));
+    a->setStatusTip(hint.section(u'|', -1));
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    if (image >= 0)
+        a->setIcon(mainImage(image));
+    a->setProperty("category", category);
+    QMainWindow::addAction(a);
+    return a;
+}
+
+void TfmMain::createMainActions()
+{
+    const QString edit = QStringLiteral("Edit");
+    acEditCut = addMainAction(QStringLiteral("&Вырезать"), QStringLiteral("Cut|Cuts the selection and puts it on the Clipboard"),
+                              QKeySequence(Qt::CTRL | Qt::Key_X), 12, edit);
+    acEditCopy = addMainAction(QStringLiteral("&Копировать"), QStringLiteral("Copy|Copies the selection and puts it on the Clipboard"),
+                               QKeySequence(Qt::CTRL | Qt::Key_C), 13, edit);
+    acEditPaste = addMainAction(QStringLiteral("В&ставить"), QStringLiteral("Paste|Inserts Clipboard contents"),
+                                QKeySequence(Qt::CTRL | Qt::Key_V), 14, edit);
+    acEditUndo = addMainAction(QStringLiteral("&Отменить"), QStringLiteral("Undo|Reverts the last action"),
+                               QKeySequence(Qt::CTRL | Qt::Key_Z), 15, edit);
+    acEditDelete = addMainAction(QStringLiteral("&Удалить"), QStringLiteral("Delete|Erases the selection"),
+                                 QKeySequence(Qt::Key_Delete), 16, edit);
+    acFileOpen = addMainAction(QStringLiteral("&Открыть"), QStringLiteral("Открыть"), QKeySequence(Qt::CTRL | Qt::Key_O), 17, {});
+    acFileSave = addMainAction(QStringLiteral("&Сохранить"), QStringLiteral("Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S), 18, {});
+    acFileSaveAs = addMainAction(QStringLiteral("Сохранить как..."), QStringLiteral("Сохранить как..."), {}, -1, {});
+    acFilePrintSetup = addMainAction(QStringLiteral("Выбор принтера"), QString(), {}, -1, {});
+    acDataSetDeleteAll = addMainAction(QStringLiteral("Удалисть все"), QStringLiteral("Удалисть все"),
+                                       QKeySequence(Qt::CTRL | Qt::Key_F8), 19, QStringLiteral("Dataset"));
+    // The edit commands act on the focused editor only; elsewhere the keys stay the grid's.
+    for (QAction *a : {acEditCut, acEditCopy, acEditPaste, acEditUndo, acEditDelete}) {
+        a->setShortcutContext(Qt::ApplicationShortcut);
+        connect(a, &QAction::triggered, this, [this, a] { runEditCommand(a); });
+    }
+    acDataSetInsert->setShortcuts({QKeySequence(Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::Key_F3)});
+
+    connect(acFileOpen, &QAction::triggered, this, &TfmMain::acFileOpenExecute);
+    connect(acFileSave, &QAction::triggered, this, &TfmMain::acFileSaveExecute);
+    connect(acFileSaveAs, &QAction::triggered, this, &TfmMain::acFileSaveAsExecute);
+    connect(acFilePrintSetup, &QAction::triggered, this, &TfmMain::acFilePrintSetupExecute);
+    connect(acDataSetDeleteAll, &QAction::triggered, this, &TfmMain::acDataSetDeleteAllExecute);
+}
+
+void TfmMain::runEditCommand(QAction *which)
+{
+    QLineEdit *line = focusedLineEdit();
+    if (!line)
+        return;
+    if (which == acEditCut)
+        line->cut();
+    else if (which == acEditCopy)
+        line->copy();
+    else if (which == acEditPaste)
+        line->paste();
+    else if (which == acEditUndo)
+        line->undo();
+    else if (which == acEditDelete)
+        line->del();
+}
+
+void TfmMain::updateMainActions()
+{
+    QLineEdit *line = focusedLineEdit();
+    const bool writable = line && !line->isReadOnly();
+    const bool selected = line && line->hasSelectedText();
+    acEditCut->setEnabled(writable && selected && line->echoMode() == QLineEdit::Normal);
+    acEditCopy->setEnabled(selected && line->echoMode() == QLineEdit::Normal);
+    acEditPaste->setEnabled(writable && !QApplication::clipboard()->text().isEmpty());
+    acEditUndo->setEnabled(writable && line->isUndoAvailable());
+    acEditDelete->setEnabled(writable && selected);
+    acFileSave->setEnabled(commands_.canSave());
+    acFileSaveAs->setEnabled(commands_.canSaveAs());
+    Table &s = tables().tSchedule;
+    acDataSetDeleteAll->setEnabled(s.isActive() && !s.readOnly() && !s.isEmpty());
+    updateActions();
+}
+
+// ------------------------------------------------------------------ menus and toolbars
+
+void TfmMain::createMenusAndToolbars()
+{
+    // The menu bar is a toolbar of its own (row 0) so that it can be moved like the others.
+    TBToolbar3 = new QToolBar(QStringLiteral("Меню"), this);
+    TBToolbar3->setObjectName(QStringLiteral("TBToolbar3"));
+    TBToolbar3->toggleViewAction()->setVisible(false);
+    menuBar = new QMenuBar(TBToolbar3);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    menuBar->setNativeMenuBar(false);
+    menuBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    TBToolbar3->addWidget(menuBar);
+
+    mnFile = menuBar->addMenu(QStringLiteral("Файл"));
+    mnFile->addAction(acFileOpen);
+    mnFile->addAction(acFileSave);
+    mnFile->addAction(acFileSaveAs);
+    mnFile->addSeparator();
+    mnFile->addAction(acFilePrintSetup);
+    mnFile->addAction(acPrint);
+    mnFile->addSeparator();
+    mruSeparator_ = mnFile->addSeparator();
+    TBItem22 = mnFile->addAction(QStringLiteral("Вы&xод"));
+    TBItem22->setObjectName(QStringLiteral("TBItem22"));
+    connect(TBItem22, &QAction::triggered, this, &QWidget::close);
+
+    mnEdit = menuBar->addMenu(QStringLiteral("Правка"));
+    mnEdit->addAction(acEditUndo);
+    mnEdit->addSeparator();
+    for (QAction *a : {acEditCut, acEditCopy, acEditPaste, acEditDelete})
+        mnEdit->addAction(a);
+
+    TBToolbar4 = new QToolBar(QStringLiteral("Файл"), this);
+    TBToolbar4->setObjectName(QStringLiteral("TBToolbar4"));
+    for (QAction *a : {acFileOpen, acFileSave, acPrint})
+        TBToolbar4->addAction(a);
+    TBToolbar2 = new QToolBar(QStringLiteral("Правка"), this);
+    TBToolbar2->setObjectName(QStringLiteral("TBToolbar2"));
+    for (QAction *a : {acEditCut, acEditCopy, acEditPaste, acEditUndo, acEditDelete})
+        TBToolbar2->addAction(a);
+
+    mnView = menuBar->addMenu(QStringLiteral("Вид"));
+    mnToolbars = mnView->addMenu(QStringLiteral("Панель инструментов"));
+    for (QToolBar *bar : {TBToolbar4, TBToolbar2, TBToolbar1})
+        mnToolbars->addAction(bar->toggleViewAction());
+
+    mnHelp = menuBar->addMenu(QStringLiteral("Помощь"));
+    TBItem33 = mnHelp->addAction(QStringLiteral("Тех.поддержка"));
+    TBItem33->setObjectName(QStringLiteral("TBItem33"));
+    TBItem28 = mnHelp->addAction(QStringLiteral("О программе"));
+    TBItem28->setObjectName(QStringLiteral("TBItem28"));
+    connect(TBItem33, &QAction::triggered, this, &TfmMain::TBItem33Click);
+    connect(TBItem28, &QAction::triggered, this, &TfmMain::TBItem28Click);
+
+    // The records toolbar: a split button in place of the plain delete button, its drop-down
+    // holding delete all.
+    tbiDelete = new QToolButton(TBToolbar1);
+    tbiDelete->setObjectName(QStringLiteral("tbiDelete"));
+    tbiDelete->setDefaultAction(acDataSetDelete);
+    tbiDelete->setPopupMode(QToolButton::MenuButtonPopup);
+    auto *deleteMenu = new QMenu(tbiDelete);
+    deleteMenu->addAction(acDataSetDeleteAll);
+    tbiDelete->setMenu(deleteMenu);
+    TBToolbar1->insertWidget(acDataSetDelete, tbiDelete);
+    TBToolbar1->removeAction(acDataSetDelete);
+
+    // Rows of the top dock: the menu bar, then Файл and Правка, then Записи.
+    removeToolBar(TBToolbar1);
+    for (QToolBar *bar : {TBToolbar3, TBToolbar4, TBToolbar2, TBToolbar1}) {
+        bar->setIconSize(QSize(16, 16));
+        bar->setMovable(true);
+        bar->setAllowedAreas(Qt::AllToolBarAreas);
+    }
+    addToolBar(Qt::TopToolBarArea, TBToolbar3);
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, TBToolbar4);
+    addToolBar(Qt::TopToolBarArea, TBToolbar2);
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, TBToolbar1);
+    TBToolbar1->show();
+}
+
+void TfmMain::rebuildRecentMenu()
+{
+    for (QAction *a : mruItems_) {
+        mnFile->removeAction(a);
+        a->deleteLater();
+    }
+    mruItems_.clear();
+    const QStringList &entries = commands_.recent().entries();
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString path = entries[i];
+        auto *item = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QString(path).replace(u'&', QStringLiteral("&&"))), mnFile);
+        item->setObjectName(QStringLiteral("MRU%1").arg(i));
+        item->setData(path);
+        connect(item, &QAction::triggered, this, [this, path] { mruListClick(path); });
+        mnFile->insertAction(mruSeparator_, item);
+        mruItems_ << item;
+    }
+}
+
+// ------------------------------------------------------------------ the schedule grid
+
+void TfmMain::createGrid()
+{
+    TableSet &t = tables();
+    // The same columns the command-line export writes.
+    std::vector<GridColumn> c = scheduleGridColumns(&t);
+
+    grid::DataGridOptions o = dbgData->options();
+    o.highlightRequired = true;
+    o.footer = true;
+    dbgData->setOptions(o);
+    dbgData->setColumns(c);
+    setDataSet(&t.tSchedule);
+    setReportDataSet(&t.tSchedule);
+    // What templates read: every table by its component name and the report data sources.
+    for (Table *table : t.allTables())
+        addReportTable(table->name(), table);
+    addReportTable(QStringLiteral("Measure"), &t.tMeasureTypes);
+    addReportTable(QStringLiteral("VendorNumbers"), &t.tVendorNumbers);
+
+    connect(dbgData, &grid::DataGrid::editButtonClicked, this, &TfmMain::runColumnButton);
+    dbgData->onKeyDown = [this](QKeyEvent *e) { return dbgDataKeyDown(e); };
+    connect(dbgData, &QAbstractItemView::doubleClicked, this, [this] { dbgDataDblClick(); });
+}
+
+void TfmMain::runColumnButton(int column)
+{
+    const auto &cols = dbgData->columns();
+    if (column < 0 || column >= int(cols.size()))
+        return;
+    const QString &field = cols[size_t(column)].fieldName;
+    if (field == QLatin1String("InstrumentName"))
+        dbgDataColumns2EditButtonClick();
+    else if (field == QLatin1String("vendor_numbers"))
+        dbgDataColumns12EditButtonClick();
+}
+
+bool TfmMain::dbgDataKeyDown(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        runColumnButton(dbgData->currentIndex().column());
+        return false; // the grid's own handling goes on
+    }
+    if (e->key() == Qt::Key_Insert && e->modifiers().testFlag(Qt::ControlModifier)) {
+        if (Table *t = dbgData->table(); t && t->isActive())
+            runGuarded(desktop(), [&] { t->insert(); });
+        return true;
+    }
+    return false;
+}
+
+void TfmMain::dbgDataDblClick() { runColumnButton(dbgData->currentIndex().column()); }
+
+// ------------------------------------------------------------------ the picker and serial numbers
+
+void TfmMain::dbgDataColumns2EditButtonClick()
+{
+    TableSet &t = tables();
+    if (!t.tSchedule.isActive())
+        return;
+    if (!fmInstruments_)
+        fmInstruments_ = new TfmInstruments(desktop(), registry(), t, this);
+    runGuarded(desktop(), [&] {
+        const QVariant group = t.tSchedule.fieldByName(u"instrument_category_id").value();
+        if (!group.isNull() && t.tInstrumentCategories.locate({QStringLiteral("instrument_category_id")}, {group})) {
+            t.tInstruments.first();
+            t.tInstruments.locate({QStringLiteral("instrument_id")}, {t.tSchedule.fieldByName(u"instrument_id").value()});
+        }
+    });
+    const TfmInstruments::ModalResult result = fmInstruments_->showModal();
+    if (result == TfmInstruments::ModalResult::Ok) {
+        runGuarded(desktop(), [&] {
+            const QVariant id = fmInstruments_->chosenInstrumentId();
+            if (!t.tSchedule.isEditing())
+                t.tSchedule.edit();
+            t.tSchedule.fieldByName(u"instrument_id").setValue(id);
+        });
+    }
+    // A group filter lasts only while the picker is open.
+    runGuarded(desktop(), [&] {
+        fmInstruments_->dbgData->clearFilters();
+        t.tInstrumentCategories.setFilterText(QString());
+    });
+    activateWindow();
+    dbgData->setFocus();
+}
+
+void TfmMain::dbgDataColumns12EditButtonClick()
+{
+    if (dlgVendorNumbers_) {
+        delete dlgVendorNumbers_.data();
+        return;
+    }
+    if (!tables().tVendorNumbers.isActive())
+        return;
+    dlgVendorNumbers_ = new TdlgVendorNumbers(*this, tables().tVendorNumbers, desktop());
+    dlgVendorNumbers_->show();
+}
+
+TdlgVendorNumbers *TfmMain::dlgVendorNumbers() const { return dlgVendorNumbers_.data(); }
+
+// ------------------------------------------------------------------ document commands
+
+void TfmMain::afterLoad(bool loaded)
+{
+    rebuildRecentMenu();
+    updateMainActions();
+    if (!loaded)
+        return;
+    // The year column's down button stops at the folder's year.
+    dbgData->gridModel()->column(dbgData->columnIndex(QStringLiteral("schedule_year"))).spinMin = rules_.settingsYear();
+    if (!doc_.loadReport().isEmpty())
+        showLoadReport();
+}
+
+void TfmMain::showLoadReport()
+{
+    auto *dlg = new TdlgLoadReport(doc_.loadReport(), doc_.folder(), this);
+    dlg->show();
+}
+
+void TfmMain::acFileOpenExecute()
+{
+    bool loaded = false;
+    runGuarded(desktop(), [&] { loaded = commands_.open(); });
+    afterLoad(loaded);
+}
+
+void TfmMain::mruListClick(const QString &folder)
+{
+    bool loaded = false;
+    runGuarded(desktop(), [&] { loaded = commands_.openRecent(folder); });
+    afterLoad(loaded);
+}
+
+void TfmMain::acFileSaveExecute()
+{
+    runGuarded(desktop(), [&] { commands_.save(); });
+    updateMainActions();
+}
+
+void TfmMain::acFileSaveAsExecute()
+{
+    runGuarded(desktop(), [&] { commands_.saveAs(); });
+    rebuildRecentMenu();
+    updateMainActions();
+}
+
+void TfmMain::acDataSetDeleteAllExecute()
+{
+    if (!rules_.canDeleteAll())
+        return;
+    runGuarded(desktop(), [&] { rules_.acDataSetDeleteAllExecute(); });
+    updateMainActions();
+}
+
+void TfmMain::acFilePrintSetupExecute() { showPageSetup(this); }
+
+void TfmMain::acPrintExecute(QAction *)
+{
+    // The schedule's own print dialog: templates see the schedule grouped by kind of measurement.
+    auto *dialog = new TdlgPrintSchedule(*this); // frees itself when closed
+    dialog->exec();
+}
+
+// ------------------------------------------------------------------ help
+
+void TfmMain::TBItem28Click() { makeAboutBox(this)->exec(); }
+
+void TfmMain::TBItem33Click() { desktop().openUrl(supportMailUrl(statusText(1))); }
+
+// ------------------------------------------------------------------ view side
+
+QString TfmMain::statusText(int panel) const { return panel >= 0 && panel < 2 ? panels_[panel]->text() : QString(); }
+
+void TfmMain::setCaption(const QString &caption) { setWindowTitle(caption); }
+
+void TfmMain::setStatusText(int panel, const QString &text)
+{
+    if (panel < 0 || panel >= 2)
+        return;
+    panels_[panel]->setText(text);
+    StatusBar->repaint();
+}
+
+void TfmMain::setGridPanelVisible(bool visible) { place->setVisible(visible); }
+
+// ------------------------------------------------------------------ closing
+
+void TfmMain::FormClose(CloseAction &action)
+{
+    bool goOn = false;
+    runGuarded(desktop(), [&] { goOn = commands_.closeQuery(); });
+    if (!goOn) {
+        action = CloseAction::None;
+        return;
+    }
+    delete dlgVendorNumbers_.data();
+    TfmStorage::FormClose(action);
+    commands_.writeSettings();
+}
+
+} // namespace tabulon

@@ -1,0 +1,105 @@
+#pragma once
+// TfmMain, the main window: the document's owner, the schedule grid `dbgData`, the menu bar and
+// toolbars, the status bar, the recent folders, the instrument picker and the serial-number
+// window. Loading and saving show themselves through its DocumentView side.
+#include "data/document.h"
+#include "data/documentcommands.h"
+#include "data/documentview.h"
+#include "schedule/schedulerules.h"
+#include "storageform.h"
+
+#include <QPointer>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QToolButton;
+
+namespace tabulon {
+
+class TdlgVendorNumbers;
+class TfmInstruments;
+
+class TfmMain : public TfmStorage, public DocumentView
+{
+    Q_OBJECT
+public:
+    // programFolder: where the folder dialog starts when nothing else is known (the program's
+    // own folder). A stored value of the wrong type throws RegistryError.
+    TfmMain(Desktop &desktop, Registry &registry, const QString &programFolder);
+    ~TfmMain() override;
+
+    static const QRect &designBounds();
+
+    Document &document() { return doc_; }
+    TableSet &tables() { return doc_.tables(); }
+    DocumentCommands &commands() { return commands_; }
+    ScheduleRules &rules() { return rules_; }
+
+    // ---- Design
+    QToolBar *TBToolbar2, *TBToolbar3, *TBToolbar4;
+    QMenuBar *menuBar;
+    QMenu *mnFile, *mnEdit, *mnView, *mnToolbars, *mnHelp;
+    QAction *TBItem22;            // "Вы&xод"
+    QAction *TBItem28, *TBItem33; // "О программе", "Тех.поддержка"
+    QToolButton *tbiDelete;       // the split delete button of the records toolbar
+    QStatusBar *StatusBar;
+    QAction *acEditCut, *acEditCopy, *acEditPaste, *acEditUndo, *acEditDelete, *acFileOpen, *acFileSave,
+        *acFileSaveAs, *acFilePrintSetup, *acDataSetDeleteAll;
+    // The menu items of the recent folders, "&1 path" to "&4 path".
+    QList<QAction *> mruItems() const { return mruItems_; }
+    QString statusText(int panel) const;
+
+    TfmInstruments *fmInstruments() const { return fmInstruments_; }
+    TdlgVendorNumbers *dlgVendorNumbers() const;
+
+    // ---- DocumentView
+    void setCaption(const QString &caption) override;
+    void setStatusText(int panel, const QString &text) override;
+    void setGridPanelVisible(bool visible) override;
+
+    // ---- Handlers
+    void acFileOpenExecute();
+    void acFileSaveExecute();
+    void acFileSaveAsExecute();
+    void mruListClick(const QString &folder);
+    void acDataSetDeleteAllExecute();
+    void dbgDataColumns2EditButtonClick();  // the instrument picker
+    void dbgDataColumns12EditButtonClick(); // the serial-number window, open or close
+    // Runs the edit button of the grid's selected column, if it has one.
+    void runColumnButton(int column);
+    bool dbgDataKeyDown(QKeyEvent *e);
+    void dbgDataDblClick();
+    void TBItem28Click(); // About
+    void TBItem33Click(); // support mail
+    void FormClose(CloseAction &action) override;
+    void acPrintExecute(QAction *sender) override;
+    // Printer choice; nothing to do until printing is wired.
+    virtual void acFilePrintSetupExecute();
+    // The rows the last load skipped, shown in one window with a way to copy them.
+    virtual void showLoadReport();
+
+    void updateMainActions();
+
+private:
+    QAction *addMainAction(const QString &caption, const QString &hint, const QKeySequence &key, int image,
+                           const QString &category);
+    void createMainActions();
+    void createMenusAndToolbars();
+    void createGrid();
+    void rebuildRecentMenu();
+    void afterLoad(bool loaded);
+    void runEditCommand(QAction *which);
+
+    Document doc_;
+    ScheduleRules rules_;
+    DocumentCommands commands_;
+    QLabel *panels_[2];
+    QList<QAction *> mruItems_;
+    QAction *mruSeparator_ = nullptr;
+    TfmInstruments *fmInstruments_ = nullptr;
+    QPointer<TdlgVendorNumbers> dlgVendorNumbers_;
+};
+
+} // namespace tabulon

@@ -1,0 +1,54 @@
+#pragma once
+// TdlgVendorNumbers, "Заводские номера": the serial numbers of the current schedule row in a
+// small tool window that stays above the main window without blocking it. A fresh window is made
+// for each opening; closing it frees it.
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QKeyEvent;
+class QToolBar;
+
+namespace grid {
+class DataGrid;
+}
+namespace memtable {
+class Table;
+}
+
+namespace tabulon {
+
+class Desktop;
+class TfmStorage;
+
+class TdlgVendorNumbers : public QWidget
+{
+    Q_OBJECT
+public:
+    // owner: the main window, whose record commands the toolbar runs.
+    TdlgVendorNumbers(TfmStorage &owner, memtable::Table &vendorNumbers, Desktop &desktop);
+
+    static const QRect &designBounds();
+
+    QToolBar *TBToolbar1;
+    grid::DataGrid *DBGridEh1;
+
+    // Ctrl+Insert starts an insert (the serial-number limit applies). True when consumed.
+    bool DBGridEh1KeyDown(QKeyEvent *e);
+    // Enables the toolbar's buttons from the serial numbers' state.
+    void updateButtons();
+
+private:
+    struct Button
+    {
+        QAction *shown;  // the button in this window
+        QAction *action; // the main window's record command it stands for
+        std::function<void(memtable::Table &)> run;
+    };
+    std::vector<Button> buttons_;
+    memtable::Table &table_;
+    Desktop &desktop_;
+};
+
+} // namespace tabulon

@@ -1,0 +1,199 @@
+#include "gridprinter.h"
+
+#include "datagrid.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <algorithm>
+
+namespace grid {
+
+QFont gridPrinterPageFont()
+{
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSize(8);
+    f.setWeight(QFont::Normal);
+    f.setItalic(false);
+    return f;
+}
+
+GridPrinter::GridPrinter(QObject *parent) : QObject(parent)
+{
+    pageHeaderFont = gridPrinterPageFont();
+    pageFooterFont = gridPrinterPageFont();
+}
+
+GridPrinter::~GridPrinter() = default;
+
+QPrinter *GridPrinter::printer() const
+{
+    if (printer_)
+        return printer_;
+    if (!ownPrinter_)
+        ownPrinter_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return ownPrinter_.get();
+}
+
+namespace {
+
+struct Layout
+{
+    double scale = 1;            // device units per screen pixel
+    QRect body;                  // the page's printable area for the table
+    int rowHeight = 0, titleHeight = 0;
+    bool twoLevel = false;
+    std::vector<std::pair<int, int>> columnGroups; // first, last column of each page width
+    int rowsPerPage = 1;
+};
+
+Layout layOut(QPrinter &printer, const GridSheet &sheet, const QFont &headerFont, const QFont &footerFont,
+              const QFont &cellFont)
+{
+    Layout l;
+    l.scale = printer.resolution() / 96.0;
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    l.body = QRect(0, 0, page.width(), page.height());
+    // Room for the page header and footer lines (empty by default, but their space is kept).
+    const int headerLine = QFontMetrics(headerFont, &printer).height();
+    const int footerLine = QFontMetrics(footerFont, &printer).height();
+    l.body.adjust(0, headerLine, 0, -footerLine);
+    l.rowHeight = int(QFontMetrics(cellFont, &printer).height() * 1.3) + 1;
+    l.twoLevel = sheet.twoLevel();
+    l.titleHeight = l.rowHeight * (l.twoLevel ? 2 : 1);
+    int first = 0, x = 0;
+    for (int c = 0; c < int(sheet.columns.size()); ++c) {
+        const int w = std::max(1, int(sheet.columns[size_t(c)].width * l.scale));
+        if (c > first && x + w > l.body.width()) {
+            l.columnGroups.emplace_back(first, c - 1);
+            first = c;
+            x = 0;
+        }
+        x += w;
+    }
+    if (!sheet.columns.empty())
+        l.columnGroups.emplace_back(first, int(sheet.columns.size()) - 1);
+    l.rowsPerPage = std::max(1, (l.body.height() - l.titleHeight) / std::max(1, l.rowHeight));
+    return l;
+}
+
+} // namespace
+
+int GridPrinter::pageCount(QPrinter &printer, const GridSheet &sheet) const
+{
+    QFont cell(QStringLiteral("Arial"));
+    cell.setPointSize(8);
+    const Layout l = layOut(printer, sheet, pageHeaderFont, pageFooterFont, cell);
+    const int rowPages = std::max<int>(1, (int(sheet.rows.size()) + l.rowsPerPage - 1) / l.rowsPerPage);
+    return rowPages * std::max<int>(1, int(l.columnGroups.size()));
+}
+
+int GridPrinter::paint(QPainter &painter, QPrinter &printer, const GridSheet &sheet) const
+{
+    QFont cellFont(QStringLiteral("Arial"));
+    cellFont.setPointSize(8);
+    QFont titleFont = cellFont;
+    titleFont.setBold(true);
+    const Layout l = layOut(printer, sheet, pageHeaderFont, pageFooterFont, cellFont);
+    const int rowPages = std::max<int>(1, (int(sheet.rows.size()) + l.rowsPerPage - 1) / l.rowsPerPage);
+    const std::vector<SheetBand> bands = sheet.bands();
+    QPen pen(Qt::black);
+    pen.setWidthF(std::max(1.0, l.scale * 0.75));
+    int pages = 0;
+    for (const auto &[firstCol, lastCol] : l.columnGroups) {
+        std::vector<int> left;
+        int x = l.body.left();
+        for (int c = firstCol; c <= lastCol + 1; ++c) {
+            left.push_back(x);
+            if (c <= lastCol)
+                x += std::max(1, int(sheet.columns[size_t(c)].width * l.scale));
+        }
+        for (int rp = 0; rp < rowPages; ++rp) {
+            if (pages > 0)
+                printer.newPage();
+            ++pages;
+            painter.setPen(pen);
+            if (!pageHeaderText.isEmpty()) {
+                painter.setFont(pageHeaderFont);
+                painter.drawText(QRect(l.body.left(), 0, l.body.width(), l.body.top()), Qt::AlignLeft | Qt::AlignVCenter,
+                                 pageHeaderText);
+            }
+            if (!pageFooterText.isEmpty()) {
+                painter.setFont(pageFooterFont);
+                painter.drawText(QRect(l.body.left(), l.body.bottom(), l.body.width(), l.body.top()),
+                                 Qt::AlignLeft | Qt::AlignVCenter, pageFooterText);
+            }
+            const int pad = int(2 * l.scale);
+            // Titles: upper bands over their columns of this page, one-level titles over both lines.
+            painter.setFont(titleFont);
+            int y = l.body.top();
+            for (int c = firstCol; c <= lastCol; ++c) {
+                const SheetColumn &col = sheet.columns[size_t(c)];
+                const int cx = left[size_t(c - firstCol)], cw = left[size_t(c - firstCol + 1)] - cx;
+                QRect r;
+                if (l.twoLevel && !col.upper.isEmpty())
+                    r = QRect(cx, y + l.rowHeight, cw, l.rowHeight);
+                else
+                    r = QRect(cx, y, cw, l.titleHeight);
+                painter.drawRect(r);
+                painter.drawText(r.adjusted(pad, 0, -pad, 0), Qt::AlignCenter | Qt::TextWordWrap, col.lower);
+            }
+            for (const SheetBand &b : bands) {
+                const int f = std::max(b.first, firstCol), t = std::min(b.last, lastCol);
+                if (f > t)
+                    continue;
+                const QRect r(left[size_t(f - firstCol)], y, left[size_t(t - firstCol + 1)] - left[size_t(f - firstCol)],
+                              l.rowHeight);
+                painter.drawRect(r);
+                painter.drawText(r.adjusted(pad, 0, -pad, 0), Qt::AlignCenter, b.title);
+            }
+            y += l.titleHeight;
+            painter.setFont(cellFont);
+            const int firstRow = rp * l.rowsPerPage;
+            const int lastRow = std::min<int>(int(sheet.rows.size()), firstRow + l.rowsPerPage);
+            for (int r = firstRow; r < lastRow; ++r, y += l.rowHeight) {
+                for (int c = firstCol; c <= lastCol; ++c) {
+                    const int cx = left[size_t(c - firstCol)], cw = left[size_t(c - firstCol + 1)] - cx;
+                    const QRect cellRect(cx, y, cw, l.rowHeight);
+                    painter.drawRect(cellRect);
+                    const Qt::Alignment a = (sheet.columns[size_t(c)].numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+                    const QRect textRect = cellRect.adjusted(pad, 0, -pad, 0);
+                    painter.drawText(textRect, a,
+                                     painter.fontMetrics().elidedText(GridSheet::text(sheet.rows[size_t(r)][size_t(c)]),
+                                                                      Qt::ElideRight, textRect.width()));
+                }
+            }
+        }
+    }
+    return pages;
+}
+
+bool GridPrinter::Print()
+{
+    if (!grid_)
+        return false;
+    QPrinter &p = *printer();
+    const GridSheet sheet = sheetFromGrid(*grid_);
+    QPainter painter;
+    if (!painter.begin(&p))
+        return false;
+    paint(painter, p, sheet);
+    return painter.end();
+}
+
+void GridPrinter::Preview(QWidget *parent)
+{
+    if (!grid_)
+        return;
+    const GridSheet sheet = sheetFromGrid(*grid_);
+    QPrintPreviewDialog dialog(printer(), parent);
+    dialog.setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) {
+        QPainter painter(p);
+        paint(painter, *p, sheet);
+    });
+    dialog.exec();
+}
+
+} // namespace grid

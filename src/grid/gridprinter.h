@@ -1,0 +1,58 @@
+#pragma once
+// The grid printer: prints a data grid as a table, the columns and titles as the grid shows
+// them and every row of its table, at once on a printer or in a preview that can itself print
+// and set up page and printer. Columns wider than the page go on to further pages.
+#include "gridsheet.h"
+
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+namespace grid {
+
+class DataGrid;
+
+class GridPrinter : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Units { MM, Inches };
+
+    explicit GridPrinter(QObject *parent = nullptr);
+    ~GridPrinter() override;
+
+    void setGrid(DataGrid *grid) { grid_ = grid; }
+    DataGrid *grid() const { return grid_; }
+    // The printer printouts go to; without one, a printer of the printer's own (the default).
+    void setPrinter(QPrinter *printer) { printer_ = printer; }
+    QPrinter *printer() const;
+
+    Units units = Units::MM;
+    QString pageHeaderText, pageFooterText;
+    QFont pageHeaderFont, pageFooterFont;
+
+    // Prints the grid at once, without a print dialog; false when nothing could be printed.
+    bool Print();
+    // Shows the preview window modally; it returns when the window closes.
+    void Preview(QWidget *parent = nullptr);
+
+    // Paints the sheet page by page onto an open painter of printer; returns the page count.
+    int paint(QPainter &painter, QPrinter &printer, const GridSheet &sheet) const;
+    // The pages a sheet takes on printer: (column groups, rows per page) as laid out by paint.
+    int pageCount(QPrinter &printer, const GridSheet &sheet) const;
+
+private:
+    QPointer<DataGrid> grid_;
+    QPrinter *printer_ = nullptr;
+    mutable std::unique_ptr<QPrinter> ownPrinter_;
+};
+
+// The header and footer font of the grid printout: "MS Sans Serif", 8 points, regular.
+QFont gridPrinterPageFont();
+
+} // namespace grid

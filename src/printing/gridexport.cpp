@@ -1,0 +1,371 @@
+#include "gridexport.h"
+
+#include "grid/datagrid.h"
+#include "xlsworkbook.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringEncoder>
+#include <algorithm>
+
+namespace tabulon {
+
+using grid::GridSheet;
+using grid::SheetBand;
+using grid::SheetColumn;
+
+GridExportFormat gridExportFormatForFilter(int filterIndex)
+{
+    switch (filterIndex) {
+    case 1:
+        return GridExportFormat::Xls;
+    case 2:
+        return GridExportFormat::Html;
+    case 3:
+        return GridExportFormat::Text;
+    default:
+        return GridExportFormat::Rtf;
+    }
+}
+
+bool gridExportFormatFromKey(QStringView key, GridExportFormat *format)
+{
+    const QString k = key.toString().toLower();
+    if (k == u"rtf")
+        *format = GridExportFormat::Rtf;
+    else if (k == u"xls")
+        *format = GridExportFormat::Xls;
+    else if (k == u"html" || k == u"htm")
+        *format = GridExportFormat::Html;
+    else if (k == u"txt")
+        *format = GridExportFormat::Text;
+    else
+        return false;
+    return true;
+}
+
+namespace {
+
+// For each column: the band it lies under, or -1.
+std::vector<int> bandOf(const GridSheet &sheet, const std::vector<SheetBand> &bands)
+{
+    std::vector<int> out(sheet.columns.size(), -1);
+    for (int b = 0; b < int(bands.size()); ++b)
+        for (int c = bands[size_t(b)].first; c <= bands[size_t(b)].last; ++c)
+            out[size_t(c)] = b;
+    return out;
+}
+
+// ---------------------------------------------------------------- RTF
+
+QByteArray rtfText(const QString &text)
+{
+    QByteArray out;
+    QStringEncoder cp1251("windows-1251");
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == u'\\' || u == u'{' || u == u'}') {
+            out += '\\';
+            out += char(u);
+        } else if (u == u'\t') {
+            out += "\\tab ";
+        } else if (u == u'\n') {
+            out += "\\line ";
+        } else if (u == u'\r') {
+        } else if (u >= 0x20 && u < 0x80) {
+            out += char(u);
+        } else {
+            const QByteArray b = cp1251.encode(QString(ch));
+            if (!cp1251.hasError() && b.size() == 1 && u >= 0x80) {
+                out += "\\'" + QByteArray::number(uchar(b[0]), 16).rightJustified(2, '0');
+            } else {
+                cp1251.resetState();
+                // A character without a Windows-1251 byte: its Unicode value, '?' for old readers.
+                out += "\\u" + QByteArray::number(qint16(u)) + "?";
+            }
+        }
+    }
+    return out;
+}
+
+constexpr int kPageWidthTwips = 16838;  // A4 landscape
+constexpr int kPageHeightTwips = 11906;
+constexpr int kMarginTwips = 567;       // 10 mm
+
+std::vector<int> rtfRightEdges(const GridSheet &sheet)
+{
+    // Screen pixels at 96 dpi are 15 twips; a table wider than the page is narrowed to fit it.
+    std::vector<int> widths;
+    long total = 0;
+    for (const SheetColumn &c : sheet.columns) {
+        // Very wide columns give up room first, so that narrow ones keep their text on one line.
+        widths.push_back(std::clamp(c.width, 40, 200) * 15);
+        total += widths.back();
+    }
+    const int room = kPageWidthTwips - 2 * kMarginTwips;
+    if (total > room) {
+        // Narrowed to the page; every column keeps at least 1 cm, taken from the wider ones.
+        constexpr int kMin = 567;
+        long narrowNeed = 0, wideTotal = 0;
+        for (int &w : widths) {
+            w = int(long(w) * room / total);
+            if (w < kMin)
+                narrowNeed += kMin - w;
+            else
+                wideTotal += w - kMin;
+        }
+        if (wideTotal > narrowNeed)
+            for (int &w : widths)
+                w = w < kMin ? kMin : w - int(long(w - kMin) * narrowNeed / wideTotal);
+    }
+    std::vector<int> edges;
+    long x = 0;
+    for (int w : widths) {
+        x += w;
+        edges.push_back(int(x));
+    }
+    return edges;
+}
+
+const char *const kCellBorders = "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
+                                 "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+
+} // namespace
+
+QByteArray gridToRtf(const GridSheet &sheet)
+{
+    QByteArray out;
+    out += "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049"
+           "{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}\n";
+    out += "\\paperw" + QByteArray::number(kPageWidthTwips) + "\\paperh" + QByteArray::number(kPageHeightTwips)
+        + "\\landscape\\margl" + QByteArray::number(kMarginTwips) + "\\margr" + QByteArray::number(kMarginTwips)
+        + "\\margt" + QByteArray::number(kMarginTwips) + "\\margb" + QByteArray::number(kMarginTwips) + "\n";
+    out += "\\uc1\\pard\\plain\\f0\\fs16\n";
+    if (sheet.columns.empty()) {
+        out += "\\par}\n";
+        return out;
+    }
+    const std::vector<int> edges = rtfRightEdges(sheet);
+    const std::vector<SheetBand> bands = sheet.bands();
+    const std::vector<int> band = bandOf(sheet, bands);
+    const QByteArray rowStart = "\\trowd\\trgaph57\\trleft0";
+
+    auto cell = [&](const QByteArray &text, bool bold, bool right, bool center) {
+        QByteArray c = "\\pard\\intbl";
+        c += center ? "\\qc" : right ? "\\qr" : "\\ql";
+        c += "\\plain\\f0\\fs16";
+        if (bold)
+            c += "\\b";
+        c += " " + text + "\\cell\n";
+        return c;
+    };
+
+    if (!bands.empty()) {
+        // Upper level: a band's cell spans its columns; a one-level title spans both rows.
+        QByteArray defs, cells;
+        for (int c = 0; c < int(sheet.columns.size()); ++c) {
+            const int b = band[size_t(c)];
+            if (b >= 0) {
+                if (c != bands[size_t(b)].last)
+                    continue;
+                defs += QByteArray(kCellBorders) + "\\clvertalc\\cellx" + QByteArray::number(edges[size_t(c)]);
+                cells += cell(rtfText(bands[size_t(b)].title), true, false, true);
+            } else {
+                defs += QByteArray("\\clvmgf") + kCellBorders + "\\clvertalc\\cellx" + QByteArray::number(edges[size_t(c)]);
+                cells += cell(rtfText(sheet.columns[size_t(c)].lower), true, false, true);
+            }
+        }
+        out += rowStart + "\\trhdr" + defs + "\n" + cells + "\\row\n";
+    }
+    {
+        QByteArray defs, cells;
+        for (int c = 0; c < int(sheet.columns.size()); ++c) {
+            const bool merged = !bands.empty() && band[size_t(c)] < 0;
+            defs += QByteArray(merged ? "\\clvmrg" : "") + kCellBorders + "\\clvertalc\\cellx"
+                + QByteArray::number(edges[size_t(c)]);
+            cells += cell(merged ? QByteArray() : rtfText(sheet.columns[size_t(c)].lower), true, false, true);
+        }
+        out += rowStart + "\\trhdr" + defs + "\n" + cells + "\\row\n";
+    }
+    QByteArray defs;
+    for (int c = 0; c < int(sheet.columns.size()); ++c)
+        defs += QByteArray(kCellBorders) + "\\cellx" + QByteArray::number(edges[size_t(c)]);
+    for (const std::vector<QVariant> &row : sheet.rows) {
+        out += rowStart + defs + "\n";
+        for (size_t c = 0; c < sheet.columns.size(); ++c)
+            out += cell(rtfText(GridSheet::text(row[c])), false, sheet.columns[c].numeric, false);
+        out += "\\row\n";
+    }
+    out += "\\pard\\par}\n";
+    return out;
+}
+
+// ---------------------------------------------------------------- Excel
+
+QByteArray gridToXls(const GridSheet &sheet, const QString &sheetName)
+{
+    XlsWorkbook book;
+    const std::vector<SheetBand> bands = sheet.bands();
+    const std::vector<int> band = bandOf(sheet, bands);
+    const int titleRows = bands.empty() ? 1 : 2;
+    const int perSheet = XlsWorkbook::kMaxRows - titleRows;
+    const int columns = std::min<int>(int(sheet.columns.size()), XlsWorkbook::kMaxColumns);
+    size_t next = 0;
+    int part = 0;
+    do {
+        book.addSheet(part == 0 ? sheetName : sheetName + QStringLiteral(" (%1)").arg(part + 1));
+        for (int c = 0; c < columns; ++c) {
+            const SheetColumn &col = sheet.columns[size_t(c)];
+            // Screen pixels to characters of the default font (about 7 pixels each).
+            book.setColumnWidth(c, std::max(4, (col.width + 6) / 7));
+            if (bands.empty()) {
+                book.setText(0, c, col.lower, true);
+            } else if (band[size_t(c)] < 0) {
+                book.setText(0, c, col.lower, true);
+                book.merge(0, 1, c, c);
+            } else {
+                const SheetBand &b = bands[size_t(band[size_t(c)])];
+                if (c == b.first) {
+                    book.setText(0, c, b.title, true);
+                    book.merge(0, 0, b.first, std::min(b.last, columns - 1));
+                }
+                book.setText(1, c, col.lower, true);
+            }
+        }
+        for (int r = titleRows; r < XlsWorkbook::kMaxRows && next < sheet.rows.size(); ++r, ++next) {
+            const std::vector<QVariant> &row = sheet.rows[next];
+            for (int c = 0; c < columns; ++c) {
+                const QVariant &v = row[size_t(c)];
+                if (!v.isValid() || v.isNull())
+                    continue;
+                if (v.typeId() == QMetaType::LongLong)
+                    book.setNumber(r, c, double(v.toLongLong()));
+                else
+                    book.setText(r, c, v.toString());
+            }
+        }
+        ++part;
+        Q_UNUSED(perSheet);
+    } while (next < sheet.rows.size());
+    return book.toBytes();
+}
+
+// ---------------------------------------------------------------- HTML
+
+namespace {
+
+QByteArray html(const QString &text) { return text.toHtmlEscaped().toUtf8(); }
+
+} // namespace
+
+QByteArray gridToHtml(const GridSheet &sheet, const QString &title)
+{
+    QByteArray out;
+    out += "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n";
+    out += "<title>" + html(title) + "</title>\n";
+    out += "<style>\ntable { border-collapse: collapse; font-family: Arial, sans-serif; font-size: 9pt; }\n"
+           "th, td { border: 1px solid #808080; padding: 1px 4px; }\n"
+           "th { background: #e0e0e0; font-weight: bold; text-align: center; }\n"
+           "td.n { text-align: right; }\n</style>\n</head>\n<body>\n<table>\n";
+    const std::vector<SheetBand> bands = sheet.bands();
+    const std::vector<int> band = bandOf(sheet, bands);
+    out += "<thead>\n";
+    if (!bands.empty()) {
+        out += "<tr>";
+        for (int c = 0; c < int(sheet.columns.size()); ++c) {
+            const int b = band[size_t(c)];
+            if (b < 0) {
+                out += "<th rowspan=\"2\">" + html(sheet.columns[size_t(c)].lower) + "</th>";
+            } else if (c == bands[size_t(b)].first) {
+                const int span = bands[size_t(b)].last - bands[size_t(b)].first + 1;
+                out += "<th colspan=\"" + QByteArray::number(span) + "\">" + html(bands[size_t(b)].title) + "</th>";
+            }
+        }
+        out += "</tr>\n";
+    }
+    out += "<tr>";
+    for (int c = 0; c < int(sheet.columns.size()); ++c)
+        if (bands.empty() || band[size_t(c)] >= 0)
+            out += "<th>" + html(sheet.columns[size_t(c)].lower) + "</th>";
+    out += "</tr>\n</thead>\n<tbody>\n";
+    for (const std::vector<QVariant> &row : sheet.rows) {
+        out += "<tr>";
+        for (size_t c = 0; c < sheet.columns.size(); ++c) {
+            out += sheet.columns[c].numeric ? "<td class=\"n\">" : "<td>";
+            out += html(GridSheet::text(row[c]));
+            out += "</td>";
+        }
+        out += "</tr>\n";
+    }
+    out += "</tbody>\n</table>\n</body>\n</html>\n";
+    return out;
+}
+
+// ---------------------------------------------------------------- text
+
+QByteArray gridToText(const GridSheet &sheet)
+{
+    // Columns separated by tabs, one line per row; with two title levels the first line holds
+    // the upper titles over the first column of their run. UTF-8 with a byte-order mark, so that
+    // editors and spreadsheets recognise the Cyrillic text.
+    QString out;
+    const std::vector<SheetBand> bands = sheet.bands();
+    auto line = [&](const QStringList &cells) { out += cells.join(u'\t') + QStringLiteral("\r\n"); };
+    if (!bands.empty()) {
+        QStringList upper;
+        for (int c = 0; c < int(sheet.columns.size()); ++c) {
+            QString t;
+            for (const SheetBand &b : bands)
+                if (b.first == c)
+                    t = b.title;
+            upper << t;
+        }
+        line(upper);
+    }
+    QStringList titles;
+    for (const SheetColumn &c : sheet.columns)
+        titles << c.lower;
+    line(titles);
+    for (const std::vector<QVariant> &row : sheet.rows) {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells << GridSheet::text(v).replace(u'\t', u' ').replace(u'\n', u' ').remove(u'\r');
+        line(cells);
+    }
+    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+QByteArray gridToBytes(const GridSheet &sheet, GridExportFormat format, const QString &title)
+{
+    switch (format) {
+    case GridExportFormat::Rtf:
+        return gridToRtf(sheet);
+    case GridExportFormat::Xls:
+        return gridToXls(sheet);
+    case GridExportFormat::Html:
+        return gridToHtml(sheet, title);
+    case GridExportFormat::Text:
+        return gridToText(sheet);
+    }
+    return {};
+}
+
+bool exportGridSheet(const GridSheet &sheet, GridExportFormat format, const QString &path, QString *error,
+                     const QString &title)
+{
+    const QByteArray bytes = gridToBytes(sheet, format, title);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("Не удалось записать файл «%1»: %2").arg(QFileInfo(path).fileName(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool exportGrid(const grid::DataGrid &grid, GridExportFormat format, const QString &path, QString *error)
+{
+    return exportGridSheet(grid::sheetFromGrid(grid), format, path, error, grid.windowTitle());
+}
+
+} // namespace tabulon

@@ -1,0 +1,36 @@
+#pragma once
+// Writing a grid's rows to a file as a table: RTF, an Excel 97-2003 workbook, HTML or plain
+// text, with the columns and titles (one or two levels) the grid shows.
+#include "grid/gridsheet.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace grid {
+class DataGrid;
+}
+
+namespace tabulon {
+
+// In the order of the print dialog's save filters: "Rich Text", "MS Excel", "HTML", "Plain Text".
+enum class GridExportFormat { Rtf, Xls, Html, Text };
+
+// The format a save-dialog filter (0-based, in the dialog's order) stands for.
+GridExportFormat gridExportFormatForFilter(int filterIndex);
+// rtf, xls, html (or htm), txt; false for anything else.
+bool gridExportFormatFromKey(QStringView key, GridExportFormat *format);
+
+QByteArray gridToRtf(const grid::GridSheet &sheet);
+QByteArray gridToXls(const grid::GridSheet &sheet, const QString &sheetName = QStringLiteral("Лист1"));
+QByteArray gridToHtml(const grid::GridSheet &sheet, const QString &title = {});
+QByteArray gridToText(const grid::GridSheet &sheet);
+QByteArray gridToBytes(const grid::GridSheet &sheet, GridExportFormat format, const QString &title = {});
+
+// Writes the file through a temporary file in the same folder: an existing file is replaced
+// only when the whole export was written. False with the reason in error.
+bool exportGridSheet(const grid::GridSheet &sheet, GridExportFormat format, const QString &path, QString *error,
+                     const QString &title = {});
+// Every row of the grid's table (not only the rows on screen).
+bool exportGrid(const grid::DataGrid &grid, GridExportFormat format, const QString &path, QString *error);
+
+} // namespace tabulon

@@ -1,0 +1,36 @@
+#pragma once
+// What the print dialog needs of the window that opens it: the window itself, its report engine,
+// its tables by component name, its controls in tab order, and the Desktop. Record grid windows
+// implement it; the print dialog knows no window class.
+#include <QStringView>
+#include <vector>
+
+class QWidget;
+
+namespace memtable {
+class Table;
+}
+
+namespace tabulon {
+
+class Desktop;
+
+namespace report {
+class Report;
+}
+
+class PrintOwner
+{
+public:
+    virtual ~PrintOwner() = default;
+    virtual QWidget *printOwnerWindow() = 0;
+    // The window's report engine `frReport`; it outlives every print dialog.
+    virtual report::Report &printReport() = 0;
+    // A table of the window by its component name ("tSchedule", "tMeasureTypes"...), or nullptr.
+    virtual memtable::Table *printTable(QStringView componentName) = 0;
+    // The window's controls in tab order, depth first (a container followed by its controls).
+    virtual std::vector<QWidget *> printControls() const = 0;
+    virtual Desktop &printDesktop() = 0;
+};
+
+} // namespace tabulon

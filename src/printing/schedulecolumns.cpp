@@ -1,0 +1,101 @@
+#include "schedulecolumns.h"
+
+#include "data/tableset.h"
+
+namespace tabulon {
+
+using grid::EditorKind;
+using grid::FooterKind;
+using grid::GridColumn;
+
+std::vector<GridColumn> scheduleGridColumns(TableSet *tables)
+{
+    auto col = [](const char *field, const char *title, int width = 0) {
+        return GridColumn::forField(QString::fromLatin1(field), QString::fromUtf8(title), width);
+    };
+    auto lookupFilter = [tables](GridColumn &c, const char *dataField, memtable::Table *list, const char *key,
+                                 const char *listField) {
+        if (!tables)
+            return;
+        c.filterLookup = grid::FilterLookup{QString::fromLatin1(dataField), list, QString::fromLatin1(key),
+                                            QString::fromLatin1(listField)};
+    };
+    std::vector<GridColumn> c;
+
+    GridColumn measure = col("MeasureTypeName", "Вид измерений");
+    measure.readOnly = true;
+    measure.titleButton = false;
+    lookupFilter(measure, "mt_id", tables ? &tables->tMeasureTypes : nullptr, "measure_type_id", "measure_type_name");
+    c.push_back(measure);
+
+    GridColumn branch = col("ClientBranchName", "Подразделение", 400);
+    branch.editor = EditorKind::LookupDropDown;
+    branch.dropDownSpecRow = true;
+    lookupFilter(branch, "client_branch_id", tables ? &tables->tClientsBranchs : nullptr, "client_branch_id",
+                 "client_branch_name");
+    c.push_back(branch);
+
+    GridColumn instrument = col("InstrumentName", "Прибор|Наименование", 400);
+    instrument.editor = EditorKind::Ellipsis;
+    instrument.footer = FooterKind::Count;
+    lookupFilter(instrument, "instrument_id", tables ? &tables->tInstLookup : nullptr, "instrument_id", "instrument_name");
+    c.push_back(instrument);
+
+    c.push_back(col("CustomInstrumentModel", "Прибор|Модель"));
+    c.push_back(col("CustomPrecisionClass", "Прибор|Класс точн."));
+    c.push_back(col("CustomLowRange", "Прибор|Нижн. диапазон изм."));
+    c.push_back(col("CustomHighRange", "Прибор|Верх. диапазон изм."));
+
+    GridColumn month = col("schedule_month", "М-ц");
+    month.editor = EditorKind::PickList;
+    for (int m = 0; m <= 12; ++m)
+        month.pickList << QString::number(m);
+    c.push_back(month);
+
+    GridColumn year = col("schedule_year", "Год");
+    year.editor = EditorKind::Spin;
+    c.push_back(year);
+
+    c.push_back(col("verification_last_date", "Дата последней поверки"));
+
+    GridColumn perfect = col("count_perfect", "К-во|Рабочих");
+    perfect.editor = EditorKind::Spin;
+    perfect.footer = FooterKind::Sum;
+    c.push_back(perfect);
+
+    GridColumn defective = col("count_defective", "К-во|Неиспр.");
+    defective.editor = EditorKind::Spin;
+    defective.footer = FooterKind::Sum;
+    c.push_back(defective);
+
+    struct LookupColumn
+    {
+        const char *field, *title, *dataField;
+        memtable::Table *list;
+        const char *key, *listField;
+    };
+    const LookupColumn lookups[] = {
+        {"SICategoryName", "Категория СИ", "si_category_id", tables ? &tables->tSICategories : nullptr, "si_category_id",
+         "si_category_name"},
+        {"ServicePlaceName", "Оборудование", "service_place_id", tables ? &tables->tServicePlaces : nullptr,
+         "service_place_id", "service_place_name"},
+        {"ServiceName", "Вид работ", "service_id", tables ? &tables->tServices : nullptr, "service_id", "service_name"},
+        {"MaintenanceName", "Сфера ГМК", "maintenance_type_id", tables ? &tables->tMaintenanceTypes : nullptr,
+         "maintenance_type_id", "maintenance_type_name"},
+    };
+    for (const LookupColumn &l : lookups) {
+        GridColumn g = col(l.field, l.title);
+        g.editor = EditorKind::LookupDropDown;
+        lookupFilter(g, l.dataField, l.list, l.key, l.listField);
+        c.push_back(g);
+    }
+
+    GridColumn serials = col("vendor_numbers", "Заводские номера");
+    serials.editor = EditorKind::Ellipsis;
+    c.push_back(serials);
+
+    c.push_back(col("notes", "Примечание"));
+    return c;
+}
+
+} // namespace tabulon

@@ -1,0 +1,382 @@
+// The instrument picker, the serial-number window and the help commands, driven from the main
+// window over a copy of the demo folder.
+#include "appfixture.h"
+
+#include "app/helpcommands.h"
+#include "app/instrumentsform.h"
+#include "app/vendornumbersdlg.h"
+#include "memtable/table.h"
+
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolBar>
+#include <QUrlQuery>
+
+namespace tabulon::test {
+namespace {
+
+using memtable::TableState;
+
+void sendKey(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent e(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+// ------------------------------------------------------------------ the picker
+
+using Picker = AppTest;
+
+TEST_F(Picker, OpensOnTheRowsInstrumentAndOkPutsTheChoiceIntoTheRow)
+{
+    TfmMain &w = openDemo();
+    Table &s = schedule();
+    s.setPosition(5);
+    const QVariant group = s.fieldByName(u"instrument_category_id").value();
+    const QVariant instrument = s.fieldByName(u"instrument_id").value();
+    TableSet &t = w.tables();
+    QVariant openedGroup, openedInstrument, chosen, chosenModel;
+    whenModal([&] {
+        TfmInstruments *p = w.fmInstruments();
+        ASSERT_TRUE(p && p->isVisible());
+        EXPECT_EQ(p->windowTitle(), "Приборы");
+        openedGroup = t.tInstrumentCategories.fieldByName(u"instrument_category_id").value();
+        openedInstrument = t.tInstruments.fieldByName(u"instrument_id").value();
+        // Another instrument of the group, or the first of another group.
+        if (t.tInstruments.recordCount() > 1) {
+            t.tInstruments.first();
+            if (t.tInstruments.fieldByName(u"instrument_id").value() == instrument)
+                t.tInstruments.next();
+        } else {
+            t.tInstrumentCategories.next();
+        }
+        chosen = t.tInstruments.fieldByName(u"instrument_id").value();
+        chosenModel = t.tInstruments.fieldByName(u"instrument_model").value();
+        p->bOk->click();
+    });
+    w.dbgDataColumns2EditButtonClick();
+    EXPECT_EQ(openedGroup.toString(), group.toString());
+    EXPECT_EQ(openedInstrument.toString(), instrument.toString());
+    ASSERT_NE(chosen, instrument);
+    EXPECT_EQ(s.state(), TableState::Edit) << "put into edit, not posted";
+    EXPECT_EQ(s.fieldByName(u"instrument_id").value().toString(), chosen.toString());
+    EXPECT_EQ(s.fieldByName(u"CustomInstrumentModel").value(), chosenModel);
+    EXPECT_TRUE(w.rules().keyChanged());
+    EXPECT_FALSE(w.fmInstruments()->isVisible());
+    s.cancel();
+    desktop.verifyDone();
+}
+
+TEST_F(Picker, OkOnARowBeingInsertedKeepsItInInsert)
+{
+    TfmMain &w = openDemo();
+    Table &s = schedule();
+    s.insert();
+    QVariant chosen;
+    whenModal([&] {
+        chosen = w.tables().tInstruments.fieldByName(u"instrument_id").value();
+        w.fmInstruments()->bOk->click();
+    });
+    w.dbgDataColumns2EditButtonClick();
+    EXPECT_EQ(s.state(), TableState::Insert);
+    EXPECT_FALSE(chosen.isNull());
+    EXPECT_EQ(s.fieldByName(u"instrument_id").value().toString(), chosen.toString());
+    EXPECT_FALSE(s.fieldByName(u"mt_id").isNull()) << "the instrument rule followed";
+    s.cancel();
+}
+
+TEST_F(Picker, CancelEscAndTheCloseBoxLeaveTheRowAsItWas)
+{
+    TfmMain &w = openDemo();
+    Table &s = schedule();
+    TableSet &t = w.tables();
+    const QVariant instrument = s.fieldByName(u"instrument_id").value();
+    const std::pair<const char *, std::function<void(TfmInstruments &)>> closers[] = {
+        {"Отмена", [](TfmInstruments &p) { p.bCancel->click(); }},
+        {"Esc", [](TfmInstruments &p) { sendKey(&p, Qt::Key_Escape); }},
+        {"close box", [](TfmInstruments &p) { p.close(); }},
+    };
+    for (const auto &[name, close] : closers) {
+        SCOPED_TRACE(name);
+        whenModal([&, close = close] {
+            TfmInstruments *p = w.fmInstruments();
+            ASSERT_TRUE(p);
+            t.tInstrumentCategories.last();
+            close(*p);
+        });
+        w.dbgDataColumns2EditButtonClick();
+        EXPECT_EQ(w.fmInstruments()->modalResult(), TfmInstruments::ModalResult::Cancel);
+        EXPECT_FALSE(w.fmInstruments()->isVisible());
+        EXPECT_EQ(s.state(), TableState::Browse);
+        EXPECT_EQ(s.fieldByName(u"instrument_id").value(), instrument);
+    }
+}
+
+TEST_F(Picker, MadeOnceKeptAndItsGroupFilterGoneAfterClosing)
+{
+    TfmMain &w = openDemo();
+    TableSet &t = w.tables();
+    const int groups = t.tInstrumentCategories.recordCount();
+    TfmInstruments *first = nullptr;
+    whenModal([&] {
+        first = w.fmInstruments();
+        first->dbgData->setColumnFilter(0, "Микрометры");
+        EXPECT_LT(t.tInstrumentCategories.recordCount(), groups);
+        first->bOk->click();
+    });
+    w.dbgDataColumns2EditButtonClick();
+    schedule().cancel();
+    EXPECT_TRUE(t.tInstrumentCategories.filterText().isEmpty());
+    EXPECT_EQ(t.tInstrumentCategories.recordCount(), groups);
+    for (const auto &c : first->dbgData->columns())
+        EXPECT_TRUE(c.filterText.isEmpty());
+    EXPECT_TRUE(registry.keyExists(Registry::formsKey("TfmInstruments"))) << "its layout is saved on closing";
+    EXPECT_TRUE(registry.valueExists(Registry::formsKey("TfmInstruments"), "dbgDataSize"));
+
+    whenModal([&] {
+        EXPECT_EQ(w.fmInstruments(), first);
+        EXPECT_FALSE(first->acPrint->isEnabled());
+        EXPECT_FALSE(first->acDataSetInsert->isEnabled()) << "the catalogues are read-only";
+        first->bCancel->click();
+    });
+    w.dbgDataColumns2EditButtonClick();
+}
+
+TEST_F(Picker, Design)
+{
+    TfmMain &w = openDemo();
+    whenModal([&] { w.fmInstruments()->bCancel->click(); });
+    w.dbgDataColumns2EditButtonClick();
+    TfmInstruments &p = *w.fmInstruments();
+    EXPECT_EQ(p.geometry(), TfmStorage::designBounds());
+    EXPECT_EQ(p.bOk->text(), "OK");
+    EXPECT_EQ(p.bCancel->text(), "Отмена");
+    EXPECT_EQ(p.bOk->geometry(), QRect(24, 8, 75, 25));
+    EXPECT_EQ(p.bCancel->geometry(), QRect(104, 8, 75, 25));
+    for (QPushButton *b : {p.bOk, p.bCancel})
+        EXPECT_FALSE(b->isDefault() || b->autoDefault());
+    EXPECT_EQ(p.Panel1->height(), 41);
+    QStringList groupTitles, titles;
+    for (const auto &c : p.dbgData->columns())
+        groupTitles << c.title;
+    EXPECT_EQ(groupTitles, QStringList({"Группа", "Вид измерения|Наименоване", "Вид измерения|Номер"}));
+    EXPECT_EQ(p.dbgData->columns()[1].filterLookup.listField, "measure_type_name");
+    EXPECT_EQ(p.dbgData->columns()[2].filterLookup.listField, "measure_number");
+    EXPECT_TRUE(p.dbgData->filterRowVisible());
+    std::vector<int> widths;
+    for (const auto &c : p.dbgInstruments->columns()) {
+        titles << c.title;
+        widths.push_back(c.width);
+    }
+    EXPECT_EQ(titles, QStringList({"Прибор|Наименование", "Прибор|Модель", "Межпов-й интервал", "Класс точности",
+                                   "Диапазон измерений|Нижний", "Диапазон измерений|Верхний",
+                                   "Диапазон измерений|Ед. изм."}));
+    EXPECT_EQ(widths[0], 400);
+    EXPECT_EQ(widths[1], 200);
+    EXPECT_FALSE(p.dbgInstruments->filterRowVisible());
+    EXPECT_EQ(p.Splitter1->sizes()[0], 201) << "the groups grid at its design height";
+
+    // The height the user gives the groups grid is kept for the next picker.
+    whenModal([&] {
+        p.Splitter1->setSizes({150, 250});
+        p.bCancel->click();
+    });
+    w.dbgDataColumns2EditButtonClick();
+    TfmInstruments again(desktop, registry, w.tables(), nullptr);
+    again.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again.Splitter1->sizes()[0], 150);
+}
+
+// ------------------------------------------------------------------ serial numbers
+
+using SerialNumbers = AppTest;
+
+TEST_F(SerialNumbers, AToolWindowThatFollowsTheScheduleRow)
+{
+    TfmMain &w = openDemo();
+    w.show();
+    Table &s = schedule();
+    Table &v = w.tables().tVendorNumbers;
+    s.first();
+    w.dbgDataColumns12EditButtonClick();
+    TdlgVendorNumbers *d = w.dlgVendorNumbers();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->windowTitle(), "Заводские номера");
+    EXPECT_EQ(d->geometry(), QRect(318, 193, 320, 240));
+    EXPECT_TRUE(d->windowFlags().testFlag(Qt::Tool));
+    EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(d->isModal());
+    EXPECT_EQ(d->TBToolbar1->windowTitle(), "Записи");
+    QStringList buttons;
+    for (QAction *a : d->TBToolbar1->actions())
+        buttons << (a->isSeparator() ? "|" : a->text().remove(u'&'));
+    EXPECT_EQ(buttons.join(' '), "Первая Предыдущая Следующая Последняя | Добавить Изменить Удалить | Сохранить "
+                                 "Отменить Обновить");
+    QStringList fields;
+    for (const auto &c : d->DBGridEh1->gridModel()->columns())
+        if (c.visible)
+            fields << c.fieldName;
+    EXPECT_EQ(fields, QStringList({"vendor_number", "notes"}));
+
+    // The rows shown are those of the current schedule row, at every move.
+    for (int pos : {0, 1, 7}) {
+        s.setPosition(pos);
+        const int expected = [&] {
+            int n = 0;
+            v.setIndexName(QString());
+            for (int i = 0; i < v.recordCount(); ++i) {
+                bool same = true;
+                for (const QString &k : TableSet::scheduleKeyFields())
+                    same = same && v.valueAt(i, v.fieldByName(k)) == s.fieldByName(k).value();
+                n += same;
+            }
+            v.setIndexName("tScheduleIndex2");
+            return n;
+        }();
+        EXPECT_EQ(d->DBGridEh1->gridModel()->rowCount(), expected) << pos;
+    }
+    // The column's button again closes it; its own close button frees it.
+    w.dbgDataColumns12EditButtonClick();
+    EXPECT_FALSE(w.dlgVendorNumbers());
+    w.dbgDataColumns12EditButtonClick();
+    QPointer<TdlgVendorNumbers> second = w.dlgVendorNumbers();
+    ASSERT_TRUE(second);
+    second->move(10, 10);
+    second->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(w.dlgVendorNumbers());
+    w.dbgDataColumns12EditButtonClick();
+    EXPECT_EQ(w.dlgVendorNumbers()->geometry(), QRect(318, 193, 320, 240)) << "a fresh one at its place";
+    w.hide();
+}
+
+TEST_F(SerialNumbers, LimitDuplicateAndModified)
+{
+    TfmMain &w = openDemo();
+    Table &s = schedule();
+    Table &v = w.tables().tVendorNumbers;
+    // A row with serial numbers; room for exactly one more.
+    s.first();
+    while (v.recordCount() == 0 && !s.eof())
+        s.next();
+    ASSERT_GT(v.recordCount(), 0);
+    const int had = v.recordCount();
+    const QString existing = v.fieldByName(u"vendor_number").asString();
+    s.edit();
+    s.fieldByName(u"count_perfect").setAsInteger(had + 1);
+    s.post();
+    w.document().setModified(false);
+
+    w.dbgDataColumns12EditButtonClick();
+    TdlgVendorNumbers &d = *w.dlgVendorNumbers();
+    sendKey(d.DBGridEh1, Qt::Key_Insert, Qt::ControlModifier);
+    ASSERT_EQ(v.state(), TableState::Insert);
+    EXPECT_TRUE(v.fieldByName(u"vendor_number").isNull()) << "a new serial number never copies";
+    v.fieldByName(u"vendor_number").setAsString(existing);
+    desktop.expectMessage(MessageButton::Ok);
+    d.TBToolbar1->actions()[9]->trigger(); // post
+    ASSERT_EQ(desktop.messages().size(), 1u);
+    EXPECT_EQ(desktop.messages()[0].text, "Дублирование записей");
+    EXPECT_EQ(v.state(), TableState::Insert) << "the row stays with the typed number";
+    v.fieldByName(u"vendor_number").setAsString("НОВЫЙ-1");
+    d.TBToolbar1->actions()[9]->trigger();
+    EXPECT_EQ(v.state(), TableState::Browse);
+    EXPECT_EQ(v.recordCount(), had + 1);
+    EXPECT_TRUE(w.document().isModified());
+    // At the limit: neither the key nor the toolbar's button makes a row, and nothing is said.
+    sendKey(d.DBGridEh1, Qt::Key_Insert, Qt::ControlModifier);
+    d.TBToolbar1->actions()[5]->trigger();
+    EXPECT_EQ(v.state(), TableState::Browse);
+    EXPECT_EQ(v.recordCount(), had + 1);
+    EXPECT_EQ(desktop.messages().size(), 1u);
+    // The toolbar's delete asks the record grids' question.
+    desktop.expectMessage(MessageButton::Yes);
+    d.TBToolbar1->actions()[7]->trigger();
+    EXPECT_EQ(v.recordCount(), had);
+    EXPECT_EQ(desktop.messages().back().text, "Хотите удалить запись?");
+    desktop.verifyDone();
+}
+
+// ------------------------------------------------------------------ help
+
+TEST(Help, VersionText)
+{
+    EXPECT_EQ(fileVersion(), TABULON_VERSION);
+    EXPECT_EQ(versionText("1.0.0.9"), QString("Версия") + QChar(0xA0) + " 1.0.0.9");
+    EXPECT_EQ(versionText(""), "");
+}
+
+TEST(Help, SupportMailKeepsEveryCharacterOfTheClientInTheBody)
+{
+    struct Case
+    {
+        const char *status, *body;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"ООО \"Рога и копыта\"", "ООО \\\"Рога и копыта\\\""},
+        {"A & B = C? #1 100%", "A & B = C? #1 100%"},
+        {"\"\"", "\\\"\\\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        const QUrl url = supportMailUrl(QString::fromUtf8(c.status), "support@example.org", "Версия 1.0.0.9");
+        ASSERT_TRUE(url.isValid());
+        EXPECT_EQ(url.scheme(), "mailto");
+        EXPECT_EQ(url.path(), "support@example.org");
+        const QUrlQuery q(url);
+        ASSERT_EQ(q.queryItems().size(), 2) << url.toEncoded().toStdString();
+        EXPECT_EQ(q.queryItems()[0].first, "subject");
+        EXPECT_EQ(q.queryItemValue("subject", QUrl::FullyDecoded), "Tabulon Версия 1.0.0.9");
+        EXPECT_EQ(q.queryItems()[1].first, "body");
+        EXPECT_EQ(q.queryItemValue("body", QUrl::FullyDecoded), QString::fromUtf8(c.body));
+    }
+    EXPECT_EQ(supportMailUrl("A&B=C", "s@x.org", "").toEncoded(), "mailto:s@x.org?subject=Tabulon%20&body=A%26B%3DC");
+}
+
+using HelpMenu = AppTest;
+
+TEST_F(HelpMenu, SupportMailCarriesTheClientOfTheLoadedFolder)
+{
+    window().TBItem33->trigger();
+    ASSERT_EQ(desktop.openedUrls.size(), 1u);
+    EXPECT_EQ(QUrlQuery(desktop.openedUrls[0]).queryItemValue("body"), "") << "nothing loaded: an empty body";
+
+    TestFolder folder;
+    folder.write("config.ini", "[info]\r\nyear=2027\r\nclient=АО \"Завод & К\" = 1\r\n");
+    openFolder(folder.path());
+    EXPECT_EQ(window().statusText(1), "АО \"Завод & К\" = 1");
+    window().TBItem33->trigger();
+    ASSERT_EQ(desktop.openedUrls.size(), 2u);
+    const QUrl &url = desktop.openedUrls[1];
+    EXPECT_EQ(url.path(), supportAddress());
+    EXPECT_EQ(QUrlQuery(url).queryItemValue("body", QUrl::FullyDecoded), "АО \\\"Завод & К\\\" = 1");
+    EXPECT_EQ(QUrlQuery(url).queryItemValue("subject", QUrl::FullyDecoded), "Tabulon " + versionText());
+}
+
+TEST_F(HelpMenu, AboutBoxShowsTitleVersionAndIcon)
+{
+    QString title, text, info;
+    bool icon = false;
+    whenModal([&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        title = box->windowTitle();
+        text = box->text();
+        info = box->informativeText();
+        icon = !box->iconPixmap().isNull();
+        box->accept();
+    });
+    window().TBItem28->trigger();
+    EXPECT_TRUE(title.contains("Графики"));
+    EXPECT_EQ(text, "Графики");
+    EXPECT_EQ(info, versionText());
+    EXPECT_TRUE(icon);
+}
+
+} // namespace
+} // namespace tabulon::test

@@ -1,0 +1,80 @@
+// tabulon-cli export: the schedule grid's columns and every row of the demo folder, in each
+// format, and its usage errors.
+#include "support/testfolder.h"
+#include "printing/xlsreader.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace tabulon::test {
+namespace {
+
+struct CliRun
+{
+    int code = -1;
+    QString out, err;
+};
+
+CliRun cli(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(TABULON_CLI), args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return CliRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(CliExport, EachFormatHoldsTheScheduleColumnsAndEveryRow)
+{
+    TestFolder out;
+    const struct
+    {
+        const char *format, *file;
+        QByteArray starts;
+    } cases[] = {{"rtf", "s.rtf", "{\\rtf1\\ansi\\ansicpg1251"},
+                 {"xls", "s.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)},
+                 {"html", "s.htm", "<!DOCTYPE html>"},
+                 {"txt", "s.txt", "\xEF\xBB\xBF"}};
+    for (const auto &c : cases) {
+        const CliRun r = cli({"export", demoFolder(), "--format", c.format, "-o", out.filePath(c.file)});
+        ASSERT_EQ(r.code, 0) << c.format << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(u"Строк: 420, столбцов: 18")) << r.out.toStdString();
+        EXPECT_TRUE(out.readBytes(c.file).startsWith(c.starts)) << c.format;
+    }
+    const QStringList lines = QString::fromUtf8(out.readBytes("s.txt").mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2 + 420);
+    const QStringList upper = lines[0].split(u'\t'), lower = lines[1].split(u'\t');
+    ASSERT_EQ(lower.size(), 18);
+    EXPECT_EQ(lower[0], "Вид измерений");
+    EXPECT_EQ(upper[2], "Прибор");
+    EXPECT_EQ(lower[2], "Наименование");
+    EXPECT_EQ(lower[16], "Заводские номера");
+    EXPECT_EQ(lower[17], "Примечание");
+
+    const XlsContent x = readXls(out.readBytes("s.xls"));
+    ASSERT_TRUE(x.error.isEmpty()) << x.error.toStdString();
+    EXPECT_EQ(x.sheets[0].dimensionRows, 422);
+    EXPECT_EQ(x.sheets[0].dimensionColumns, 18);
+    const QString html = QString::fromUtf8(out.readBytes("s.htm"));
+    EXPECT_EQ(html.count(u"<tr>"), 2 + 420);
+    EXPECT_TRUE(html.contains(u"<th colspan=\"5\">Прибор</th>")) << "the instrument's five columns";
+}
+
+TEST(CliExport, UsageErrors)
+{
+    TestFolder out;
+    for (const QStringList &args : {QStringList{"export"}, QStringList{"export", demoFolder()},
+                                    QStringList{"export", demoFolder(), "--format", "pdf", "-o", out.filePath("x")},
+                                    QStringList{"export", demoFolder(), "extra", "--format", "rtf", "-o", out.filePath("x")}}) {
+        const CliRun r = cli(args);
+        EXPECT_EQ(r.code, 2) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.contains(u"export FOLDER --format rtf|xls|html|txt -o FILE"));
+    }
+    const CliRun missing = cli({"export", "/nonexistent/folder", "--format", "rtf", "-o", out.filePath("x.rtf")});
+    EXPECT_EQ(missing.code, 1);
+    const CliRun unwritable = cli({"export", demoFolder(), "--format", "txt", "-o", out.filePath("no/such/x.txt")});
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_TRUE(unwritable.err.contains(u"x.txt")) << unwritable.err.toStdString();
+}
+
+} // namespace
+} // namespace tabulon::test
