@@ -1,5 +1,6 @@
 // tabulon-cli export: the schedule grid's columns and every row of the demo folder, in each
 // format, and its usage errors.
+#include "clirun.h"
 #include "support/testfolder.h"
 #include "printing/xlsreader.h"
 
@@ -8,20 +9,6 @@
 
 namespace tabulon::test {
 namespace {
-
-struct CliRun
-{
-    int code = -1;
-    QString out, err;
-};
-
-CliRun cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(TABULON_CLI), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return CliRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 TEST(CliExport, EachFormatHoldsTheScheduleColumnsAndEveryRow)
 {

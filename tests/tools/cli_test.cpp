@@ -1,4 +1,5 @@
 // tabulon-cli as a script would use it: exit codes, the load report and a resave.
+#include "clirun.h"
 #include "support/testfolder.h"
 
 #include <QDir>
@@ -7,20 +8,6 @@
 
 namespace tabulon::test {
 namespace {
-
-struct CliRun
-{
-    int code = -1;
-    QString out, err;
-};
-
-CliRun cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(TABULON_CLI), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return CliRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 TEST(Cli, CheckTheDemoFolder)
 {

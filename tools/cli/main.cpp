@@ -21,11 +21,12 @@
 #include "schedule/schedulerules.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <memory>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QTextStream>
+#include <map>
+#include <memory>
 
 using namespace tabulon;
 
@@ -103,17 +104,42 @@ int check(const QStringList &args)
     return report.isEmpty() ? 0 : 1;
 }
 
+// The arguments of a command: names that stand alone, and the values of the options it takes.
+struct Arguments
+{
+    QStringList positional;
+    std::map<QString, QString> options;
+    QString value(const char *name) const
+    {
+        const auto it = options.find(QString::fromLatin1(name));
+        return it == options.end() ? QString() : it->second;
+    }
+};
+
+// Splits args into positional names (at most maxPositional) and the options named; an error text
+// when something else stands there.
+QString parseArguments(const QStringList &args, const QStringList &optionNames, int maxPositional, Arguments &out)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (optionNames.contains(args[i]) && i + 1 < args.size()) {
+            out.options[args[i]] = args[i + 1];
+            ++i;
+        } else if (args[i].startsWith(u'-'))
+            return QStringLiteral("непонятный аргумент «%1»").arg(args[i]);
+        else if (out.positional.size() < maxPositional)
+            out.positional << args[i];
+        else
+            return QStringLiteral("лишний аргумент «%1»").arg(args[i]);
+    }
+    return {};
+}
+
 int resave(const QStringList &args)
 {
-    QString folder, target;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--to" && i + 1 < args.size())
-            target = args[++i];
-        else if (folder.isEmpty() && !args[i].startsWith(u"--"))
-            folder = args[i];
-        else
-            return usage(QStringLiteral("непонятный аргумент «%1»").arg(args[i]));
-    }
+    Arguments a;
+    if (const QString error = parseArguments(args, {QStringLiteral("--to")}, 1, a); !error.isEmpty())
+        return usage(error);
+    const QString folder = a.positional.value(0), target = a.value("--to");
     if (folder.isEmpty() || target.isEmpty())
         return usage(QStringLiteral("resave ожидает папку и --to OUT"));
     ConsoleDesktop desktop;
@@ -141,21 +167,11 @@ int resave(const QStringList &args)
 
 int printReport(const QStringList &args)
 {
-    QString templatePath, folder, format, output;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--format" && i + 1 < args.size())
-            format = args[++i];
-        else if (args[i] == u"-o" && i + 1 < args.size())
-            output = args[++i];
-        else if (args[i].startsWith(u"-"))
-            return usage(QStringLiteral("непонятный аргумент «%1»").arg(args[i]));
-        else if (templatePath.isEmpty())
-            templatePath = args[i];
-        else if (folder.isEmpty())
-            folder = args[i];
-        else
-            return usage(QStringLiteral("лишний аргумент «%1»").arg(args[i]));
-    }
+    Arguments a;
+    if (const QString error = parseArguments(args, {QStringLiteral("--format"), QStringLiteral("-o")}, 2, a); !error.isEmpty())
+        return usage(error);
+    const QString templatePath = a.positional.value(0), folder = a.positional.value(1);
+    const QString format = a.value("--format"), output = a.value("-o");
     if (templatePath.isEmpty() || folder.isEmpty() || format.isEmpty() || output.isEmpty())
         return usage(QStringLiteral("report ожидает шаблон, папку, --format и -o FILE"));
     std::unique_ptr<report::ExportFilter> filter = report::ExportFilters::create(format);
@@ -199,19 +215,10 @@ int printReport(const QStringList &args)
 
 int exportSchedule(const QStringList &args)
 {
-    QString folder, format, output;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--format" && i + 1 < args.size())
-            format = args[++i];
-        else if (args[i] == u"-o" && i + 1 < args.size())
-            output = args[++i];
-        else if (args[i].startsWith(u"-"))
-            return usage(QStringLiteral("непонятный аргумент «%1»").arg(args[i]));
-        else if (folder.isEmpty())
-            folder = args[i];
-        else
-            return usage(QStringLiteral("лишний аргумент «%1»").arg(args[i]));
-    }
+    Arguments a;
+    if (const QString error = parseArguments(args, {QStringLiteral("--format"), QStringLiteral("-o")}, 1, a); !error.isEmpty())
+        return usage(error);
+    const QString folder = a.positional.value(0), format = a.value("--format"), output = a.value("-o");
     if (folder.isEmpty() || format.isEmpty() || output.isEmpty())
         return usage(QStringLiteral("export ожидает папку, --format и -o FILE"));
     GridExportFormat kind;

@@ -1,5 +1,7 @@
 #include "checks.h"
 
+#include "data/headlessdesktop.h"
+
 #include "data/configini.h"
 #include "data/desktop.h"
 #include "data/document.h"
@@ -24,26 +26,8 @@ using memtable::Field;
 using memtable::FieldType;
 using memtable::RowId;
 
-// Answers every question with its default and keeps the texts shown: reading and writing files
-// in a private folder must show nothing.
-class SilentDesktop : public Desktop
-{
-public:
-    MessageButton message(const Message &m) override
-    {
-        shown << m.text;
-        return m.defaultButton;
-    }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    QString chooseOpenFile(const QString &, const QString &, const QStringList &, int *) override { return {}; }
-    QString chooseSaveFile(const QString &, const QString &, const QStringList &, int *) override { return {}; }
-    bool deleteFile(const QString &, bool) override { return false; }
-    bool openUrl(const QUrl &) override { return false; }
-    bool isCtrlHeld() override { return false; }
-    void setBusy(bool) override {}
-
-    QStringList shown;
-};
+// Reading and writing files in a private folder must show nothing: what was shown is kept.
+using SilentDesktop = HeadlessDesktop;
 
 bool writeFile(const QString &path, QByteArrayView bytes)
 {
