@@ -10,6 +10,7 @@
 #include "memtable/table.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -552,6 +553,33 @@ TEST_F(MainWindow, EditCommandsActOnTheFocusedEditor)
     EXPECT_FALSE(w.acEditCopy->isEnabled()) << "nothing selected";
     delete line;
     w.hide();
+}
+
+} // namespace
+} // namespace tabulon::test
+
+namespace tabulon::test {
+namespace {
+
+TEST_F(MainWindow, PrintOpensTheSchedulePrintDialogWhichLinksTheScheduleToTheKinds)
+{
+    TfmMain &w = openDemo();
+    ASSERT_EQ(schedule().recordCount(), 420);
+    int rowsWhileOpen = -1;
+    QString caption;
+    whenModal([&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        caption = dialog->windowTitle();
+        // Templates are chosen when it opens: the schedule shows the rows of the current kind.
+        rowsWhileOpen = schedule().recordCount();
+        dialog->reject();
+    });
+    w.acPrint->trigger();
+    EXPECT_EQ(caption, QStringLiteral("Печать"));
+    EXPECT_GT(rowsWhileOpen, 0);
+    EXPECT_LT(rowsWhileOpen, 420);
+    EXPECT_EQ(schedule().recordCount(), 420) << "closing removes the link";
 }
 
 } // namespace
