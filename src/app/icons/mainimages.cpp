@@ -108,17 +108,7 @@ QIcon mainImage(int index)
 {
     if (index < kStorageImageCount)
         return storageImage(index);
-    QIcon icon;
-    for (int scale : {1, 2}) {
-        QPixmap pm(16 * scale, 16 * scale);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.scale(scale, scale);
-        draw(p, index);
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+    return drawnIcon([index](QPainter &p) { draw(p, index); });
 }
 
 } // namespace tabulon

@@ -114,7 +114,7 @@ void draw(QPainter &p, int n)
 
 } // namespace
 
-QIcon storageImage(int index)
+QIcon drawnIcon(const std::function<void(QPainter &)> &draw)
 {
     QIcon icon;
     for (int scale : {1, 2}) {
@@ -122,12 +122,17 @@ QIcon storageImage(int index)
         pm.fill(Qt::transparent);
         QPainter p(&pm);
         p.scale(scale, scale);
-        draw(p, index);
+        draw(p);
         p.end();
         pm.setDevicePixelRatio(scale);
         icon.addPixmap(pm);
     }
     return icon;
+}
+
+QIcon storageImage(int index)
+{
+    return drawnIcon([index](QPainter &p) { draw(p, index); });
 }
 
 } // namespace tabulon
