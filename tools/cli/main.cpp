@@ -71,28 +71,36 @@ int fail(const QString &text)
     return 1;
 }
 
-bool loadFolder(Document &doc, const QString &folder, QString &problem)
+// A data folder loaded as the program loads it, with the schedule rules at work.
+struct LoadedFolder
 {
-    const QFileInfo info(folder);
-    if (!info.exists() || !info.isDir()) {
-        problem = QStringLiteral("папка «%1» не найдена").arg(folder);
-        return false;
+    ConsoleDesktop desktop;
+    Document doc{desktop};
+    ScheduleRules rules{doc};
+
+    // False, with the reason in problem, when the folder does not exist.
+    bool load(const QString &folder, QString &problem)
+    {
+        const QFileInfo info(folder);
+        if (!info.exists() || !info.isDir()) {
+            problem = QStringLiteral("папка «%1» не найдена").arg(folder);
+            return false;
+        }
+        doc.setFolder(info.absoluteFilePath());
+        SilentDocumentView view;
+        doc.load(view);
+        return true;
     }
-    doc.setFolder(info.absoluteFilePath());
-    SilentDocumentView view;
-    doc.load(view);
-    return true;
-}
+};
 
 int check(const QStringList &args)
 {
     if (args.size() != 1)
         return usage(QStringLiteral("check ожидает одну папку"));
-    ConsoleDesktop desktop;
-    Document doc(desktop);
-    ScheduleRules rules(doc);
+    LoadedFolder loaded;
+    Document &doc = loaded.doc;
     QString problem;
-    if (!loadFolder(doc, args[0], problem))
+    if (!loaded.load(args[0], problem))
         return fail(problem);
     const LoadReport &report = doc.loadReport();
     out() << report.text();
@@ -142,11 +150,10 @@ int resave(const QStringList &args)
     const QString folder = a.positional.value(0), target = a.value("--to");
     if (folder.isEmpty() || target.isEmpty())
         return usage(QStringLiteral("resave ожидает папку и --to OUT"));
-    ConsoleDesktop desktop;
-    Document doc(desktop);
-    ScheduleRules rules(doc);
+    LoadedFolder loaded;
+    Document &doc = loaded.doc;
     QString problem;
-    if (!loadFolder(doc, folder, problem))
+    if (!loaded.load(folder, problem))
         return fail(problem);
     if (!QDir().mkpath(target))
         return fail(QStringLiteral("не удалось создать папку «%1»").arg(target));
@@ -178,11 +185,10 @@ int printReport(const QStringList &args)
     if (!filter)
         return usage(QStringLiteral("неизвестный формат «%1» (%2)").arg(format, report::ExportFilters::keys().join(u'|')));
 
-    ConsoleDesktop desktop;
-    Document doc(desktop);
-    ScheduleRules rules(doc);
+    LoadedFolder loaded;
+    Document &doc = loaded.doc;
     QString problem;
-    if (!loadFolder(doc, folder, problem))
+    if (!loaded.load(folder, problem))
         return fail(problem);
     TableSet &tables = doc.tables();
     report::TableDataSource source;
@@ -225,11 +231,10 @@ int exportSchedule(const QStringList &args)
     if (!gridExportFormatFromKey(format, &kind))
         return usage(QStringLiteral("неизвестный формат «%1» (rtf|xls|html|txt)").arg(format));
 
-    ConsoleDesktop desktop;
-    Document doc(desktop);
-    ScheduleRules rules(doc);
+    LoadedFolder loaded;
+    Document &doc = loaded.doc;
     QString problem;
-    if (!loadFolder(doc, folder, problem))
+    if (!loaded.load(folder, problem))
         return fail(problem);
     TableSet &tables = doc.tables();
     grid::GridModel model;
