@@ -116,18 +116,6 @@ Field::Field(Table &table, QString name, FieldType type, int size, FieldKind kin
 {
 }
 
-QString Field::typeName(FieldType t)
-{
-    switch (t) {
-    case FieldType::Guid: return QStringLiteral("GUID");
-    case FieldType::Word: return QStringLiteral("Word");
-    case FieldType::Smallint: return QStringLiteral("Smallint");
-    case FieldType::Date: return QStringLiteral("Date");
-    case FieldType::String: return QStringLiteral("String");
-    }
-    return {};
-}
-
 bool Field::isNull() const
 {
     const Cell *cells = table_->currentCells();

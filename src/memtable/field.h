@@ -70,9 +70,6 @@ public:
     // Runs after a data field's value was set (the lookups then already show the new value).
     std::function<void(Field &)> onChange;
 
-    // Converts a value to this field's cell; text is interned into pool-less form by the table.
-    static QString typeName(FieldType t);
-
 private:
     friend class Table;
     Table *table_;

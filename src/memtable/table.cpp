@@ -481,7 +481,7 @@ std::vector<int> Table::linkColumns() const
     return cols;
 }
 
-const Cell *Table::masterKey(std::vector<Cell> &key, bool &matchesNothing)
+void Table::masterKey(std::vector<Cell> &key, bool &matchesNothing)
 {
     const std::vector<int> cols = linkColumns();
     key.assign(cols.size(), 0);
@@ -499,7 +499,6 @@ const Cell *Table::masterKey(std::vector<Cell> &key, bool &matchesNothing)
             break;
         }
     }
-    return key.data();
 }
 
 void Table::ensureView()

@@ -174,7 +174,7 @@ private:
     void ensureView();
     RowId findVisible(const QStringList &fields, const QVariantList &values);
     bool keyCell(const Field &field, const QVariant &value, Cell &out) const;
-    const Cell *masterKey(std::vector<Cell> &key, bool &matchesNothing);
+    void masterKey(std::vector<Cell> &key, bool &matchesNothing);
     int linkFieldCount() const;
     std::vector<int> linkColumns() const;
     bool linkSuspended() const;
