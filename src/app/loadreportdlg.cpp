@@ -20,9 +20,9 @@ TdlgLoadReport::TdlgLoadReport(const LoadReport &report, const QString &folder, 
     setAttribute(Qt::WA_DeleteOnClose);
     resize(720, 300);
     auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(QStringLiteral("При чтении папки %1 пропущены строки (%2):")
+    auto *label = new QLabel(QStringLiteral("При чтении папки %1 есть замечания (%2):")
                                  .arg(QDir::toNativeSeparators(folder))
-                                 .arg(report.problems().size()),
+                                 .arg(report.count()),
                              this);
     label->setWordWrap(true);
     layout->addWidget(label);

@@ -1,12 +1,12 @@
 #include "configini.h"
 
+#include "filetextdecoder.h"
 #include "loadreport.h"
 #include "memtable/cp1251.h"
 
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tabulon {
 
@@ -27,9 +27,10 @@ QByteArrayView trimmed(QByteArrayView b)
 QString readProfileString(const QString &path, QStringView section, QStringView key, const QString &def)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO of that name must not hold the program up.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return def;
-    const QByteArray data = file.read(std::min<qint64>(file.size(), kMaxFile));
+    const QByteArray data = profileText(file.read(kMaxFile));
     bool inSection = false;
     qsizetype start = 0;
     while (start <= data.size()) {
@@ -63,9 +64,28 @@ QString readProfileString(const QString &path, QStringView section, QStringView 
     return def;
 }
 
+QByteArray profileText(QByteArrayView raw, QString *encoding)
+{
+    FileTextDecoder decoder;
+    QByteArray text = decoder.feed(raw).toByteArray();
+    text += decoder.finish();
+    if (encoding)
+        *encoding = FileTextDecoder::describe(decoder.encoding());
+    return text;
+}
+
 FolderSettings readFolderSettings(const QString &iniPath, LoadReport *report)
 {
     FolderSettings s;
+    if (report) {
+        QFile file(iniPath);
+        QString encoding;
+        if (QFileInfo(iniPath).isFile() && file.open(QIODevice::ReadOnly))
+            profileText(file.read(kMaxFile), &encoding);
+        if (!encoding.isEmpty())
+            report->addNote(QFileInfo(iniPath).fileName(), 0,
+                            QStringLiteral("файл в кодировке %1 прочитан; программа его не изменяет").arg(encoding));
+    }
     const int currentYear = QDate::currentDate().year();
     const QString yearText = readProfileString(iniPath, u"info", u"year", QString::number(currentYear));
     bool ok = false;
@@ -84,27 +104,20 @@ FolderSettings readFolderSettings(const QString &iniPath, LoadReport *report)
     return s;
 }
 
-bool writeFolderSettings(const QString &iniPath, const FolderSettings &settings, QString *error)
+bool folderSettingsBytes(const FolderSettings &settings, QByteArray &bytes, QString *error)
 {
     QString client = settings.client;
     // Blanks at either end, or quotes around the whole, would be lost on reading without quotes.
     if (client != client.trimmed() || (client.size() >= 2 && (client.front() == u'"' || client.front() == u'\'')
                                        && client.back() == client.front()))
         client = u'"' + client + u'"';
-    QByteArray bytes = "[info]\r\nyear=" + QByteArray::number(settings.year) + "\r\nclient=";
+    bytes = "[info]\r\nyear=" + QByteArray::number(settings.year) + "\r\nclient=";
     if (memtable::cp1251::encode(client, bytes) >= 0) {
         if (error)
             *error = QStringLiteral("название заказчика нельзя записать в кодировке Windows-1251");
         return false;
     }
     bytes += "\r\n";
-    QSaveFile file(iniPath);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     return true;
 }
 

@@ -18,11 +18,17 @@ struct FolderSettings
 QString readProfileString(const QString &path, QStringView section, QStringView key, const QString &def);
 
 // Reads "year" and "client" of section "info". A year that is not a whole number from 0 to
-// 65535 gives the current year and an entry in the report.
+// 65535 gives the current year and an entry in the report; a file in another encoding than
+// Windows-1251 is read as what it is, with a note in the report.
 FolderSettings readFolderSettings(const QString &iniPath, LoadReport *report);
 
-// Writes a config.ini with section "info", keys "year" and "client", in Windows-1251, through a
-// temporary file. Returns false (with the reason in error) when it could not be written.
-bool writeFolderSettings(const QString &iniPath, const FolderSettings &settings, QString *error);
+// The text of a config.ini with section "info", keys "year" and "client", in Windows-1251. False
+// (with the reason in error) when the client's name has a character the code page lacks.
+bool folderSettingsBytes(const FolderSettings &settings, QByteArray &bytes, QString *error);
+
+// The bytes of an initialisation file as Windows-1251 text: one written in UTF-8 or UTF-16 by
+// another editor is converted (encoding, when given, receives its description; empty for
+// Windows-1251).
+QByteArray profileText(QByteArrayView raw, QString *encoding = nullptr);
 
 } // namespace tabulon

@@ -1,7 +1,9 @@
 #include "document.h"
 
 #include "configini.h"
+#include "atomicsave.h"
 #include "desktop.h"
+#include "filesystem.h"
 #include "folderloader.h"
 
 #include <QDir>
@@ -9,7 +11,7 @@
 
 namespace tabulon {
 
-Document::Document(Desktop &desktop) : desktop_(desktop)
+Document::Document(Desktop &desktop) : desktop_(desktop), fs_(&FileSystem::native())
 {
     // The groups compute their own lookup fields although the table is read-only.
     tables_.tInstrumentCategories.setIgnoreReadOnlyFieldWrites(true);
@@ -19,6 +21,14 @@ Document::~Document()
 {
     // The bindings close their tables; do it while the tables still exist.
     filers_.clear();
+}
+
+void Document::setFileSystem(FileSystem &fs)
+{
+    fs_ = &fs;
+    for (auto &f : filers_)
+        if (f)
+            f->setFileSystem(fs);
 }
 
 void Document::load(DocumentView &view) { FolderLoader(*this, view).load(); }
@@ -40,63 +50,132 @@ size_t storedIndex(TableSet &tables, const Table &table)
             return i;
     return stored.size();
 }
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo ia(a), ib(b);
+    if (QDir::cleanPath(ia.absoluteFilePath()) == QDir::cleanPath(ib.absoluteFilePath()))
+        return true;
+    const QString ca = ia.canonicalFilePath();
+    return !ca.isEmpty() && ca == ib.canonicalFilePath();
+}
 } // namespace
+
+void Document::postPending()
+{
+    // The serial number first: a schedule row posted after it takes it along to its new key.
+    for (Table *t : {&tables_.tVendorNumbers, &tables_.tSchedule})
+        if (t->isActive())
+            t->checkBrowseMode();
+}
+
+bool Document::mayReplace(const std::vector<Table *> &tables, const QDir &folder)
+{
+    QStringList unread;
+    for (Table *t : tables) {
+        const size_t i = storedIndex(tables_, *t);
+        const Tfiler *f = filer(i);
+        if (f && !f->mayOverwrite() && sameFile(folder.filePath(tables_.storedTables()[i].fileName), f->path()))
+            unread << QStringLiteral("«") + tables_.storedTables()[i].fileName + QStringLiteral("»");
+    }
+    if (unread.isEmpty())
+        return true;
+    desktop_.message(Message{
+        QStringLiteral("При открытии папки не удалось прочитать целиком: %1. Чтобы не потерять то, что в "
+                       "них осталось, эти файлы не перезаписываются, и данные не сохранены. Сохраните их в "
+                       "другую папку командой «Сохранить как...».")
+            .arg(unread.join(QStringLiteral(", "))),
+        QString(), MessageButton::Ok, MessageButton::Ok, MessageIcon::Error, true});
+    return false;
+}
+
+bool Document::writeTable(AtomicSave &save, Table &table, const QDir &folder)
+{
+    const size_t i = storedIndex(tables_, table);
+    Tfiler *f = filer(i);
+    return f && f->writeInto(save, folder.filePath(tables_.storedTables()[i].fileName));
+}
+
+void Document::saved(const std::vector<Table *> &tables, const QDir &folder)
+{
+    for (Table *t : tables) {
+        const size_t i = storedIndex(tables_, *t);
+        if (Tfiler *f = filer(i)) {
+            f->setPath(folder.filePath(tables_.storedTables()[i].fileName));
+            f->setMayOverwrite(true);
+        }
+    }
+}
 
 bool Document::save()
 {
+    postPending();
     const QDir dir(folder_);
-    auto write = [&](Table &table) {
-        const size_t i = storedIndex(tables_, table);
-        Tfiler *f = filer(i);
-        return f && f->write(dir.filePath(tables_.storedTables()[i].fileName));
-    };
+    const std::vector<Table *> tables{&tables_.tVendorNumbers, &tables_.tSchedule};
+    if (!mayReplace(tables, dir))
+        return false;
+    AtomicSave save(*fs_);
     bool ok;
     {
         // With no index the serial numbers of every schedule row are visible and written.
         IndexSuspended all(tables_.tVendorNumbers);
-        ok = write(tables_.tVendorNumbers);
-        ok = write(tables_.tSchedule) && ok;
+        ok = writeTable(save, tables_.tVendorNumbers, dir) && writeTable(save, tables_.tSchedule, dir);
     }
-    if (ok)
-        modified_ = false;
-    return ok;
+    if (!ok || !save.commit()) {
+        desktop_.showSystemError(save.error());
+        return false;
+    }
+    saved(tables, dir);
+    modified_ = false;
+    return true;
 }
 
 bool Document::saveAs(const QString &folder)
 {
-    folder_ = folder;
-    const QDir dir(folder_);
+    postPending();
+    const QDir dir(folder);
+    const std::vector<Table *> tables{&tables_.tMeasureTypes, &tables_.tInstrumentCategories, &tables_.tInstruments,
+                                      &tables_.tMaintenanceTypes, &tables_.tServicePlaces, &tables_.tSICategories,
+                                      &tables_.tServices, &tables_.tClientsBranchs, &tables_.tVendorNumbers,
+                                      &tables_.tSchedule};
+    if (!mayReplace(tables, dir))
+        return false;
+    AtomicSave save(*fs_);
     bool ok = true;
-    for (Table *t : {&tables_.tMeasureTypes, &tables_.tInstrumentCategories, &tables_.tInstruments,
-                     &tables_.tMaintenanceTypes, &tables_.tServicePlaces, &tables_.tSICategories,
-                     &tables_.tServices, &tables_.tClientsBranchs}) {
-        const size_t i = storedIndex(tables_, *t);
-        Tfiler *f = filer(i);
-        if (!f) {
-            ok = false;
-            continue;
-        }
-        if (t == &tables_.tInstruments) {
-            // Every instrument, not only those of the current group.
+    for (Table *t : tables) {
+        if (!ok)
+            break;
+        if (t == &tables_.tInstruments || t == &tables_.tVendorNumbers) {
+            // Every instrument, not only those of the current group; every serial number, not
+            // only those of the current schedule row.
             IndexSuspended all(*t);
-            ok = f->write(dir.filePath(tables_.storedTables()[i].fileName)) && ok;
+            ok = writeTable(save, *t, dir);
         } else {
-            ok = f->write(dir.filePath(tables_.storedTables()[i].fileName)) && ok;
+            ok = writeTable(save, *t, dir);
         }
     }
     // A folder without settings would load with the current year and no client: give it ours.
     const QString ini = dir.filePath(QStringLiteral("config.ini"));
-    if (!QFileInfo::exists(ini)) {
+    if (ok && fs_->kind(ini) == FileKind::Missing) {
         FolderSettings settings;
         settings.year = int(tables_.tSetup.fieldByName(u"year").asInteger());
         settings.client = tables_.tSetup.fieldByName(u"client_name").asString();
+        QByteArray bytes;
         QString error;
-        if (!writeFolderSettings(ini, settings, &error)) {
+        if (!folderSettingsBytes(settings, bytes, &error)) {
             desktop_.showSystemError(error + u'\n' + QDir::toNativeSeparators(ini));
-            ok = false;
+            return false;
         }
+        ok = save.begin(ini) && save.write(bytes) && save.end();
     }
-    return save() && ok;
+    if (!ok || !save.commit()) {
+        desktop_.showSystemError(save.error());
+        return false;
+    }
+    folder_ = folder;
+    saved(tables, dir);
+    modified_ = false;
+    return true;
 }
 
 } // namespace tabulon

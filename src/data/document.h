@@ -5,13 +5,16 @@
 #include "tableset.h"
 #include "tfiler.h"
 
+#include <QDir>
 #include <memory>
 #include <vector>
 
 namespace tabulon {
 
+class AtomicSave;
 class Desktop;
 class DocumentView;
+class FileSystem;
 
 class Document
 {
@@ -38,6 +41,10 @@ public:
     Tfiler *filer(size_t i) const { return i < filers_.size() ? filers_[i].get() : nullptr; }
     std::vector<std::unique_ptr<Tfiler>> &filers() { return filers_; }
 
+    // The files are reached through fs (tests put one there that fails on purpose).
+    void setFileSystem(FileSystem &fs);
+    FileSystem &fileSystem() const { return *fs_; }
+
     // What the last load skipped.
     const LoadReport &loadReport() const { return loadReport_; }
     LoadReport &loadReport() { return loadReport_; }
@@ -45,17 +52,28 @@ public:
     // Reads the folder named by folder() into the tables.
     void load(DocumentView &view);
 
-    // Writes the serial numbers and the schedule into the data folder. The modified flag is
-    // cleared only when every file was written. A pending row that cannot be posted throws
-    // before anything is written.
+    // Writes the serial numbers and the schedule into the data folder, both or neither. Pending
+    // rows are posted first (a schedule row's serial numbers then follow its new key); one that
+    // cannot be posted throws before anything is written. A file that was not read whole when
+    // the folder was opened is never replaced: the save is refused with a message. The modified
+    // flag is cleared only when every file was written.
     bool save();
-    // Makes folder the data folder and writes all ten tables into it: the eight catalogues
-    // (every instrument of every group), then as save() does. A folder without config.ini gets
-    // one with the document's year and client; an existing one is never touched.
+    // Writes all ten tables into folder, all or none: the eight catalogues (every instrument of
+    // every group), the serial numbers and the schedule. A folder without config.ini gets one
+    // with the document's year and client; an existing one is never touched. Only when every
+    // file was written does folder become the data folder.
     bool saveAs(const QString &folder);
 
 private:
+    void postPending();
+    // False (after saying why) when writing table into folder would replace a file that was
+    // not read whole.
+    bool mayReplace(const std::vector<Table *> &tables, const QDir &folder);
+    bool writeTable(AtomicSave &save, Table &table, const QDir &folder);
+    void saved(const std::vector<Table *> &tables, const QDir &folder);
+
     Desktop &desktop_;
+    FileSystem *fs_;
     TableSet tables_;
     QString folder_;
     bool modified_ = false;

@@ -77,12 +77,12 @@ bool DocumentCommands::saveAs()
     QString folder = doc_.folder();
     if (!selectFolder(QStringLiteral("Укажите папку для сохранения"), folder))
         return false;
-    // A pending row that cannot be posted stops the command before anything changes.
-    doc_.tables().tSchedule.checkBrowseMode();
-    doc_.setFolder(folder);
+    // The chosen folder becomes the data folder only once everything was written into it.
+    if (!doc_.saveAs(folder))
+        return false;
     view_.setCaption(QStringLiteral("Графики ") + folder);
     recent_.add(folder);
-    return doc_.saveAs(folder);
+    return true;
 }
 
 bool DocumentCommands::canSave() const { return doc_.isLoaded() && doc_.isModified(); }

@@ -40,9 +40,15 @@ void FolderLoader::readSettings()
     setup.close();
     setup.open();
     setup.insert();
-    setup.fieldByName(u"year").setAsInteger(s.year);
-    setup.fieldByName(u"client_name").setAsString(s.client);
-    setup.post();
+    try {
+        setup.fieldByName(u"year").setAsInteger(s.year);
+        setup.fieldByName(u"client_name").setAsString(s.client);
+        setup.post();
+    } catch (...) {
+        // The settings row never stays half made.
+        setup.cancel();
+        throw;
+    }
 }
 
 void FolderLoader::load()
@@ -71,6 +77,7 @@ void FolderLoader::load()
             const bool readOnly = table.readOnly();
             table.setReadOnly(false);
             filers[i] = std::make_unique<Tfiler>(dir.filePath(stored[i].fileName), table, doc_.desktop());
+            filers[i]->setFileSystem(doc_.fileSystem());
             try {
                 filers[i]->read(&doc_.loadReport());
             } catch (const DbError &e) {

@@ -23,6 +23,8 @@ TableSet::TableSet()
 
     tSetup.addField(QStringLiteral("client_name"), FieldType::String, 255);
     tSetup.addField(QStringLiteral("year"), FieldType::Word);
+    // The settings come from config.ini, which is not a table file: its values load as written.
+    tSetup.setDelimitersAllowed(true);
 
     stored_ = {
         {QStringLiteral("measure_types.txt"), &tMeasureTypes},

@@ -1,6 +1,8 @@
 #include "tfiler.h"
 
+#include "atomicsave.h"
 #include "desktop.h"
+#include "filesystem.h"
 #include "loadreport.h"
 #include "memtable/cp1251.h"
 #include "memtable/rowstore.h"
@@ -11,7 +13,7 @@
 #include <cstdio>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <algorithm>
 
 namespace tabulon {
 
@@ -24,15 +26,7 @@ using memtable::Table;
 namespace {
 
 constexpr qint64 kChunk = 1 << 20;
-
-QByteArrayView trimmedName(QByteArrayView b)
-{
-    while (!b.isEmpty() && uchar(b.front()) <= ' ')
-        b = b.sliced(1);
-    while (!b.isEmpty() && uchar(b.back()) <= ' ')
-        b.chop(1);
-    return b;
-}
+constexpr qint64 kWriteChunk = 256 * 1024;
 
 // Keeps a table's grids from repainting row by row while a file is read into it.
 struct ControlsOff
@@ -42,201 +36,22 @@ struct ControlsOff
     Table &t;
 };
 
-QString postFailureReason(const Table &table, const QString &fallback)
+// Shows every row of a table for a scope, then its filter and current row again.
+struct AllRowsShown
 {
-    const auto &e = table.lastPostError();
-    if (!e)
-        return fallback;
-    switch (e->code()) {
-    case ErrorCode::RequiredMissing:
-        return QStringLiteral("не заполнено обязательное поле '%1'").arg(e->fieldName());
-    case ErrorCode::DuplicateKey:
-        return QStringLiteral("повторяет ключ строки, прочитанной раньше");
-    default:
-        return e->text();
-    }
-}
-
-// The reader's state for one file: the Part of the format that turns bytes into rows.
-class Reader
-{
-public:
-    Reader(Table &table, QStringList &header, LoadReport *report, QString fileName)
-        : table_(table), header_(header), report_(report), fileName_(std::move(fileName))
+    explicit AllRowsShown(Table &t) : t(t), wasFiltered(t.filtered()), mark(t.bookmark())
     {
-        value_.reserve(Tfiler::kMaxValueBytes + 1);
+        t.setFiltered(false);
     }
-
-    void feed(const char *data, qint64 size)
+    ~AllRowsShown()
     {
-        const char *p = data;
-        const char *const end = data + size;
-        while (p < end) {
-            const char *q = p;
-            while (q < end && *q != '|' && *q != '\n')
-                ++q;
-            if (!skipLine_)
-                appendValue(p, q - p);
-            if (q == end)
-                break;
-            if (*q == '\n')
-                endOfLine();
-            else if (!skipLine_)
-                delimiter();
-            p = q + 1;
-        }
+        t.setFiltered(wasFiltered);
+        if (t.bookmarkValid(mark))
+            t.gotoBookmark(mark);
     }
-
-    void finish()
-    {
-        const bool started = rowOpen_ || (!headerMode_ && !trimmedName(value_).isEmpty());
-        if (rowOpen_)
-            cancelRow();
-        if (started && !skipLine_)
-            problem(QStringLiteral("последняя строка не завершена переводом строки; строка пропущена"));
-    }
-
-    // A read failed part way: no row may stay in insert state.
-    void abandon()
-    {
-        if (rowOpen_)
-            cancelRow();
-    }
-
-private:
-    // A value over the limit is marked too long; only the limit's worth of it is kept.
-    void appendValue(const char *p, qsizetype n)
-    {
-        if (value_.size() + n > Tfiler::kMaxValueBytes) {
-            tooLong_ = true;
-            n = Tfiler::kMaxValueBytes - value_.size();
-        }
-        if (n > 0)
-            value_.append(p, n);
-    }
-
-    void problem(const QString &reason)
-    {
-        if (report_)
-            report_->add(fileName_, line_, reason);
-    }
-
-    void cancelRow()
-    {
-        rowOpen_ = false;
-        if (table_.isEditing())
-            table_.cancel();
-    }
-
-    void skipRow(const QString &reason)
-    {
-        cancelRow();
-        problem(reason + QStringLiteral("; строка пропущена"));
-        skipLine_ = true;
-    }
-
-    void delimiter()
-    {
-        if (headerMode_) {
-            header_ << memtable::cp1251::decode(trimmedName(value_));
-            value_.truncate(0);
-            return;
-        }
-        if (tooLong_) {
-            tooLong_ = false;
-            value_.truncate(0);
-            skipRow(QStringLiteral("значение в столбце %1 длиннее %2 байт").arg(column_ + 1).arg(Tfiler::kMaxValueBytes));
-            return;
-        }
-        if (column_ == 0) {
-            if (!columnsKnown_)
-                mapColumns();
-            try {
-                table_.insertFromFile();
-                rowOpen_ = true;
-            } catch (const DbError &e) {
-                value_.truncate(0);
-                skipRow(e.text());
-                return;
-            } catch (const Abort &) {
-                value_.truncate(0);
-                skipRow(QStringLiteral("строка отклонена"));
-                return;
-            }
-        }
-        if (size_t(column_) >= fields_.size()) {
-            value_.truncate(0);
-            skipRow(QStringLiteral("значений больше, чем названий столбцов в заголовке (%1)").arg(fields_.size()));
-            return;
-        }
-        if (Field *f = fields_[size_t(column_)]; f && !value_.isEmpty()) {
-            try {
-                f->setFromFileText(value_);
-            } catch (const DbError &e) {
-                value_.truncate(0);
-                skipRow(QStringLiteral("столбец %1: %2").arg(header_.value(column_), e.text()));
-                return;
-            } catch (const Abort &) {
-                value_.truncate(0);
-                skipRow(QStringLiteral("столбец %1: значение отклонено").arg(header_.value(column_)));
-                return;
-            }
-        }
-        ++column_;
-        value_.truncate(0);
-    }
-
-    void endOfLine()
-    {
-        // Text after the last delimiter (the CR of a CR LF file) belongs to no value.
-        const QByteArrayView rest = trimmedName(value_);
-        if (!skipLine_ && !headerMode_ && !rest.isEmpty())
-            problem(QStringLiteral("текст «%1» после последнего разделителя отброшен")
-                        .arg(memtable::cp1251::decode(rest.first(std::min<qsizetype>(rest.size(), 40)))));
-        value_.truncate(0);
-        tooLong_ = false;
-        if (!headerMode_ && rowOpen_) {
-            rowOpen_ = false;
-            try {
-                table_.post();
-            } catch (const DbError &e) {
-                cancelRow();
-                problem(postFailureReason(table_, e.text()) + QStringLiteral("; строка пропущена"));
-            } catch (const Abort &) {
-                cancelRow();
-                problem(postFailureReason(table_, QStringLiteral("строка отклонена")) + QStringLiteral("; строка пропущена"));
-            }
-        }
-        headerMode_ = false;
-        skipLine_ = false;
-        column_ = 0;
-        ++line_;
-    }
-
-    void mapColumns()
-    {
-        fields_.clear();
-        for (const QString &name : header_) {
-            Field *f = table_.findField(name);
-            // Computed fields are never stored; a file column of that name is ignored.
-            fields_.push_back(f && !f->isLookup() ? f : nullptr);
-        }
-        columnsKnown_ = true;
-    }
-
-    Table &table_;
-    QStringList &header_;
-    LoadReport *report_;
-    QString fileName_;
-    QByteArray value_;
-    std::vector<Field *> fields_;
-    qsizetype column_ = 0;
-    int line_ = 1;
-    bool headerMode_ = true;
-    bool columnsKnown_ = false;
-    bool rowOpen_ = false;
-    bool skipLine_ = false;
-    bool tooLong_ = false;
+    Table &t;
+    bool wasFiltered;
+    memtable::RowId mark;
 };
 
 void appendCell(QByteArray &out, const memtable::RowStore &store, int col, memtable::Cell cell)
@@ -262,69 +77,123 @@ void appendCell(QByteArray &out, const memtable::RowStore &store, int col, memta
 } // namespace
 
 Tfiler::Tfiler(QString path, Table &table, Desktop &desktop)
-    : path_(std::move(path)), table_(table), desktop_(desktop)
+    : path_(std::move(path)), table_(table), desktop_(desktop), fs_(&FileSystem::native())
 {
 }
 
 Tfiler::~Tfiler() { table_.close(); }
+
+void Tfiler::reportEncoding(const FileTextDecoder &decoder, LoadReport *report) const
+{
+    if (!report)
+        return;
+    const QString name = QFileInfo(path_).fileName();
+    if (decoder.encoding() != FileTextDecoder::Encoding::Windows1251)
+        report->addNote(name, 0,
+                        QStringLiteral("файл в кодировке %1; будет сохранён в Windows-1251")
+                            .arg(FileTextDecoder::describe(decoder.encoding())));
+    if (decoder.carriageReturnLines())
+        report->addNote(name, 0,
+                        QStringLiteral("строки файла разделены возвратом каретки (CR); будут сохранены с переводом "
+                                       "строки (LF)"));
+}
+
+void Tfiler::readBytes(QByteArrayView bytes, LoadReport *report)
+{
+    table_.close();
+    table_.open();
+    header_.clear();
+    ControlsOff quiet(table_);
+    FileTextDecoder decoder;
+    TableFileReader reader(table_, header_, report, QFileInfo(path_).fileName(), &decoder.unencodable());
+    reader.feed(decoder.feed(bytes));
+    reader.feed(decoder.finish());
+    reader.finish();
+    reportEncoding(decoder, report);
+    table_.first();
+    mayOverwrite_ = true;
+}
 
 bool Tfiler::read(LoadReport *report)
 {
     table_.close();
     table_.open();
     header_.clear();
-    QFile file(path_);
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        desktop_.showSystemError(file.errorString() + u'\n' + QDir::toNativeSeparators(path_));
+    mayOverwrite_ = false;
+    const QString name = QFileInfo(path_).fileName();
+    auto failed = [&](const QString &why) {
+        desktop_.showSystemError(why + u'\n' + QDir::toNativeSeparators(path_));
+        if (report)
+            report->add(name, 0, QStringLiteral("файл не прочитан (%1); сохранение не заменит его").arg(why));
         return false;
+    };
+    switch (fs_->kind(path_)) {
+    case FileKind::Missing:
+        mayOverwrite_ = true;
+        return true;
+    case FileKind::Directory:
+        return failed(QStringLiteral("Это папка, а не файл"));
+    case FileKind::Special:
+        return failed(QStringLiteral("Это не обычный файл (канал, устройство или сокет)"));
+    case FileKind::DanglingLink:
+        return failed(QStringLiteral("Символическая ссылка указывает на несуществующий файл"));
+    case FileKind::Regular:
+        break;
     }
+    const FileSystem::Handle file = fs_->openRead(path_);
+    if (file == FileSystem::kNoHandle)
+        return failed(fs_->lastError());
     ControlsOff quiet(table_);
-    Reader reader(table_, header_, report, QFileInfo(path_).fileName());
-    QByteArray chunk(kChunk, Qt::Uninitialized);
+    FileTextDecoder decoder;
+    TableFileReader reader(table_, header_, report, name, &decoder.unencodable());
+    // The buffer fits the file: a small catalogue does not cost a megabyte.
+    const qint64 size = fs_->size(file);
+    QByteArray chunk(qsizetype(size >= 0 ? std::clamp<qint64>(size + 1, 4096, kChunk) : kChunk), Qt::Uninitialized);
     for (;;) {
-        const qint64 n = file.read(chunk.data(), kChunk);
+        const qint64 n = fs_->read(file, chunk.data(), chunk.size());
         if (n < 0) {
+            const QString why = fs_->lastError();
             reader.abandon();
-            desktop_.showSystemError(file.errorString() + u'\n' + QDir::toNativeSeparators(path_));
-            return false;
+            fs_->close(file);
+            return failed(why);
         }
         if (n == 0)
             break;
-        reader.feed(chunk.constData(), n);
+        reader.feed(decoder.feed(QByteArrayView(chunk.constData(), n)));
     }
+    fs_->close(file);
+    reader.feed(decoder.finish());
     reader.finish();
+    reportEncoding(decoder, report);
     table_.first();
+    mayOverwrite_ = true;
     return true;
 }
 
 bool Tfiler::write(const QString &path)
 {
     path_ = path;
-    const bool wasFiltered = table_.filtered();
-    const memtable::RowId mark = table_.bookmark();
+    AtomicSave save(*fs_);
+    const bool ok = writeInto(save, path) && save.commit();
+    if (!ok)
+        desktop_.showSystemError(save.error());
+    else
+        mayOverwrite_ = true;
+    return ok;
+}
+
+bool Tfiler::writeInto(AtomicSave &save, const QString &path)
+{
     // Every row the table holds, and a pending edit posted first: its error reaches the caller
     // before the file is touched.
-    table_.setFiltered(false);
+    AllRowsShown all(table_);
     table_.first();
-    auto restore = [&] {
-        table_.setFiltered(wasFiltered);
-        if (table_.bookmarkValid(mark))
-            table_.gotoBookmark(mark);
-    };
-
-    QSaveFile file(path_);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        desktop_.showSystemError(file.errorString() + u'\n' + QDir::toNativeSeparators(path_));
-        restore();
+    if (!save.begin(path))
         return false;
-    }
     const memtable::RowStore &store = table_.store();
     std::vector<int> cols;
     QByteArray out;
-    out.reserve(kChunk + 4096);
+    out.reserve(kWriteChunk + 4096);
     for (int i = 0; i < table_.fieldCount(); ++i) {
         const Field &f = table_.field(i);
         if (f.isLookup())
@@ -336,30 +205,21 @@ bool Tfiler::write(const QString &path)
         out += '|';
     }
     out += '\n';
-    bool ok = true;
     const int rows = table_.recordCount();
-    for (int r = 0; r < rows && ok; ++r) {
+    for (int r = 0; r < rows; ++r) {
         const memtable::Cell *cells = store.row(table_.rowIdAt(r));
         for (int col : cols) {
             appendCell(out, store, col, cells[col]);
             out += '|';
         }
         out += '\n';
-        if (out.size() >= kChunk) {
-            ok = file.write(out) == out.size();
-            out.clear();
+        if (out.size() >= kWriteChunk) {
+            if (!save.write(out))
+                return false;
+            out.truncate(0);
         }
     }
-    if (ok && !out.isEmpty())
-        ok = file.write(out) == out.size();
-    if (ok)
-        ok = file.commit();
-    else
-        file.cancelWriting();
-    if (!ok)
-        desktop_.showSystemError(file.errorString() + u'\n' + QDir::toNativeSeparators(path_));
-    restore();
-    return ok;
+    return save.write(out) && save.end();
 }
 
 } // namespace tabulon

@@ -4,7 +4,11 @@
 //
 // Format: every value is followed by '|', every line ends with a line feed; the first line names
 // the data fields. Reading matches columns to fields by name. Rows that cannot be stored are
-// skipped and, when a report is given, listed there with their line and reason.
+// skipped and, when a report is given, listed there with their line and reason. A file in UTF-8 or
+// UTF-16, or with lines ending in a carriage return, is read as what it is and reported; it is
+// written back as Windows-1251 with line feeds.
+#include "tablefilereader.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +18,9 @@ class Table;
 
 namespace tabulon {
 
+class AtomicSave;
 class Desktop;
+class FileSystem;
 class LoadReport;
 
 class Tfiler
@@ -27,27 +33,45 @@ public:
     Tfiler &operator=(const Tfiler &) = delete;
 
     const QString &path() const { return path_; }
+    void setPath(const QString &path) { path_ = path; }
     memtable::Table &table() const { return table_; }
     const QStringList &headerNames() const { return header_; }
+    // The files are reached through fs (tests put one there that fails on purpose).
+    void setFileSystem(FileSystem &fs) { fs_ = &fs; }
 
     // Empties the table and fills it from the file. True when the file was read to its end or
-    // does not exist; false when it could not be opened or read (the failure has been shown).
+    // does not exist; false when it could not be opened or read (the failure has been shown and
+    // is in the report).
     bool read(LoadReport *report = nullptr);
+    // Empties the table and fills it from the bytes of a file.
+    void readBytes(QByteArrayView bytes, LoadReport *report = nullptr);
+    // Whether writing the table over its file loses nothing the file holds: true once the file
+    // was read to its end, did not exist, or was written from the table. A table that was not
+    // read whole must never replace its file.
+    bool mayOverwrite() const { return mayOverwrite_; }
+    void setMayOverwrite(bool on) { mayOverwrite_ = on; }
 
     // Writes every row of the table into path, which becomes this object's path. The file is
     // replaced only once it was written whole; on failure the old file stays and the failure is
     // shown. A pending edit of the table is posted first; if that fails, its error propagates
     // and no file is touched.
     bool write(const QString &path);
+    // Writes every row into the temporary file of path within save (a pending edit posted
+    // first); save.commit() puts it in place. False when a write failed (save.error() says why).
+    bool writeInto(AtomicSave &save, const QString &path);
 
     // Longest value a line may hold, in bytes.
-    static constexpr int kMaxValueBytes = 1023;
+    static constexpr int kMaxValueBytes = TableFileReader::kMaxValueBytes;
 
 private:
+    void reportEncoding(const FileTextDecoder &decoder, LoadReport *report) const;
+
     QString path_;
     memtable::Table &table_;
     Desktop &desktop_;
+    FileSystem *fs_;
     QStringList header_;
+    bool mayOverwrite_ = false;
 };
 
 } // namespace tabulon

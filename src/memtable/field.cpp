@@ -174,7 +174,7 @@ Cell Table::textCell(const Field &f, QStringView text)
         text = text.first(f.size());
     }
     for (QChar c : text)
-        if (c == u'|' || c == u'\n')
+        if ((c == u'|' || c == u'\n') && !delimitersAllowed_)
             throw DbError(ErrorCode::BadText,
                           QStringLiteral("Поле '%1' не может содержать символ «|» или перевод строки")
                               .arg(f.displayName()),

@@ -122,6 +122,9 @@ public:
     bool readOnly() const { return readOnly_; }
     // Lets field writes pass on a read-only table (inserts, edits and deletes stay refused).
     void setIgnoreReadOnlyFieldWrites(bool on) { ignoreReadOnlyFieldWrites_ = on; }
+    // A table that is never written to a table file may hold '|' and line feeds in its text
+    // (settings read from an initialisation file); every other table refuses them.
+    void setDelimitersAllowed(bool on) { delimitersAllowed_ = on; }
     bool ignoreReadOnlyFieldWrites() const { return ignoreReadOnlyFieldWrites_; }
 
     // ---- Rows by position, for grids and reports (the row being edited shows its buffer)
@@ -205,6 +208,7 @@ private:
     TableState state_ = TableState::Inactive;
     bool readOnly_ = false;
     bool ignoreReadOnlyFieldWrites_ = false;
+    bool delimitersAllowed_ = false;
     bool modified_ = false;
     std::vector<Cell> buffer_;
 

@@ -43,7 +43,8 @@ std::vector<ReadCase> readCases()
          bytes(QString(h).replace(QStringLiteral("\n"), QStringLiteral("\r\n")) + QString(row("A1", "5", "x")).replace(QStringLiteral("\n"), QStringLiteral("\r\n")) + row("A2")),
          {"A1", "A2"}, {}},
         {"EmptyLinesAreSkipped", bytes(h + "\n" + row("A1") + "\n\n" + row("A2")), {"A1", "A2"}, {}},
-        {"UnknownColumnIgnored", bytes("extra|" + QString(h) + "zzz|" + row("A1")), {"A1"}, {}},
+        {"UnknownColumnIgnoredAndReported", bytes("extra|" + QString(h) + "zzz|" + row("A1")), {"A1"},
+         {{1, "столбец «extra» не соответствует ни одному полю"}}},
         {"ColumnsInAnotherOrderAndHeaderBlanks",
          bytes(QStringLiteral(" vendor_number |schedule_month|si_category_id|instrument_id|maintenance_type_id|\n"
                               "B7|3|%1|%2|%3|\n").arg(g(3), g(2), g(1))),

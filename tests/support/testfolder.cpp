@@ -34,6 +34,32 @@ QByteArray TestFolder::readBytes(const QString &name) const
     return f.readAll();
 }
 
+void TestFolder::copyFrom(const QString &folder) const
+{
+    const QDir from(folder);
+    for (const QString &name : from.entryList(QDir::Files)) {
+        QFile::remove(dir_.filePath(name));
+        ASSERT_TRUE(QFile::copy(from.filePath(name), dir_.filePath(name))) << name.toStdString();
+        QFile::setPermissions(dir_.filePath(name), QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+std::map<QString, QByteArray> TestFolder::snapshot() const
+{
+    std::map<QString, QByteArray> out;
+    const QDir dir(dir_.path());
+    for (const QFileInfo &info : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        QByteArray bytes;
+        if (info.isFile() && !info.isSymLink()) {
+            QFile f(info.filePath());
+            if (f.open(QIODevice::ReadOnly))
+                bytes = f.readAll();
+        }
+        out[info.fileName()] = bytes;
+    }
+    return out;
+}
+
 QString demoFolder()
 {
     return QDir(QStringLiteral(TABULON_SOURCE_DIR)).filePath(QStringLiteral("examples/demo"));

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <map>
 
 namespace tabulon::test {
 
@@ -16,6 +17,10 @@ public:
     void write(const QString &name, const QString &text) const;
     void writeBytes(const QString &name, const QByteArray &bytes) const;
     QByteArray readBytes(const QString &name) const;
+    // Copies every file of folder into this one.
+    void copyFrom(const QString &folder) const;
+    // Every entry of the folder, hidden ones included, with its bytes (a folder: empty bytes).
+    std::map<QString, QByteArray> snapshot() const;
     // The same text as Windows-1251 bytes.
     static QByteArray cp1251(const QString &text);
 

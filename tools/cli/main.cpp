@@ -1,6 +1,8 @@
 // tabulon-cli: what the program does with a data folder, without a screen.
 //   check FOLDER               load the folder and list every skipped row
-//   resave FOLDER --to OUT     load the folder and write all ten tables into OUT
+//   resave FOLDER --to OUT [--accept-loss]
+//                              load the folder and write all ten tables into OUT; refused when
+//                              loading skipped anything, unless the loss is accepted
 //   report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt -o FILE
 //                              print a report template over the folder into a file
 //   export FOLDER --format rtf|xls|html|txt -o FILE
@@ -49,8 +51,10 @@ const char *const kUsage =
     "  tabulon-cli check FOLDER\n"
     "      загрузить папку данных и перечислить пропущенные строки (файл, строка, причина);\n"
     "      код выхода 0 — ничего не пропущено, 1 — есть пропуски\n"
-    "  tabulon-cli resave FOLDER --to OUT\n"
-    "      загрузить папку и записать все десять таблиц в папку OUT, как «Сохранить как...»\n"
+    "  tabulon-cli resave FOLDER --to OUT [--accept-loss]\n"
+    "      загрузить папку и записать все десять таблиц в папку OUT, как «Сохранить как...»;\n"
+    "      если при загрузке что-то пропущено, ничего не записывается (код 1), пока не указан\n"
+    "      --accept-loss: тогда пропущенное при загрузке в OUT не попадёт\n"
     "  tabulon-cli report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt -o FILE\n"
     "      загрузить папку и напечатать шаблон отчёта (.frf) в файл; графики группируются\n"
     "      по видам измерений, как при печати из главного окна\n"
@@ -107,9 +111,11 @@ int check(const QStringList &args)
     out() << QStringLiteral("Строк графика: %1, заводских номеров: %2, пропущено: %3")
                  .arg(doc.tables().tSchedule.totalRowCount())
                  .arg(doc.tables().tVendorNumbers.totalRowCount())
-                 .arg(report.problems().size())
-          << Qt::endl;
-    return report.isEmpty() ? 0 : 1;
+                 .arg(report.lossCount());
+    if (report.count() > report.lossCount())
+        out() << QStringLiteral(", замечаний: %1").arg(report.count() - report.lossCount());
+    out() << Qt::endl;
+    return report.hasLoss() ? 1 : 0;
 }
 
 // The arguments of a command: names that stand alone, and the values of the options it takes.
@@ -145,7 +151,10 @@ QString parseArguments(const QStringList &args, const QStringList &optionNames, 
 int resave(const QStringList &args)
 {
     Arguments a;
-    if (const QString error = parseArguments(args, {QStringLiteral("--to")}, 1, a); !error.isEmpty())
+    const QString acceptLoss = QStringLiteral("--accept-loss");
+    QStringList rest = args;
+    const bool lossAccepted = rest.removeAll(acceptLoss) > 0;
+    if (const QString error = parseArguments(rest, {QStringLiteral("--to")}, 1, a); !error.isEmpty())
         return usage(error);
     const QString folder = a.positional.value(0), target = a.value("--to");
     if (folder.isEmpty() || target.isEmpty())
@@ -155,6 +164,14 @@ int resave(const QStringList &args)
     QString problem;
     if (!loaded.load(folder, problem))
         return fail(problem);
+    // Writing what was loaded would drop what loading skipped: only when the user says so.
+    if (doc.loadReport().hasLoss() && !lossAccepted) {
+        err() << doc.loadReport().text();
+        return fail(QStringLiteral("при загрузке пропущено: %1; ничего не записано. Чтобы записать папку без "
+                                   "пропущенного, добавьте %2")
+                        .arg(doc.loadReport().lossCount())
+                        .arg(acceptLoss));
+    }
     if (!QDir().mkpath(target))
         return fail(QStringLiteral("не удалось создать папку «%1»").arg(target));
     bool ok = false;
@@ -164,10 +181,11 @@ int resave(const QStringList &args)
         return fail(e.text());
     }
     if (!ok)
-        return fail(QStringLiteral("не все таблицы записаны в «%1»").arg(target));
-    if (!doc.loadReport().isEmpty())
-        err() << QStringLiteral("tabulon-cli: при загрузке пропущено строк: %1 (подробности: tabulon-cli check)")
-                     .arg(doc.loadReport().problems().size())
+        return fail(QStringLiteral("папка «%1» не записана; файлы в ней не изменены").arg(target));
+    if (doc.loadReport().hasLoss())
+        err() << QStringLiteral("tabulon-cli: записано без пропущенного при загрузке (%1; подробности: "
+                                "tabulon-cli check)")
+                     .arg(doc.loadReport().lossCount())
               << Qt::endl;
     return 0;
 }

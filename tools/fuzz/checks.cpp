@@ -311,15 +311,15 @@ QString checkIni(const QString &path)
     const FolderSettings s = readFolderSettings(path, &report);
     if (s.year < 0 || s.year > 65535)
         return QStringLiteral("year %1 outside 0..65535").arg(s.year);
-    if (report.problems().size() > 1)
-        return QStringLiteral("%1 report entries for one year").arg(report.problems().size());
+    if (report.lossCount() > 1)
+        return QStringLiteral("%1 report entries for one year").arg(report.lossCount());
     for (const LoadProblem &p : report.problems())
         if (p.line < 0 || p.file != QStringLiteral("config.ini") || p.reason.isEmpty())
             return QStringLiteral("report entry «%1» line %2: %3").arg(p.file).arg(p.line).arg(p.reason);
 
     const QString none = QStringLiteral("\x01none");
     const QString yearText = readProfileString(path, u"info", u"year", none);
-    if (report.isEmpty()) {
+    if (!report.hasLoss()) {
         bool ok = false;
         const int year = yearText.trimmed().toInt(&ok);
         if (yearText != none && (!ok || year != s.year))

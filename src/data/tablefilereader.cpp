@@ -1,0 +1,249 @@
+#include "tablefilereader.h"
+
+#include "loadreport.h"
+#include "memtable/cp1251.h"
+#include "memtable/table.h"
+
+namespace tabulon {
+
+using memtable::Abort;
+using memtable::DbError;
+using memtable::ErrorCode;
+using memtable::Field;
+using memtable::Table;
+
+namespace {
+
+QByteArrayView trimmedName(QByteArrayView b)
+{
+    while (!b.isEmpty() && uchar(b.front()) <= ' ')
+        b = b.sliced(1);
+    while (!b.isEmpty() && uchar(b.back()) <= ' ')
+        b.chop(1);
+    return b;
+}
+
+QString postFailureReason(const Table &table, const QString &fallback)
+{
+    const auto &e = table.lastPostError();
+    if (!e)
+        return fallback;
+    switch (e->code()) {
+    case ErrorCode::RequiredMissing:
+        return QStringLiteral("не заполнено обязательное поле '%1'").arg(e->fieldName());
+    case ErrorCode::DuplicateKey:
+        return QStringLiteral("повторяет ключ строки, прочитанной раньше");
+    default:
+        return e->text();
+    }
+}
+
+QString characterName(char32_t c)
+{
+    const QString code = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    // Control characters and broken text (U+FFFD) are shown by their code only.
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xFFFD)
+        return code;
+    return QStringLiteral("«%1» (%2)").arg(QString::fromUcs4(&c, 1), code);
+}
+
+} // namespace
+
+TableFileReader::TableFileReader(Table &table, QStringList &header, LoadReport *report, QString fileName,
+                                 const std::vector<FileTextDecoder::Unencodable> *unencodable)
+    : table_(table), header_(header), report_(report), fileName_(std::move(fileName)), unencodable_(unencodable)
+{
+    value_.reserve(kMaxValueBytes + 1);
+}
+
+void TableFileReader::feed(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    while (p < end) {
+        const char *q = p;
+        while (q < end && *q != '|' && *q != '\n')
+            ++q;
+        if (!skipLine_)
+            appendValue(p, q - p);
+        if (q == end)
+            break;
+        if (*q == '\n')
+            endOfLine();
+        else if (!skipLine_)
+            delimiter();
+        p = q + 1;
+    }
+}
+
+void TableFileReader::finish()
+{
+    if (headerMode_) {
+        // Not one line end in the whole file: whatever it holds, no row can be read from it.
+        if (sawText_ || !trimmedName(value_).isEmpty())
+            problem(QStringLiteral("в файле нет ни одного перевода строки: строки не прочитаны"));
+        return;
+    }
+    const bool started = rowOpen_ || !trimmedName(value_).isEmpty();
+    if (rowOpen_)
+        cancelRow();
+    if (started && !skipLine_)
+        problem(QStringLiteral("последняя строка не завершена переводом строки; строка пропущена"));
+}
+
+void TableFileReader::abandon()
+{
+    if (rowOpen_)
+        cancelRow();
+}
+
+// A value over the limit is marked too long; only the limit's worth of it is kept.
+void TableFileReader::appendValue(const char *p, qsizetype n)
+{
+    if (value_.size() + n > kMaxValueBytes) {
+        tooLong_ = true;
+        n = kMaxValueBytes - value_.size();
+    }
+    if (n > 0)
+        value_.append(p, n);
+}
+
+void TableFileReader::problem(const QString &reason)
+{
+    if (report_)
+        report_->add(fileName_, line_, reason);
+}
+
+void TableFileReader::cancelRow()
+{
+    rowOpen_ = false;
+    if (table_.isEditing())
+        table_.cancel();
+}
+
+void TableFileReader::skipRow(const QString &reason)
+{
+    cancelRow();
+    problem(reason + QStringLiteral("; строка пропущена"));
+    skipLine_ = true;
+}
+
+char32_t TableFileReader::unencodableOnLine()
+{
+    if (!unencodable_)
+        return 0;
+    const auto &list = *unencodable_;
+    while (nextUnencodable_ < list.size() && list[nextUnencodable_].line < line_)
+        ++nextUnencodable_;
+    return nextUnencodable_ < list.size() && list[nextUnencodable_].line == line_ ? list[nextUnencodable_].character
+                                                                                : 0;
+}
+
+void TableFileReader::delimiter()
+{
+    sawText_ = true;
+    if (headerMode_) {
+        header_ << memtable::cp1251::decode(trimmedName(value_));
+        value_.truncate(0);
+        return;
+    }
+    if (tooLong_) {
+        tooLong_ = false;
+        value_.truncate(0);
+        skipRow(QStringLiteral("значение в столбце %1 длиннее %2 байт").arg(column_ + 1).arg(kMaxValueBytes));
+        return;
+    }
+    if (column_ == 0) {
+        if (!columnsKnown_)
+            mapColumns();
+        try {
+            table_.insertFromFile();
+            rowOpen_ = true;
+        } catch (const DbError &e) {
+            value_.truncate(0);
+            skipRow(e.text());
+            return;
+        } catch (const Abort &) {
+            value_.truncate(0);
+            skipRow(QStringLiteral("строка отклонена"));
+            return;
+        }
+    }
+    if (size_t(column_) >= fields_.size()) {
+        value_.truncate(0);
+        skipRow(QStringLiteral("значений больше, чем названий столбцов в заголовке (%1)").arg(fields_.size()));
+        return;
+    }
+    if (Field *f = fields_[size_t(column_)]; f && !value_.isEmpty()) {
+        try {
+            f->setFromFileText(value_);
+        } catch (const DbError &e) {
+            value_.truncate(0);
+            skipRow(QStringLiteral("столбец %1: %2").arg(header_.value(column_), e.text()));
+            return;
+        } catch (const Abort &) {
+            value_.truncate(0);
+            skipRow(QStringLiteral("столбец %1: значение отклонено").arg(header_.value(column_)));
+            return;
+        }
+    } else if (!f && !value_.isEmpty() && header_.value(column_).isEmpty() && !unnamedReported_) {
+        unnamedReported_ = true;
+        problem(QStringLiteral("у столбца %1 нет названия: его значения не прочитаны и при сохранении пропадут")
+                    .arg(column_ + 1));
+    }
+    ++column_;
+    value_.truncate(0);
+}
+
+void TableFileReader::endOfLine()
+{
+    // Text after the last delimiter (the CR of a CR LF file) belongs to no value.
+    const QByteArrayView rest = trimmedName(value_);
+    if (!rest.isEmpty())
+        sawText_ = true;
+    if (!skipLine_ && !headerMode_ && !rest.isEmpty())
+        problem(QStringLiteral("текст «%1» после последнего разделителя отброшен")
+                    .arg(memtable::cp1251::decode(rest.first(std::min<qsizetype>(rest.size(), 40)))));
+    value_.truncate(0);
+    tooLong_ = false;
+    if (!headerMode_ && rowOpen_) {
+        rowOpen_ = false;
+        if (const char32_t bad = unencodableOnLine()) {
+            cancelRow();
+            problem(QStringLiteral("символ %1 нельзя сохранить в кодировке Windows-1251; строка пропущена")
+                        .arg(characterName(bad)));
+        } else {
+            try {
+                table_.post();
+            } catch (const DbError &e) {
+                cancelRow();
+                problem(postFailureReason(table_, e.text()) + QStringLiteral("; строка пропущена"));
+            } catch (const Abort &) {
+                cancelRow();
+                problem(postFailureReason(table_, QStringLiteral("строка отклонена")) + QStringLiteral("; строка пропущена"));
+            }
+        }
+    }
+    headerMode_ = false;
+    skipLine_ = false;
+    column_ = 0;
+    ++line_;
+}
+
+void TableFileReader::mapColumns()
+{
+    fields_.clear();
+    for (const QString &name : header_) {
+        Field *f = table_.findField(name);
+        // Computed fields are never stored; a file column of that name is ignored.
+        fields_.push_back(f && !f->isLookup() ? f : nullptr);
+        if (!f && !name.isEmpty() && report_)
+            report_->add(fileName_, 1,
+                         QStringLiteral("столбец «%1» не соответствует ни одному полю таблицы: его значения не "
+                                        "прочитаны и при сохранении пропадут")
+                             .arg(name));
+    }
+    columnsKnown_ = true;
+}
+
+} // namespace tabulon

@@ -1,0 +1,69 @@
+#pragma once
+// Turns the text of a table file (Windows-1251 bytes with line feeds, as FileTextDecoder gives
+// them) into rows of a table: the first line names the columns, every further line is a row, each
+// value ends with '|'. A row that cannot be stored is skipped and listed in the report with its
+// line and reason; so are columns whose values would be lost because they name no field.
+#include "filetextdecoder.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace memtable {
+class Field;
+class Table;
+} // namespace memtable
+
+namespace tabulon {
+
+class LoadReport;
+
+class TableFileReader
+{
+public:
+    // header receives the names of the first line. unencodable, when given, lists the characters
+    // the decoder could not convert (each stands as the byte 0x98); their rows are refused.
+    TableFileReader(memtable::Table &table, QStringList &header, LoadReport *report, QString fileName,
+                    const std::vector<FileTextDecoder::Unencodable> *unencodable = nullptr);
+
+    void feed(QByteArrayView bytes);
+    // The end of the file: an unfinished last line is reported and never stored.
+    void finish();
+    // A read failed part way: no row may stay in insert state.
+    void abandon();
+
+    // Longest value a line may hold, in bytes.
+    static constexpr int kMaxValueBytes = 1023;
+
+private:
+    void appendValue(const char *p, qsizetype n);
+    void problem(const QString &reason);
+    void cancelRow();
+    void skipRow(const QString &reason);
+    void delimiter();
+    void endOfLine();
+    void mapColumns();
+    // The first character of the current line that has no Windows-1251 byte, or 0.
+    char32_t unencodableOnLine();
+
+    memtable::Table &table_;
+    QStringList &header_;
+    LoadReport *report_;
+    QString fileName_;
+    const std::vector<FileTextDecoder::Unencodable> *unencodable_;
+    size_t nextUnencodable_ = 0;
+    QByteArray value_;
+    std::vector<memtable::Field *> fields_;
+    qsizetype column_ = 0;
+    int line_ = 1;
+    bool headerMode_ = true;
+    bool columnsKnown_ = false;
+    bool rowOpen_ = false;
+    bool skipLine_ = false;
+    bool tooLong_ = false;
+    bool sawText_ = false;
+    bool unnamedReported_ = false;
+};
+
+} // namespace tabulon

@@ -1,0 +1,201 @@
+// A save that fails at any point changes no file: a full disk at every byte of the save, and each
+// call to the system (create, write, sync, close, link, rename, folder sync) failing in turn.
+// After each failure the call says so with the system's text and the path, every file of the
+// folder is as it was, no temporary file is left, and the document is still modified.
+#include "data/document.h"
+#include "data/documentview.h"
+#include "support/faultyfilesystem.h"
+#include "support/scripteddesktop.h"
+#include "support/testfolder.h"
+
+#include <QDir>
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace tabulon::test {
+namespace {
+
+using Op = FaultyFileSystem::Op;
+
+enum class Mode { Save, SaveAs, SaveAsWithoutSettings };
+
+const char *modeName(Mode m)
+{
+    switch (m) {
+    case Mode::Save:
+        return "Save";
+    case Mode::SaveAs:
+        return "SaveAs";
+    case Mode::SaveAsWithoutSettings:
+        return "SaveAsWithoutSettings";
+    }
+    return "";
+}
+
+// The demo folder loaded from a copy of its own, with one schedule row and one serial number
+// changed; a second folder holding other versions of every file for Save As.
+struct SaveFaults : ::testing::TestWithParam<Mode>
+{
+    TestFolder data, target;
+    ScriptedDesktop desktop;
+    Document doc{desktop};
+    FaultyFileSystem fs;
+    std::map<QString, QByteArray> before;
+
+    void SetUp() override
+    {
+        data.copyFrom(demoFolder());
+        SilentDocumentView view;
+        doc.setFolder(data.path());
+        doc.load(view);
+        ASSERT_TRUE(doc.loadReport().isEmpty()) << doc.loadReport().text().toStdString();
+        doc.setFileSystem(fs);
+        desktop.allowSystemErrors(true);
+
+        Table &s = doc.tables().tSchedule;
+        s.first();
+        s.edit();
+        s.fieldByName(u"notes").setAsString(QStringLiteral("изменено перед сохранением"));
+        s.post();
+        Table &v = doc.tables().tVendorNumbers;
+        v.first();
+        v.edit();
+        v.fieldByName(u"notes").setAsString(QStringLiteral("тоже изменено"));
+        v.post();
+        doc.setModified(true);
+
+        if (GetParam() != Mode::Save) {
+            for (const QString &name : QDir(demoFolder()).entryList(QDir::Files))
+                if (GetParam() == Mode::SaveAs || name != QStringLiteral("config.ini"))
+                    target.writeBytes(name, "older version of " + name.toUtf8() + "\n");
+        }
+        before = folder().snapshot();
+    }
+
+    const TestFolder &folder() const { return GetParam() == Mode::Save ? data : target; }
+
+    // Back to the files and the document as they were before a save that succeeded.
+    void restore()
+    {
+        for (const auto &[name, bytes] : folder().snapshot())
+            if (!before.count(name))
+                QFile::remove(folder().filePath(name));
+        for (const auto &[name, bytes] : before)
+            folder().writeBytes(name, bytes);
+        doc.setFolder(data.path());
+        doc.setModified(true);
+    }
+
+    bool save()
+    {
+        fs.reset();
+        return GetParam() == Mode::Save ? doc.save() : doc.saveAs(target.path());
+    }
+
+    // The state after a save that failed.
+    void expectNothingChanged(const std::string &where)
+    {
+        SCOPED_TRACE(where);
+        const auto after = folder().snapshot();
+        EXPECT_EQ(after.size(), before.size()) << "a temporary file was left behind";
+        for (const auto &[name, bytes] : before) {
+            const auto it = after.find(name);
+            ASSERT_NE(it, after.end()) << name.toStdString() << " is gone";
+            EXPECT_TRUE(it->second == bytes) << name.toStdString() << " changed";
+        }
+        EXPECT_TRUE(doc.isModified());
+        EXPECT_EQ(doc.folder(), data.path()) << "a failed Save As must not move the data folder";
+    }
+
+    // The message of the failure: the system's text and the file's path.
+    void expectMessage(int code, const std::string &where)
+    {
+        SCOPED_TRACE(where);
+        ASSERT_FALSE(desktop.messages().empty());
+        const QString text = desktop.messages().back().text;
+        EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(code)))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(folder().path()))) << text.toStdString();
+        EXPECT_FALSE(desktop.messages().back().owned) << "a failure of the system has no owner window";
+    }
+};
+
+TEST_P(SaveFaults, AFullDiskAtAnyByteChangesNoFile)
+{
+    // How much a whole save writes; the demo's serial numbers alone cross the writer's buffer.
+    ASSERT_TRUE(save());
+    const qint64 total = fs.bytesWritten();
+    ASSERT_GT(total, 256 * 1024);
+    restore();
+
+    std::vector<qint64> spaces{0, 1, 17, 4095, 4096, 256 * 1024 - 1, 256 * 1024, 256 * 1024 + 1, total - 1};
+    for (qint64 n = 0; n < total; n += 7919)
+        spaces.push_back(n);
+    for (qint64 space : spaces) {
+        const size_t shown = desktop.messages().size();
+        fs.reset();
+        fs.setSpace(space);
+        const bool ok = GetParam() == Mode::Save ? doc.save() : doc.saveAs(target.path());
+        const std::string where = "disk full after " + std::to_string(space) + " bytes";
+        ASSERT_FALSE(ok) << where;
+        EXPECT_EQ(desktop.messages().size(), shown + 1) << where;
+        expectMessage(ENOSPC, where);
+        expectNothingChanged(where);
+    }
+}
+
+TEST_P(SaveFaults, EveryFailingCallChangesNoFile)
+{
+    // Count the calls of a save that succeeds, then make each of them fail in turn.
+    ASSERT_TRUE(save());
+    std::map<Op, int> calls;
+    const auto saved = folder().snapshot();
+    for (Op op : FaultyFileSystem::kWriteOps)
+        calls[op] = fs.calls(op);
+    EXPECT_GE(calls[Op::Rename], 2);
+    EXPECT_GE(calls[Op::Link], 2) << "every old file gets a second name before the renames";
+
+    for (Op op : FaultyFileSystem::kWriteOps) {
+        for (int n = 1; n <= calls[op]; ++n) {
+            restore();
+            const std::string where = std::string(FaultyFileSystem::name(op)) + " #" + std::to_string(n);
+            fs.reset();
+            fs.failAt(op, n, EIO);
+            const bool ok = GetParam() == Mode::Save ? doc.save() : doc.saveAs(target.path());
+            ASSERT_TRUE(fs.fired()) << where;
+            if (op == Op::Link) {
+                // Without a second name the old file has no way back; the save goes on.
+                EXPECT_TRUE(ok) << where;
+                EXPECT_TRUE(folder().snapshot() == saved) << where;
+                continue;
+            }
+            ASSERT_FALSE(ok) << where;
+            expectMessage(EIO, where);
+            expectNothingChanged(where);
+        }
+    }
+}
+
+TEST_P(SaveFaults, ASaveThatSucceedsReplacesTheFilesAndLeavesNothingElse)
+{
+    ASSERT_TRUE(save());
+    EXPECT_FALSE(doc.isModified());
+    const auto after = folder().snapshot();
+    size_t expected = before.size();
+    if (GetParam() == Mode::SaveAsWithoutSettings)
+        ++expected; // config.ini written
+    EXPECT_EQ(after.size(), expected);
+    for (const auto &[name, bytes] : after)
+        EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+    EXPECT_TRUE(after.at(QStringLiteral("schedule.txt")).contains(TestFolder::cp1251(QStringLiteral("изменено перед сохранением"))));
+    EXPECT_TRUE(after.at(QStringLiteral("vendor_numbers.txt")).contains(TestFolder::cp1251(QStringLiteral("тоже изменено"))));
+    if (GetParam() != Mode::Save)
+        EXPECT_EQ(doc.folder(), target.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SaveFaults,
+                         ::testing::Values(Mode::Save, Mode::SaveAs, Mode::SaveAsWithoutSettings),
+                         [](const auto &info) { return std::string(modeName(info.param)); });
+
+} // namespace
+} // namespace tabulon::test
