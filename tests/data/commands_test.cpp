@@ -229,5 +229,25 @@ TEST_F(Commands, SaveAsWritesEverythingIntoTheChosenFolderWhichBecomesTheDataFol
     EXPECT_FALSE(first.readBytes(QStringLiteral("schedule.txt")).contains(TestFolder::cp1251(QStringLiteral("ПОСЛЕ-SAVE-AS"))));
 }
 
+TEST_F(Commands, ASaveAsThatFailsLeavesTheDataFolderAndTheRecentListAlone)
+{
+    ASSERT_TRUE(commands.openRecent(first.path()));
+    editNotes(QStringLiteral("НЕ ПОТЕРЯТЬ"));
+    doc.setModified(true);
+    TestFolder target;
+    // A folder where the schedule must go: the rename over it fails after everything was written.
+    ASSERT_TRUE(QDir(target.path()).mkdir(QStringLiteral("schedule.txt")));
+    desktop.expectFolder(target.path());
+    desktop.allowSystemErrors(true);
+    EXPECT_FALSE(commands.saveAs());
+    ASSERT_EQ(desktop.messages().size(), 1u);
+    EXPECT_TRUE(desktop.messages().back().text.contains(QStringLiteral("schedule.txt")));
+    EXPECT_EQ(doc.folder(), first.path());
+    EXPECT_EQ(commands.recent().entries().front(), first.path());
+    EXPECT_TRUE(doc.isModified());
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no file of the failed save stays";
+    EXPECT_TRUE(commands.canSave());
+}
+
 } // namespace
 } // namespace tabulon::test

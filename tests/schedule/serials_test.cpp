@@ -125,5 +125,31 @@ TEST_F(Serials, ReadingIgnoresTheLimitAndTheCurrentRow)
     EXPECT_TRUE(fresh.loadReport().isEmpty());
 }
 
+// Save with a schedule row whose key was changed but not yet posted: the row is posted first, so
+// its serial numbers are written under the new key and come back under it.
+TEST_F(Serials, SaveWithAPendingKeyChangeWritesTheNumbersUnderTheNewKey)
+{
+    gotoInstrument(21);
+    ASSERT_EQ(serials(), (QStringList{"A1", "A2", "A3"}));
+    s.edit();
+    s.fieldByName(u"client_branch_id").setAsString(g(62));
+    ASSERT_TRUE(s.isEditing());
+    ASSERT_TRUE(user([&] { EXPECT_TRUE(doc.save()); }));
+    EXPECT_FALSE(doc.isModified());
+
+    Document fresh(desktop);
+    ScheduleRules freshRules(fresh);
+    fresh.setFolder(folder.path());
+    fresh.load(view);
+    Table &fs = fresh.tables().tSchedule;
+    Table &fv = fresh.tables().tVendorNumbers;
+    ASSERT_TRUE(fs.locate({QStringLiteral("instrument_id")}, {g(21)}));
+    EXPECT_EQ(fs.fieldByName(u"client_branch_id").asString(), g(62));
+    EXPECT_EQ(fv.recordCount(), 3) << "the numbers followed their row into the file";
+    fv.setIndexName(QString());
+    for (fv.first(); !fv.eof(); fv.next())
+        EXPECT_EQ(fv.fieldByName(u"client_branch_id").asString(), g(62));
+}
+
 } // namespace
 } // namespace tabulon::test

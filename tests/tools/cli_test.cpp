@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QStringDecoder>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tabulon::test {
@@ -58,6 +60,86 @@ TEST(Cli, UsageErrorsExitWithTwoAndOneLineErrorsWithOne)
     const CliRun missing = cli({QStringLiteral("check"), QStringLiteral("/nonexistent/folder")});
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.err.count(u'\n'), 1) << missing.err.toStdString();
+}
+
+// A run that would lose what loading skipped, or could not read, does not report success.
+TEST(Cli, LossesGiveExitOneAndResaveWritesNothingUnlessTheLossIsAccepted)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TestFolder &)> spoil;
+        const char *report; // a piece of what check prints
+    };
+    const std::vector<Case> cases{
+        {"a skipped row",
+         [](TestFolder &f) {
+             QByteArray b = f.readBytes("measure_types.txt");
+             f.writeBytes("measure_types.txt", b.replace("|1|", "|x|"));
+         },
+         "measure_types.txt, строка 2"},
+        {"a folder named like a table",
+         [](TestFolder &f) {
+             QFile::remove(f.filePath("schedule.txt"));
+             QDir(f.path()).mkdir("schedule.txt");
+         },
+         "schedule.txt: файл не прочитан"},
+        {"a FIFO named like a table (must not hang)",
+         [](TestFolder &f) {
+             QFile::remove(f.filePath("vendor_numbers.txt"));
+             QProcess::execute("mkfifo", {f.filePath("vendor_numbers.txt")});
+         },
+         "vendor_numbers.txt: файл не прочитан"},
+        {"a dangling link",
+         [](TestFolder &f) {
+             QFile::remove(f.filePath("services.txt"));
+             QFile::link(f.filePath("nowhere.txt"), f.filePath("services.txt"));
+         },
+         "services.txt: файл не прочитан"},
+        {"a column matching no field",
+         [](TestFolder &f) {
+             QByteArray b = f.readBytes("services.txt");
+             f.writeBytes("services.txt", b.replace("service_id|", "service_id|code|").replace("}|\n", "}|7|\n"));
+         },
+         "столбец «code»"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        folder.copyFrom(demoFolder());
+        c.spoil(folder);
+        const CliRun check = cli({QStringLiteral("check"), folder.path()});
+        EXPECT_EQ(check.code, 1);
+        EXPECT_TRUE(check.out.contains(QString::fromUtf8(c.report))) << check.out.toStdString();
+
+        TestFolder out;
+        const CliRun refused = cli({QStringLiteral("resave"), folder.path(), QStringLiteral("--to"), out.path()});
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("--accept-loss"))) << refused.err.toStdString();
+        EXPECT_TRUE(QDir(out.path()).isEmpty()) << "nothing written";
+
+        const CliRun accepted = cli({QStringLiteral("resave"), folder.path(), QStringLiteral("--to"), out.path(),
+                                     QStringLiteral("--accept-loss")});
+        EXPECT_EQ(accepted.code, 0) << accepted.err.toStdString();
+        EXPECT_TRUE(QFile::exists(out.filePath("schedule.txt")));
+    }
+}
+
+TEST(Cli, AFileInAnotherEncodingIsANoteNotALoss)
+{
+    TestFolder folder;
+    folder.copyFrom(demoFolder());
+    const QByteArray original = folder.readBytes("instruments.txt");
+    QStringDecoder fromCp1251("windows-1251");
+    const QString text = fromCp1251.decode(original);
+    folder.writeBytes("instruments.txt", "\xEF\xBB\xBF" + text.toUtf8());
+    const CliRun check = cli({QStringLiteral("check"), folder.path()});
+    EXPECT_EQ(check.code, 0) << check.out.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("instruments.txt: файл в кодировке UTF-8"))) << check.out.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("пропущено: 0, замечаний: 1"))) << check.out.toStdString();
+    TestFolder out;
+    ASSERT_EQ(cli({QStringLiteral("resave"), folder.path(), QStringLiteral("--to"), out.path()}).code, 0);
+    EXPECT_TRUE(out.readBytes("instruments.txt") == original);
 }
 
 } // namespace

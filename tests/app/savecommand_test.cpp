@@ -1,0 +1,102 @@
+// The main window's Save and Save As over a disk that fails: the window says why, no file of the
+// folder changes, and Save stays enabled with the change still in memory.
+#include "appfixture.h"
+#include "support/faultyfilesystem.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace tabulon::test {
+namespace {
+
+using Op = FaultyFileSystem::Op;
+
+struct SaveCommand : AppTest
+{
+    FaultyFileSystem fs;
+
+    TfmMain &openAndEdit()
+    {
+        TfmMain &w = openDemo();
+        w.document().setFileSystem(fs);
+        desktop.allowSystemErrors(true);
+        Table &s = schedule();
+        s.first();
+        s.edit();
+        s.fieldByName(u"notes").setAsString(QStringLiteral("правка, которую нельзя потерять"));
+        s.post();
+        w.updateMainActions();
+        EXPECT_TRUE(w.acFileSave->isEnabled());
+        return w;
+    }
+};
+
+TEST_F(SaveCommand, AFailingDiskChangesNoFileAndKeepsSaveEnabled)
+{
+    TfmMain &w = openAndEdit();
+    const QDir data(dataDir.path());
+    std::map<QString, QByteArray> before;
+    for (const QString &name : data.entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(data.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        before[name] = f.readAll();
+    }
+    struct Fault
+    {
+        const char *name;
+        std::function<void(FaultyFileSystem &)> arm;
+        int code;
+    };
+    const std::vector<Fault> faults{
+        {"disk full at once", [](FaultyFileSystem &f) { f.setSpace(0); }, ENOSPC},
+        {"disk full past the buffer", [](FaultyFileSystem &f) { f.setSpace(300 * 1024); }, ENOSPC},
+        {"sync", [](FaultyFileSystem &f) { f.failAt(Op::Sync, 2, EIO); }, EIO},
+        {"second rename", [](FaultyFileSystem &f) { f.failAt(Op::Rename, 2, EIO); }, EIO},
+        {"folder sync", [](FaultyFileSystem &f) { f.failAt(Op::SyncFolder, 1, EIO); }, EIO},
+    };
+    for (const Fault &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        fs.reset();
+        fault.arm(fs);
+        const size_t shown = desktop.messages().size();
+        w.acFileSave->trigger();
+        ASSERT_EQ(desktop.messages().size(), shown + 1);
+        EXPECT_TRUE(desktop.messages().back().text.contains(QString::fromLocal8Bit(std::strerror(fault.code))))
+            << desktop.messages().back().text.toStdString();
+        EXPECT_TRUE(w.document().isModified());
+        EXPECT_TRUE(w.acFileSave->isEnabled());
+        const QStringList now = data.entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(size_t(now.size()), before.size()) << now.join(u' ').toStdString();
+        for (const auto &[name, bytes] : before) {
+            QFile f(data.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+            EXPECT_TRUE(f.readAll() == bytes) << name.toStdString();
+        }
+    }
+    fs.reset();
+    w.acFileSave->trigger();
+    EXPECT_FALSE(w.document().isModified());
+    EXPECT_FALSE(w.acFileSave->isEnabled());
+    QFile f(data.filePath("schedule.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains(TestFolder::cp1251(QStringLiteral("правка, которую нельзя потерять"))));
+    desktop.verifyDone();
+}
+
+TEST_F(SaveCommand, AFailedSaveAsKeepsTheCaptionAndTheDataFolder)
+{
+    TfmMain &w = openAndEdit();
+    const QString caption = w.windowTitle();
+    TestFolder target;
+    desktop.expectFolder(target.path());
+    fs.failAt(Op::Rename, 5, ENOSPC);
+    w.acFileSaveAs->trigger();
+    EXPECT_EQ(w.windowTitle(), caption);
+    EXPECT_EQ(w.document().folder(), dataDir.path());
+    EXPECT_TRUE(w.document().isModified());
+    EXPECT_TRUE(QDir(target.path()).isEmpty());
+    desktop.verifyDone();
+}
+
+} // namespace
+} // namespace tabulon::test
