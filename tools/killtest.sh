@@ -5,7 +5,7 @@
 #
 # A generated folder (NEW) is saved with `tabulon-cli resave NEW --to TARGET` into a folder that
 # holds an older, different version (OLD). Each run starts from a fresh copy of OLD, starts the
-# save, kills it with SIGKILL after a random delay within the time a whole save takes, and then
+# save, kills it with SIGKILL after a random delay (mostly while the files are written), and then
 # checks that every table file in TARGET is byte for byte the old or the new version, and that
 # TARGET loads with nothing skipped (tabulon-cli check). Hidden temporary files a killed save
 # leaves behind (.NAME.new-*, .NAME.old-*) are counted and removed. Not part of the test suite: it
@@ -25,28 +25,38 @@ done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tabulon-killtest.XXXXXX")"
 [ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
+# A private copy, so that a rebuild meanwhile does not pull the program away.
+cp "$cli" "$work/tabulon-cli"
+cli="$work/tabulon-cli"
 files=(measure_types.txt instrument_categories.txt instruments.txt maintenance_types.txt service_places.txt
        si_categories.txt clients_branchs.txt services.txt schedule.txt vendor_numbers.txt)
 
 "$gen" "$work/new" --schedule "$schedule" --serials "$serials" --seed 11 >/dev/null
 "$gen" "$work/old" --schedule "$((schedule / 2))" --serials "$((serials / 2))" --seed 7 >/dev/null
-# What a whole save writes, for comparison; and how long it takes.
+# What a whole save writes, for comparison; how long loading takes, and loading and saving.
+start=$(date +%s%N)
+"$cli" check "$work/new" >/dev/null
+load_ns=$(( $(date +%s%N) - start ))
 start=$(date +%s%N)
 "$cli" resave "$work/new" --to "$work/expected" >/dev/null
 full_ns=$(( $(date +%s%N) - start ))
+# Kills land from a little before the end of loading to a little after the whole run, where the
+# files are written and renamed.
+from_ns=$(( load_ns * 8 / 10 ))
+span_ns=$(( full_ns * 12 / 10 - from_ns ))
 for f in "${files[@]}"; do
   cmp -s "$work/old/$f" "$work/expected/$f" && { echo "killtest: old and new $f are equal" >&2; exit 2; }
 done
-echo "killtest: $runs runs; a whole save takes $((full_ns / 1000000)) ms"
+echo "killtest: $runs runs; loading takes $((load_ns / 1000000)) ms, loading and saving $((full_ns / 1000000)) ms"
 
 all_old=0 all_new=0 mixed=0 leftovers=0 bad=0
 for ((run = 1; run <= runs; run++)); do
   rm -rf "$work/target"
   cp -a "$work/old" "$work/target"
-  delay_ns=$(( (RANDOM * 32768 + RANDOM) % (full_ns + 1) ))
+  delay_ns=$(( from_ns + (RANDOM * 32768 + RANDOM) % (span_ns + 1) ))
   "$cli" resave "$work/new" --to "$work/target" >/dev/null 2>&1 &
   pid=$!
-  sleep "$(printf '0.%09d' "$delay_ns")"
+  sleep "$(printf '%d.%09d' $((delay_ns / 1000000000)) $((delay_ns % 1000000000)))"
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   olds=0 news=0

@@ -1,6 +1,8 @@
 #include "atomicsave.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <set>
@@ -155,12 +157,29 @@ bool AtomicSave::commit()
     for (const QString &folder : folders)
         if (!fs_.syncFolder(folder))
             return failCommit(folder);
-    for (const File &f : files_)
+    for (const File &f : files_) {
         if (!f.backup.isEmpty())
             fs_.remove(f.backup);
+        removeLeftovers(f.target);
+    }
     files_.clear();
     committed_ = true;
     return true;
+}
+
+void AtomicSave::removeLeftovers(const QString &target)
+{
+    // A save that was killed leaves its hidden files beside the target; a save still running
+    // elsewhere has written its own within the last minutes.
+    const QFileInfo info(target);
+    const QRegularExpression pattern(QStringLiteral("^\\.%1\\.(new|old)-[0-9a-f]{8}$")
+                                         .arg(QRegularExpression::escape(info.fileName())));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-kLeftoverAgeSeconds);
+    const QDir dir = info.dir();
+    for (const QFileInfo &entry : dir.entryInfoList({QStringLiteral(".") + info.fileName() + QStringLiteral(".*")},
+                                                    QDir::Files | QDir::Hidden | QDir::System))
+        if (pattern.match(entry.fileName()).hasMatch() && entry.lastModified().toUTC() < before)
+            fs_.remove(entry.filePath());
 }
 
 } // namespace tabulon

@@ -50,6 +50,10 @@ private:
     void discard();
     void rollBack();
     QString siblingName(const QString &target, const char *purpose) const;
+    void removeLeftovers(const QString &target);
+
+    // Hidden files of a killed save older than this are removed by the next save.
+    static constexpr int kLeftoverAgeSeconds = 600;
 
     FileSystem &fs_;
     qint64 bufferSize_;

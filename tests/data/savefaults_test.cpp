@@ -8,6 +8,7 @@
 #include "support/scripteddesktop.h"
 #include "support/testfolder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <cerrno>
 #include <cstring>
@@ -191,6 +192,35 @@ TEST_P(SaveFaults, ASaveThatSucceedsReplacesTheFilesAndLeavesNothingElse)
     EXPECT_TRUE(after.at(QStringLiteral("vendor_numbers.txt")).contains(TestFolder::cp1251(QStringLiteral("тоже изменено"))));
     if (GetParam() != Mode::Save)
         EXPECT_EQ(doc.folder(), target.path());
+}
+
+TEST(SaveLeftovers, ASaveRemovesWhatAKilledSaveLeftBehindButNotWhatAnotherSaveIsWriting)
+{
+    TestFolder data;
+    data.copyFrom(demoFolder());
+    ScriptedDesktop desktop;
+    Document doc(desktop);
+    SilentDocumentView view;
+    doc.setFolder(data.path());
+    doc.load(view);
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const char *name : {".schedule.txt.new-0123abcd", ".vendor_numbers.txt.old-89abcdef", ".schedule.txt.new-fresh000",
+                             ".schedule.txt.new-00000001", "schedule.txt.new-0123abcd", ".services.txt.new-0123abcd"}) {
+        data.writeBytes(name, "left behind");
+        if (QByteArray(name) != ".schedule.txt.new-00000001") {
+            QFile f(data.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+    }
+    ASSERT_TRUE(doc.save());
+    const auto after = data.snapshot();
+    EXPECT_FALSE(after.count(".schedule.txt.new-0123abcd"));
+    EXPECT_FALSE(after.count(".vendor_numbers.txt.old-89abcdef"));
+    EXPECT_TRUE(after.count(".schedule.txt.new-00000001")) << "written a moment ago: another save's";
+    EXPECT_TRUE(after.count(".schedule.txt.new-fresh000")) << "not a name of ours";
+    EXPECT_TRUE(after.count("schedule.txt.new-0123abcd")) << "not hidden: not ours";
+    EXPECT_TRUE(after.count(".services.txt.new-0123abcd")) << "not a file this save wrote";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SaveFaults,
