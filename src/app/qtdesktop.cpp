@@ -1,5 +1,6 @@
 #include "qtdesktop.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -46,6 +47,9 @@ MessageButton QtDesktop::message(const Message &m)
         if (m.buttons.testFlag(b))
             buttons |= toQt(b);
     box.setStandardButtons(buttons);
+    for (const auto &[button, text] : m.buttonTexts)
+        if (QAbstractButton *b = box.button(toQt(button)))
+            b->setText(text);
     box.setDefaultButton(toQt(m.defaultButton));
     switch (box.exec()) {
     case QMessageBox::Ok: return MessageButton::Ok;

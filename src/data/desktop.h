@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <map>
 
 namespace tabulon {
 
@@ -24,6 +25,8 @@ struct Message
     MessageIcon icon = MessageIcon::None;
     // Owned by the main window (true) or by no window (a failure of the operating system).
     bool owned = true;
+    // Texts of buttons that say what they do instead of Yes, No, Cancel.
+    std::map<MessageButton, QString> buttonTexts = {};
 };
 
 class Desktop

@@ -11,7 +11,9 @@
 
 namespace tabulon {
 
-Document::Document(Desktop &desktop) : desktop_(desktop), fs_(&FileSystem::native())
+Document::Document(Desktop &desktop)
+    : desktop_(desktop), fs_(&FileSystem::native()), machine_(&Machine::native()),
+      lock_(std::make_unique<FolderLock>(*fs_, *machine_))
 {
     // The groups compute their own lookup fields although the table is read-only.
     tables_.tInstrumentCategories.setIgnoreReadOnlyFieldWrites(true);
@@ -29,6 +31,32 @@ void Document::setFileSystem(FileSystem &fs)
     for (auto &f : filers_)
         if (f)
             f->setFileSystem(fs);
+    lock_->setFileSystem(fs);
+}
+
+void Document::setMachine(Machine &machine)
+{
+    machine_ = &machine;
+    lock_->setMachine(machine);
+}
+
+QStringList Document::changedOnDisk() const
+{
+    QStringList changed;
+    if (!isLoaded())
+        return changed;
+    auto differs = [](const FileStamp &was, const QString &path) {
+        const FileStamp now = FileStamp::withHash(path, was.hash);
+        // Only a file that looks the same is read again to compare its bytes.
+        return !(now == was) || !(FileStamp::of(path) == was);
+    };
+    for (const auto &f : filers_)
+        if (f && differs(f->stamp(), f->path()))
+            changed << QFileInfo(f->path()).fileName();
+    const QString ini = QDir(folder_).filePath(QStringLiteral("config.ini"));
+    if (differs(settingsStamp_, ini))
+        changed << QStringLiteral("config.ini");
+    return changed;
 }
 
 void Document::load(DocumentView &view) { FolderLoader(*this, view).load(); }
@@ -69,6 +97,14 @@ void Document::postPending()
             t->checkBrowseMode();
 }
 
+void Document::acceptDiskState()
+{
+    for (const auto &f : filers_)
+        if (f)
+            f->setStamp(FileStamp::of(f->path()));
+    settingsStamp_ = FileStamp::of(QDir(folder_).filePath(QStringLiteral("config.ini")));
+}
+
 bool Document::mayReplace(const std::vector<Table *> &tables, const QDir &folder)
 {
     QStringList unread;
@@ -103,6 +139,7 @@ void Document::saved(const std::vector<Table *> &tables, const QDir &folder)
         if (Tfiler *f = filer(i)) {
             f->setPath(folder.filePath(tables_.storedTables()[i].fileName));
             f->setMayOverwrite(true);
+            f->setStamp(FileStamp::withHash(f->path(), f->writtenHash()));
         }
     }
 }
@@ -174,6 +211,7 @@ bool Document::saveAs(const QString &folder)
     }
     folder_ = folder;
     saved(tables, dir);
+    settingsStamp_ = FileStamp::of(ini);
     modified_ = false;
     return true;
 }

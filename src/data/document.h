@@ -1,6 +1,8 @@
 #pragma once
 // A schedule document: the data folder, its tables and their file bindings, the modified flag
 // and loading mode (the time the grid panel is hidden while a folder is read).
+#include "filestamp.h"
+#include "folderlock.h"
 #include "loadreport.h"
 #include "tableset.h"
 #include "tfiler.h"
@@ -44,6 +46,23 @@ public:
     // The files are reached through fs (tests put one there that fails on purpose).
     void setFileSystem(FileSystem &fs);
     FileSystem &fileSystem() const { return *fs_; }
+    // Who takes the folder's lock (tests play other computers and processes).
+    void setMachine(Machine &machine);
+
+    // The lock of the loaded folder, when this document holds it.
+    FolderLock &lock() { return *lock_; }
+    // Read-only: the folder is open elsewhere, or cannot be written; Save is not offered.
+    bool isReadOnly() const { return readOnly_; }
+    void setReadOnly(bool on) { readOnly_ = on; }
+
+    // The files of the folder (the ten tables and config.ini) that differ from what was loaded
+    // or last saved: changed, replaced, created or deleted by someone else meanwhile.
+    QStringList changedOnDisk() const;
+    // Takes the files as they are now for what the next save compares with (the user chose to
+    // overwrite what someone else changed).
+    void acceptDiskState();
+    // config.ini as loaded.
+    void setSettingsStamp(const FileStamp &stamp) { settingsStamp_ = stamp; }
 
     // What the last load skipped.
     const LoadReport &loadReport() const { return loadReport_; }
@@ -74,6 +93,10 @@ private:
 
     Desktop &desktop_;
     FileSystem *fs_;
+    Machine *machine_;
+    std::unique_ptr<FolderLock> lock_;
+    bool readOnly_ = false;
+    FileStamp settingsStamp_;
     TableSet tables_;
     QString folder_;
     bool modified_ = false;

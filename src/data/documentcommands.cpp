@@ -5,6 +5,7 @@
 #include "document.h"
 #include "documentview.h"
 #include "errorhandling.h"
+#include "folderguard.h"
 #include "registry.h"
 
 #include <QDir>
@@ -41,8 +42,16 @@ bool DocumentCommands::loadFolder(const QString &folder)
     // Replacing the data in memory must not lose unsaved changes without a word.
     if (!askToSave())
         return false;
+    const FolderGuard::Access access = guard_.open(folder);
+    if (access == FolderGuard::Access::Cancelled)
+        return false;
     doc_.setFolder(folder);
+    doc_.setReadOnly(false);
     doc_.load(view_);
+    if (access == FolderGuard::Access::ReadOnly) {
+        doc_.setReadOnly(true);
+        view_.setCaption(FolderGuard::caption(doc_));
+    }
     return true;
 }
 
@@ -68,7 +77,22 @@ bool DocumentCommands::openRecent(const QString &folder)
     return true;
 }
 
-bool DocumentCommands::save() { return doc_.isLoaded() && doc_.save(); }
+bool DocumentCommands::save()
+{
+    if (!doc_.isLoaded() || doc_.isReadOnly())
+        return false;
+    // Someone else's changes are never overwritten without a word.
+    switch (guard_.askAboutChanges()) {
+    case FolderGuard::Changes::None:
+    case FolderGuard::Changes::Overwrite:
+        return doc_.save();
+    case FolderGuard::Changes::SaveAs:
+        return saveAs();
+    case FolderGuard::Changes::Cancel:
+        break;
+    }
+    return false;
+}
 
 bool DocumentCommands::saveAs()
 {
@@ -77,15 +101,23 @@ bool DocumentCommands::saveAs()
     QString folder = doc_.folder();
     if (!selectFolder(QStringLiteral("Укажите папку для сохранения"), folder))
         return false;
+    if (!guard_.mayWriteInto(folder))
+        return false;
+    if (QDir(folder) == QDir(doc_.folder())) {
+        const FolderGuard::Changes answer = guard_.askAboutChanges();
+        if (answer == FolderGuard::Changes::Cancel || answer == FolderGuard::Changes::SaveAs)
+            return false;
+    }
     // The chosen folder becomes the data folder only once everything was written into it.
     if (!doc_.saveAs(folder))
         return false;
-    view_.setCaption(QStringLiteral("Графики ") + folder);
+    guard_.savedInto(folder);
+    view_.setCaption(FolderGuard::caption(doc_));
     recent_.add(folder);
     return true;
 }
 
-bool DocumentCommands::canSave() const { return doc_.isLoaded() && doc_.isModified(); }
+bool DocumentCommands::canSave() const { return doc_.isLoaded() && doc_.isModified() && !doc_.isReadOnly(); }
 
 bool DocumentCommands::canSaveAs() const { return doc_.isLoaded(); }
 
@@ -95,16 +127,20 @@ bool DocumentCommands::askToSave()
     const bool pending = schedule.isActive() && schedule.isEditing();
     if (!doc_.isModified() && !pending)
         return true;
+    // A folder open for reading only is saved elsewhere.
+    const bool elsewhere = doc_.isReadOnly();
     const MessageButton answer = doc_.desktop().message(
-        Message{QStringLiteral("Данные были изменены. Сохранить?"), QStringLiteral("Внимание"),
-                MessageButton::Yes | MessageButton::No | MessageButton::Cancel, MessageButton::Yes,
-                MessageIcon::Warning, true});
+        Message{elsewhere ? QStringLiteral("Данные были изменены. Папка открыта только для чтения. Сохранить их в "
+                                           "другую папку?")
+                          : QStringLiteral("Данные были изменены. Сохранить?"),
+                QStringLiteral("Внимание"), MessageButton::Yes | MessageButton::No | MessageButton::Cancel,
+                MessageButton::Yes, MessageIcon::Warning, true});
     if (answer == MessageButton::Yes) {
         bool saved = false;
         const bool ran = runGuarded(doc_.desktop(), [&] {
             if (pending)
                 schedule.post();
-            saved = doc_.save();
+            saved = elsewhere ? saveAs() : save();
         });
         // A row that could not be posted or a file that could not be written has been shown;
         // the data stay in memory.

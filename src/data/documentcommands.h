@@ -2,6 +2,7 @@
 // The commands that move the document between its folder and memory: open, a recent folder,
 // save, save as, the question about unsaved changes, and the two settings that remember the
 // recent folders ("MRUList") and the last folder ("Path") of the main window.
+#include "folderguard.h"
 #include "recentlist.h"
 
 #include <QString>
@@ -30,7 +31,8 @@ public:
     bool open();
     // A recent folder chosen: loads it (after the unsaved-changes question).
     bool openRecent(const QString &folder);
-    // Save: throws when a pending row cannot be posted (nothing is written then).
+    // Save: throws when a pending row cannot be posted (nothing is written then). Not for a
+    // folder open read-only; asks first when files of the folder changed since loading.
     bool save();
     // Save as: asks for a folder and writes all tables there; it becomes the data folder.
     bool saveAs();
@@ -53,6 +55,7 @@ private:
     Registry &registry_;
     QString programFolder_;
     RecentList recent_{4};
+    FolderGuard guard_{doc_};
 };
 
 } // namespace tabulon

@@ -48,6 +48,9 @@ public:
     // Makes the names in a folder durable (renames, new files).
     virtual bool syncFolder(const QString &folder) = 0;
     virtual bool remove(const QString &path) = 0;
+    // Hides a file from the usual listings where the name alone does not (a dot name does on
+    // POSIX systems).
+    virtual bool hide(const QString &path) = 0;
 
     // The system's description of the last call that failed.
     virtual QString lastError() const = 0;

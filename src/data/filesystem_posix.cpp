@@ -132,6 +132,8 @@ public:
         return ::unlink(QFile::encodeName(path).constData()) == 0 || refused();
     }
 
+    bool hide(const QString &) override { return true; }
+
     QString lastError() const override { return error_; }
 
 private:

@@ -96,6 +96,13 @@ public:
 
     bool remove(const QString &path) override { return DeleteFileW(wide(nativePath(path))) || refused(); }
 
+    bool hide(const QString &path) override
+    {
+        const DWORD attrs = GetFileAttributesW(wide(nativePath(path)));
+        return (attrs != INVALID_FILE_ATTRIBUTES && SetFileAttributesW(wide(nativePath(path)), attrs | FILE_ATTRIBUTE_HIDDEN))
+            || refused();
+    }
+
     QString lastError() const override { return error_; }
 
 private:

@@ -34,8 +34,9 @@ struct LoadingMode
 void FolderLoader::readSettings()
 {
     Table &setup = doc_.tables().tSetup;
-    const FolderSettings s = readFolderSettings(QDir(doc_.folder()).filePath(QStringLiteral("config.ini")),
-                                                &doc_.loadReport());
+    const QString ini = QDir(doc_.folder()).filePath(QStringLiteral("config.ini"));
+    doc_.setSettingsStamp(FileStamp::of(ini));
+    const FolderSettings s = readFolderSettings(ini, &doc_.loadReport());
     // Only the settings of this folder are kept.
     setup.close();
     setup.open();

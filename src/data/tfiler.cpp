@@ -17,9 +17,6 @@
 
 namespace tabulon {
 
-using memtable::Abort;
-using memtable::DbError;
-using memtable::ErrorCode;
 using memtable::Field;
 using memtable::Table;
 
@@ -127,6 +124,7 @@ bool Tfiler::read(LoadReport *report)
             report->add(name, 0, QStringLiteral("файл не прочитан (%1); сохранение не заменит его").arg(why));
         return false;
     };
+    stamp_ = FileStamp::withHash(path_, 0);
     switch (fs_->kind(path_)) {
     case FileKind::Missing:
         mayOverwrite_ = true;
@@ -146,6 +144,7 @@ bool Tfiler::read(LoadReport *report)
     ControlsOff quiet(table_);
     FileTextDecoder decoder;
     TableFileReader reader(table_, header_, report, name, &decoder.unencodable());
+    ContentHash hash;
     // The buffer fits the file: a small catalogue does not cost a megabyte.
     const qint64 size = fs_->size(file);
     QByteArray chunk(qsizetype(size >= 0 ? std::clamp<qint64>(size + 1, 4096, kChunk) : kChunk), Qt::Uninitialized);
@@ -159,9 +158,11 @@ bool Tfiler::read(LoadReport *report)
         }
         if (n == 0)
             break;
+        hash.add(QByteArrayView(chunk.constData(), n));
         reader.feed(decoder.feed(QByteArrayView(chunk.constData(), n)));
     }
     fs_->close(file);
+    stamp_ = FileStamp::withHash(path_, hash.result());
     reader.feed(decoder.finish());
     reader.finish();
     reportEncoding(decoder, report);
@@ -175,10 +176,12 @@ bool Tfiler::write(const QString &path)
     path_ = path;
     AtomicSave save(*fs_);
     const bool ok = writeInto(save, path) && save.commit();
-    if (!ok)
+    if (!ok) {
         desktop_.showSystemError(save.error());
-    else
+    } else {
         mayOverwrite_ = true;
+        stamp_ = FileStamp::withHash(path, writtenHash_);
+    }
     return ok;
 }
 
@@ -192,6 +195,7 @@ bool Tfiler::writeInto(AtomicSave &save, const QString &path)
         return false;
     const memtable::RowStore &store = table_.store();
     std::vector<int> cols;
+    ContentHash hash;
     QByteArray out;
     out.reserve(kWriteChunk + 4096);
     for (int i = 0; i < table_.fieldCount(); ++i) {
@@ -214,11 +218,14 @@ bool Tfiler::writeInto(AtomicSave &save, const QString &path)
         }
         out += '\n';
         if (out.size() >= kWriteChunk) {
+            hash.add(out);
             if (!save.write(out))
                 return false;
             out.truncate(0);
         }
     }
+    hash.add(out);
+    writtenHash_ = hash.result();
     return save.write(out) && save.end();
 }
 

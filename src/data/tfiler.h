@@ -7,6 +7,7 @@
 // skipped and, when a report is given, listed there with their line and reason. A file in UTF-8 or
 // UTF-16, or with lines ending in a carriage return, is read as what it is and reported; it is
 // written back as Windows-1251 with line feeds.
+#include "filestamp.h"
 #include "tablefilereader.h"
 
 #include <QString>
@@ -60,6 +61,12 @@ public:
     // first); save.commit() puts it in place. False when a write failed (save.error() says why).
     bool writeInto(AtomicSave &save, const QString &path);
 
+    // The file as it was read or last written from the table.
+    const FileStamp &stamp() const { return stamp_; }
+    void setStamp(const FileStamp &stamp) { stamp_ = stamp; }
+    // The hash of what the last writeInto() wrote.
+    quint64 writtenHash() const { return writtenHash_; }
+
     // Longest value a line may hold, in bytes.
     static constexpr int kMaxValueBytes = TableFileReader::kMaxValueBytes;
 
@@ -72,6 +79,8 @@ private:
     FileSystem *fs_;
     QStringList header_;
     bool mayOverwrite_ = false;
+    FileStamp stamp_;
+    quint64 writtenHash_ = 0;
 };
 
 } // namespace tabulon

@@ -14,6 +14,8 @@ using Op = FaultyFileSystem::Op;
 struct SaveCommand : AppTest
 {
     FaultyFileSystem fs;
+    // The window goes before the file system it was given.
+    ~SaveCommand() override { main.reset(); }
 
     TfmMain &openAndEdit()
     {

@@ -24,8 +24,8 @@ struct Loaded
 {
     TestFolder folder;
     ScriptedDesktop desktop;
-    Document doc{desktop};
     FaultyFileSystem fs;
+    Document doc{desktop};
 
     Loaded()
     {

@@ -40,8 +40,8 @@ struct SaveFaults : ::testing::TestWithParam<Mode>
 {
     TestFolder data, target;
     ScriptedDesktop desktop;
-    Document doc{desktop};
     FaultyFileSystem fs;
+    Document doc{desktop};
     std::map<QString, QByteArray> before;
 
     void SetUp() override

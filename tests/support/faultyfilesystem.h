@@ -40,6 +40,7 @@ public:
     bool rename(const QString &from, const QString &to) override;
     bool syncFolder(const QString &folder) override;
     bool remove(const QString &path) override;
+    bool hide(const QString &path) override { return real().hide(path); }
     QString lastError() const override { return error_.isEmpty() ? real().lastError() : error_; }
 
 private:

@@ -2,6 +2,7 @@
 #include "clirun.h"
 #include "support/testfolder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QStringDecoder>
@@ -140,6 +141,29 @@ TEST(Cli, AFileInAnotherEncodingIsANoteNotALoss)
     TestFolder out;
     ASSERT_EQ(cli({QStringLiteral("resave"), folder.path(), QStringLiteral("--to"), out.path()}).code, 0);
     EXPECT_TRUE(out.readBytes("instruments.txt") == original);
+}
+
+// A folder open in the program elsewhere: check reads it, resave does not write into it unless told.
+TEST(Cli, ResaveRefusesAFolderOpenElsewhereUnlessTheLockIsIgnored)
+{
+    TestFolder target;
+    target.copyFrom(demoFolder());
+    const QByteArray lock = "user=ivanov\ncomputer=another-computer\nprocess=1\ntime="
+        + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8() + "\ntoken=1\n";
+    target.writeBytes(".tabulon.lock", lock);
+    const auto before = target.snapshot();
+    EXPECT_EQ(cli({QStringLiteral("check"), target.path()}).code, 0);
+
+    const CliRun refused = cli({QStringLiteral("resave"), demoFolder(), QStringLiteral("--to"), target.path()});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("пользователем ivanov на компьютере another-computer"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("--ignore-lock")));
+    EXPECT_TRUE(target.snapshot() == before);
+
+    const CliRun forced = cli({QStringLiteral("resave"), demoFolder(), QStringLiteral("--to"), target.path(),
+                               QStringLiteral("--ignore-lock")});
+    EXPECT_EQ(forced.code, 0) << forced.err.toStdString();
+    EXPECT_EQ(target.readBytes(".tabulon.lock"), lock) << "the other user's lock stays";
 }
 
 } // namespace

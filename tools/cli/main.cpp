@@ -1,8 +1,9 @@
 // tabulon-cli: what the program does with a data folder, without a screen.
 //   check FOLDER               load the folder and list every skipped row
-//   resave FOLDER --to OUT [--accept-loss]
+//   resave FOLDER --to OUT [--accept-loss] [--ignore-lock]
 //                              load the folder and write all ten tables into OUT; refused when
-//                              loading skipped anything, unless the loss is accepted
+//                              loading skipped anything, unless the loss is accepted, and into a
+//                              folder open in the program elsewhere, unless the lock is ignored
 //   report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt -o FILE
 //                              print a report template over the folder into a file
 //   export FOLDER --format rtf|xls|html|txt -o FILE
@@ -11,6 +12,7 @@
 // instrument's values fill the row's empty copies, a repeated key keeps the first row.
 #include "consoledesktop.h"
 #include "data/document.h"
+#include "data/folderlock.h"
 #include "data/documentview.h"
 #include "grid/gridmodel.h"
 #include "grid/gridsheet.h"
@@ -51,10 +53,11 @@ const char *const kUsage =
     "  tabulon-cli check FOLDER\n"
     "      загрузить папку данных и перечислить пропущенные строки (файл, строка, причина);\n"
     "      код выхода 0 — ничего не пропущено, 1 — есть пропуски\n"
-    "  tabulon-cli resave FOLDER --to OUT [--accept-loss]\n"
+    "  tabulon-cli resave FOLDER --to OUT [--accept-loss] [--ignore-lock]\n"
     "      загрузить папку и записать все десять таблиц в папку OUT, как «Сохранить как...»;\n"
     "      если при загрузке что-то пропущено, ничего не записывается (код 1), пока не указан\n"
-    "      --accept-loss: тогда пропущенное при загрузке в OUT не попадёт\n"
+    "      --accept-loss: тогда пропущенное при загрузке в OUT не попадёт; в папку, открытую\n"
+    "      в программе другим пользователем, ничего не записывается без --ignore-lock\n"
     "  tabulon-cli report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt -o FILE\n"
     "      загрузить папку и напечатать шаблон отчёта (.frf) в файл; графики группируются\n"
     "      по видам измерений, как при печати из главного окна\n"
@@ -154,11 +157,22 @@ int resave(const QStringList &args)
     const QString acceptLoss = QStringLiteral("--accept-loss");
     QStringList rest = args;
     const bool lossAccepted = rest.removeAll(acceptLoss) > 0;
+    const QString ignoreLock = QStringLiteral("--ignore-lock");
+    const bool lockIgnored = rest.removeAll(ignoreLock) > 0;
     if (const QString error = parseArguments(rest, {QStringLiteral("--to")}, 1, a); !error.isEmpty())
         return usage(error);
     const QString folder = a.positional.value(0), target = a.value("--to");
     if (folder.isEmpty() || target.isEmpty())
         return usage(QStringLiteral("resave ожидает папку и --to OUT"));
+    // A folder someone has open in the program is not written behind their back.
+    if (!lockIgnored) {
+        FolderLock probe;
+        const LockInfo lock = probe.inspect(target);
+        if (lock.state == LockInfo::State::Held)
+            return fail(QStringLiteral("папка «%1» открыта %2; ничего не записано. Чтобы записать её всё равно, "
+                                       "добавьте %3")
+                            .arg(target, FolderLock::describe(lock), ignoreLock));
+    }
     LoadedFolder loaded;
     Document &doc = loaded.doc;
     QString problem;

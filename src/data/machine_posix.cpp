@@ -1,0 +1,44 @@
+// This process and its computer on a POSIX system.
+#include "machine.h"
+
+#include <QCoreApplication>
+#include <QSysInfo>
+#include <cerrno>
+#include <csignal>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace tabulon {
+namespace {
+
+class PosixMachine final : public Machine
+{
+public:
+    LockOwner self() override
+    {
+        LockOwner o;
+        if (const passwd *pw = ::getpwuid(::getuid()))
+            o.user = QString::fromLocal8Bit(pw->pw_name);
+        if (o.user.isEmpty())
+            o.user = qEnvironmentVariable("USER");
+        o.computer = QSysInfo::machineHostName();
+        o.process = QCoreApplication::applicationPid();
+        return o;
+    }
+
+    bool processRunning(qint64 process) override
+    {
+        // A process of another user still runs although it cannot be signalled.
+        return process > 0 && (::kill(pid_t(process), 0) == 0 || errno == EPERM);
+    }
+};
+
+} // namespace
+
+Machine &Machine::native()
+{
+    static PosixMachine m;
+    return m;
+}
+
+} // namespace tabulon
