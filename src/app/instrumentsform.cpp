@@ -76,6 +76,7 @@ TfmInstruments::TfmInstruments(Desktop &desktop, Registry &registry, TableSet &t
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(41);
+    setEdgeAligned(Panel1, Qt::BottomEdge);
     bOk = new QPushButton(QStringLiteral("OK"), Panel1);
     bOk->setObjectName(QStringLiteral("bOk"));
     bOk->setGeometry(24, 8, 75, 25);
