@@ -164,8 +164,8 @@ bool TfmStorage::recordCommandEnabled(QAction *command, const grid::DataGrid *gr
     const bool open = t && t->isActive();
     const bool modifiable = open && !t->readOnly();
     const bool editing = open && t->isEditing();
-    // Text in an open cell editor is an edit under way: it can be posted or dropped.
-    const bool pending = editing || (modifiable && grid->openEditor());
+    // Text typed into a cell editor is an edit under way: it can be posted or dropped.
+    const bool pending = editing || (modifiable && grid->editorHasChange());
     const int pos = open ? t->position() : -1;
     const int count = open ? t->recordCount() : 0;
     const bool atStart = !open || pos <= 0;

@@ -153,6 +153,19 @@ void DataGrid::columnsApplied()
     syncViewToTable();
 }
 
+void DataGrid::fitColumnToContents(int col, int maxWidth)
+{
+    if (col < 0 || col >= int(columns().size()))
+        return;
+    const QFontMetrics fm(font());
+    int text = fm.horizontalAdvance(splitTitle(columns()[size_t(col)].title).lower) + 12;
+    for (int r = 0, n = model_->rowCount(); r < n; ++r)
+        text = std::max(text, fm.horizontalAdvance(model_->displayText(r, col)) + 12);
+    const int width = std::min(std::max(text, columnWidth(col)), maxWidth);
+    model_->column(col).width = width;
+    header_->resizeSection(col, width);
+}
+
 void DataGrid::setRowHeight(int h)
 {
     rowHeight_ = std::max(h, 8);
@@ -414,6 +427,12 @@ QWidget *DataGrid::openEditor() const
     if (state() != QAbstractItemView::EditingState)
         return nullptr;
     return indexWidget(currentIndex());
+}
+
+bool DataGrid::editorHasChange() const
+{
+    QWidget *editor = openEditor();
+    return editor && delegate_->hasChange(editor, currentIndex());
 }
 
 bool DataGrid::commitEditor()

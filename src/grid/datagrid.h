@@ -75,6 +75,10 @@ public:
     // Sorts the table by the marked columns.
     void applySorting();
 
+    // Widens a column to show its title and the longest text of the rows shown whole, within
+    // maxWidth; for a table of a few hundred rows (a catalogue), not a schedule.
+    void fitColumnToContents(int col, int maxWidth);
+
     // ---- Rows
     int rowHeight() const { return rowHeight_; }
     void setRowHeight(int h);
@@ -89,6 +93,8 @@ public:
     // ---- Cell editor
     // The editor open in the current cell, or nullptr.
     QWidget *openEditor() const;
+    // Whether the open editor holds a value the cell does not have yet.
+    bool editorHasChange() const;
     // Writes what the open cell editor holds into the row and closes the editor, the focus going
     // back to the grid. When the row cannot take the value the reason has been shown, the editor
     // stays open with the text, and the result is false. True when no editor is open.

@@ -1,6 +1,7 @@
 #include "dropdown.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +22,7 @@ public:
         setFixedSize(side, side);
         setCursor(Qt::SizeFDiagCursor);
     }
+    ~ListGrip() override { qApp->removeEventFilter(this); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -37,29 +39,49 @@ protected:
             return;
         start_ = e->globalPosition().toPoint();
         startSize_ = window()->size();
+        // A popup hands the mouse to whatever lies under it: the drag follows every move until
+        // the button goes up, wherever the pointer is.
+        qApp->installEventFilter(this);
         e->accept();
     }
-    void mouseMoveEvent(QMouseEvent *e) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        if (!(e->buttons() & Qt::LeftButton) || !startSize_.isValid())
+        if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonRelease)
+            return false;
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (event->type() == QEvent::MouseMove)
+            drag(e->globalPosition().toPoint());
+        else if (e->button() == Qt::LeftButton)
+            finish();
+        return true;
+    }
+    void mouseMoveEvent(QMouseEvent *e) override { drag(e->globalPosition().toPoint()); }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            finish();
+    }
+
+private:
+    void drag(QPoint global)
+    {
+        if (!startSize_.isValid())
             return;
         QWidget *w = window();
-        QSize s = startSize_ + QSize(e->globalPosition().toPoint().x() - start_.x(),
-                                     e->globalPosition().toPoint().y() - start_.y());
+        QSize s = startSize_ + QSize(global.x() - start_.x(), global.y() - start_.y());
         s = s.expandedTo(w->minimumSizeHint()).expandedTo(QSize(40, 30));
         if (const QScreen *screen = w->screen()) {
             const QRect avail = screen->availableGeometry();
             s = s.boundedTo(QSize(avail.right() + 1 - w->x(), avail.bottom() + 1 - w->y()));
         }
         w->resize(s);
-        e->accept();
     }
-    void mouseReleaseEvent(QMouseEvent *e) override
+    void finish()
     {
-        if (e->button() == Qt::LeftButton && startSize_.isValid() && window()->size() != startSize_ && done_)
+        qApp->removeEventFilter(this);
+        if (startSize_.isValid() && window()->size() != startSize_ && done_)
             done_(window()->size());
         startSize_ = QSize();
-        e->accept();
     }
 
 private:

@@ -194,30 +194,41 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
         line->setText(typed);
 }
 
-bool GridDelegate::write(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+std::optional<QVariant> GridDelegate::pendingValue(QWidget *editor, const QModelIndex &index) const
 {
     // An editor closed without a change writes nothing, so looking at a cell never edits a row.
     const QString before = GridModel::formatValue(index.data(Qt::EditRole));
     if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
         if (spin->property("wasNull").toBool() && !spin->property("touched").toBool())
-            return true;
+            return std::nullopt;
         if (spin->text() != before)
-            return model->setData(index, spin->value(), Qt::EditRole);
+            return spin->value();
     } else if (auto *box = qobject_cast<QComboBox *>(editor)) {
         if (box->isEditable()) {
             if (box->currentText() != before)
-                return model->setData(index, box->currentText(), Qt::EditRole);
+                return box->currentText();
         } else if (box->currentIndex() >= 0 && box->currentData() != index.data(Qt::EditRole)) {
-            return model->setData(index, box->currentData(), Qt::EditRole);
+            return box->currentData();
         }
     } else if (auto *e = dynamic_cast<EllipsisEditor *>(editor)) {
         if (!e->line->isReadOnly() && e->line->text() != before)
-            return model->setData(index, e->line->text(), Qt::EditRole);
+            return e->line->text();
     } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         if (line->text() != before)
-            return model->setData(index, line->text(), Qt::EditRole);
+            return line->text();
     }
-    return true;
+    return std::nullopt;
+}
+
+bool GridDelegate::write(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const std::optional<QVariant> v = pendingValue(editor, index);
+    return !v || model->setData(index, *v, Qt::EditRole);
+}
+
+bool GridDelegate::hasChange(QWidget *editor, const QModelIndex &index) const
+{
+    return editor && pendingValue(editor, index).has_value();
 }
 
 void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const

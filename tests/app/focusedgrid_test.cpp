@@ -282,6 +282,38 @@ TEST_F(TypedText, EveryCommandThatEndsAnEditTakesTheEditorsTextIntoTheTableAndTh
     }
 }
 
+TEST_F(TypedText, TextTypedIntoAStoredRowCanBePostedOrDropped)
+{
+    TfmMain &w = openDemo();
+    Table &s = schedule();
+    focusGrid(&w, w.dbgData);
+    const QString before = s.fieldByName(u"notes").asString();
+    w.dbgData->setCurrentIndex(w.dbgData->gridModel()->index(s.position(), w.dbgData->columnIndex("notes")));
+    auto typeNote = [&](const QString &text) {
+        w.dbgData->edit(w.dbgData->currentIndex());
+        auto *line = qobject_cast<QLineEdit *>(w.dbgData->openEditor());
+        EXPECT_TRUE(line);
+        idle(w);
+        EXPECT_FALSE(w.acDataSetPost->isEnabled()) << "an editor only opened changes nothing";
+        if (line)
+            line->insert(text);
+        idle(w);
+    };
+    typeNote("черновик");
+    EXPECT_EQ(s.state(), TableState::Browse);
+    EXPECT_TRUE(w.acDataSetPost->isEnabled());
+    EXPECT_TRUE(w.acDataSetCancel->isEnabled());
+    w.acDataSetCancel->trigger();
+    EXPECT_FALSE(w.dbgData->openEditor());
+    EXPECT_EQ(s.fieldByName(u"notes").asString(), before);
+    typeNote("проверено");
+    w.acDataSetPost->trigger();
+    EXPECT_EQ(s.state(), TableState::Browse);
+    EXPECT_EQ(s.fieldByName(u"notes").asString(), "проверено");
+    EXPECT_TRUE(w.dbgData->hasFocus());
+    w.hide();
+}
+
 TEST_F(TypedText, AValueTheRowCannotTakeIsShownAndKeptAndThePostWaits)
 {
     TfmMain &w = openDemo();

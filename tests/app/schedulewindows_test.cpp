@@ -226,11 +226,13 @@ TEST_F(Picker, EscInTheFindDialogClosesOnlyTheDialogAndClosingThePickerTakesTheD
 TEST_F(Picker, SavesItsButtonPanelAndShowsTheGroupsReadably)
 {
     TfmMain &w = openDemo();
-    int groupWidth = 0, averageChar = 0;
+    int groupWidth = 0, longestGroup = 0;
     whenModal([&] {
         TfmInstruments *p = w.fmInstruments();
         groupWidth = p->dbgData->columnWidth(0);
-        averageChar = p->dbgData->fontMetrics().averageCharWidth();
+        for (int r = 0; r < p->dbgData->gridModel()->rowCount(); ++r)
+            longestGroup = std::max(longestGroup,
+                                    p->dbgData->fontMetrics().horizontalAdvance(p->dbgData->gridModel()->displayText(r, 0)));
         p->bCancel->click();
     });
     w.dbgDataColumns2EditButtonClick();
@@ -238,8 +240,9 @@ TEST_F(Picker, SavesItsButtonPanelAndShowsTheGroupsReadably)
     ASSERT_TRUE(panel);
     ASSERT_EQ(panel->size(), 8);
     EXPECT_EQ(qFromLittleEndian<qint32>(panel->constData() + 4), 41);
-    // A group name of up to 24 letters, not the 10 a column gets without its field.
-    EXPECT_GE(groupWidth, 24 * averageChar);
+    // The group names are read whole (up to a width that leaves room for the kinds).
+    ASSERT_GT(longestGroup, 0);
+    EXPECT_GE(groupWidth, std::min(longestGroup, 288));
 }
 
 // ------------------------------------------------------------------ serial numbers
