@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTranslator>
@@ -48,11 +49,13 @@ TEST_F(Russian, FolderDialogLabels)
 {
     ASSERT_TRUE(translator);
     QtDesktop desktop;
-    QString lookIn, name, choose, cancel;
+    QString lookIn, name, choose, cancel, folderType;
     whenModal([&] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialog) << "Qt's own dialog";
         lookIn = dialog->findChild<QLabel *>("lookInLabel")->text();
+        if (auto *model = dialog->findChild<QFileSystemModel *>())
+            folderType = model->type(model->index(QDir::tempPath()));
         name = dialog->findChild<QLabel *>("fileNameLabel")->text();
         const auto buttons = dialog->findChildren<QAbstractButton *>();
         for (QAbstractButton *b : buttons) {
@@ -69,6 +72,7 @@ TEST_F(Russian, FolderDialogLabels)
     EXPECT_EQ(name.remove(u'&'), "Каталог:");
     EXPECT_EQ(choose, "Выбрать");
     EXPECT_EQ(cancel, "Отмена");
+    EXPECT_EQ(folderType, "Папка") << "the type column of a folder";
 }
 
 } // namespace
