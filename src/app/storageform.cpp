@@ -140,9 +140,10 @@ void TfmStorage::runRecordCommand(QAction *command, grid::DataGrid *grid)
     const auto op = std::find_if(recordOps_.begin(), recordOps_.end(), [&](const auto &o) { return o.first == command; });
     if (!t || op == recordOps_.end())
         return;
+    // A move or a post may also end a detail's or master's edit: every editor is written first.
     if (command == acDataSetCancel)
         grid->discardEditor();
-    else if (!grid->commitEditor())
+    else if (!grid->commitEditor() || !commitEditors())
         return;
     runGuarded(desktop_, [&] { op->second(*t); });
     if (command == acDataSetRefresh)

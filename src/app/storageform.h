@@ -98,9 +98,9 @@ public:
     // record commands of its own and uses these.
     grid::DataGrid *activeGrid() const;
     bool commandsReach(const QWidget *grid) const;
-    // Runs one of the ten dataset commands (first to refresh) on grid's table. What the grid's
-    // cell editor holds is written into the row first (cancel drops it); when the row refuses it,
-    // the reason is shown and the command does not run.
+    // Runs one of the ten dataset commands (first to refresh) on grid's table. What the cell
+    // editors hold is written into their rows first (cancel drops the grid's own); when a row
+    // refuses it, the reason is shown and the command does not run.
     void runRecordCommand(QAction *command, grid::DataGrid *grid);
     // Whether one of the ten dataset commands can act on grid's table now.
     bool recordCommandEnabled(QAction *command, const grid::DataGrid *grid) const;
