@@ -46,6 +46,9 @@ TfmInstruments::TfmInstruments(Desktop &desktop, Registry &registry, TableSet &t
                                                 QStringLiteral("measure_type_id"), QStringLiteral("measure_number")};
     dbgData->setColumns(groups);
     setDataSet(&tables.tInstrumentCategories);
+    // Group and kind names are read whole; a width the user gives them is restored below.
+    dbgData->fitColumnToContents(0, 300);
+    dbgData->fitColumnToContents(1, 260);
     setReportDataSet(&tables.tInstruments);
 
     dbgInstruments = new grid::DataGrid(Splitter1);
@@ -76,6 +79,7 @@ TfmInstruments::TfmInstruments(Desktop &desktop, Registry &registry, TableSet &t
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(41);
+    setEdgeAligned(Panel1, Qt::BottomEdge);
     bOk = new QPushButton(QStringLiteral("OK"), Panel1);
     bOk->setObjectName(QStringLiteral("bOk"));
     bOk->setGeometry(24, 8, 75, 25);

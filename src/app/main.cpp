@@ -4,9 +4,12 @@
 #include "helpcommands.h"
 #include "mainform.h"
 #include "qtdesktop.h"
+#include "translations.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <exception>
 
 namespace {
@@ -27,6 +30,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tabulon"));
     QApplication::setOrganizationName(QStringLiteral("ORVEX"));
     QApplication::setWindowIcon(tabulon::applicationIcon());
+    // Russian only: Qt's dialogs and buttons, their numbers and paper units, whatever the system's locale.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const std::unique_ptr<QTranslator> qtRussian = tabulon::installQtTranslations(QCoreApplication::applicationDirPath());
     try {
         tabulon::Registry registry;
         tabulon::QtDesktop desktop;

@@ -122,9 +122,9 @@ QAction *TfmMain::addMainAction(const QString &caption, const QString &hint, con
                                 const QString &category)
 {
     auto *a = new QAction(caption, this);
-    // A hint holds the tooltip before a bar and a longer text after it.
+    // A hint holds the tooltip before a bar and a longer text after it; only the tooltip is shown,
+    // the status bar keeps the year and the client.
     a->setToolTip(hint.isEmpty() ? QString(caption).remove(u'&') : hint.section(u'|', 0, 0));
-    a->setStatusTip(hint.section(u'|', -1));
     if (!key.isEmpty())
         a->setShortcut(key);
     a->setShortcutContext(Qt::WindowShortcut);
@@ -363,7 +363,7 @@ void TfmMain::dbgDataDblClick() { runColumnButton(dbgData->currentIndex().column
 void TfmMain::dbgDataColumns2EditButtonClick()
 {
     TableSet &t = tables();
-    if (!t.tSchedule.isActive())
+    if (!t.tSchedule.isActive() || !commitEditors())
         return;
     if (!fmInstruments_)
         fmInstruments_ = new TfmInstruments(desktop(), registry(), t, this);
@@ -394,6 +394,8 @@ void TfmMain::dbgDataColumns2EditButtonClick()
 
 void TfmMain::dbgDataColumns12EditButtonClick()
 {
+    if (!commitEditors())
+        return;
     if (dlgVendorNumbers_) {
         delete dlgVendorNumbers_.data();
         return;
@@ -442,12 +444,16 @@ void TfmMain::mruListClick(const QString &folder)
 
 void TfmMain::acFileSaveExecute()
 {
+    if (!commitEditors())
+        return;
     runGuarded(desktop(), [&] { commands_.save(); });
     updateMainActions();
 }
 
 void TfmMain::acFileSaveAsExecute()
 {
+    if (!commitEditors())
+        return;
     runGuarded(desktop(), [&] { commands_.saveAs(); });
     rebuildRecentMenu();
     updateMainActions();
@@ -492,10 +498,22 @@ void TfmMain::setStatusText(int panel, const QString &text)
 
 void TfmMain::setGridPanelVisible(bool visible) { place->setVisible(visible); }
 
+bool TfmMain::event(QEvent *e)
+{
+    // The status bar has its two panels and no text of its own: a hint never covers them.
+    if (e->type() == QEvent::StatusTip)
+        return true;
+    return TfmStorage::event(e);
+}
+
 // ------------------------------------------------------------------ closing
 
 void TfmMain::FormClose(CloseAction &action)
 {
+    if (!commitEditors()) {
+        action = CloseAction::None;
+        return;
+    }
     bool goOn = false;
     runGuarded(desktop(), [&] { goOn = commands_.closeQuery(); });
     if (!goOn) {

@@ -82,6 +82,9 @@ public:
 
     void updateMainActions();
 
+protected:
+    bool event(QEvent *e) override;
+
 private:
     QAction *addMainAction(const QString &caption, const QString &hint, const QKeySequence &key, int image,
                            const QString &category);

@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <QtEndian>
 
 namespace tabulon {
@@ -102,7 +103,7 @@ TfmStorage::TfmStorage(Desktop &desktop, Registry &registry, QWidget *owner, con
     createActions();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         for (QWidget *w = now; w; w = w->parentWidget())
-            if (auto *g = qobject_cast<grid::DataGrid *>(w); g && isAncestorOf(g)) {
+            if (auto *g = qobject_cast<grid::DataGrid *>(w); g && commandsReach(g)) {
                 lastGrid_ = g;
                 updateActions();
                 return;
@@ -120,8 +121,8 @@ QAction *TfmStorage::addAction(const QString &caption, const QString &hint, cons
                                const QString &category)
 {
     auto *a = new QAction(caption, this);
+    // Hints are tooltips only: the status bar keeps what the window writes there.
     a->setToolTip(hint.isEmpty() ? QString(caption).remove(u'&') : hint);
-    a->setStatusTip(hint);
     if (!key.isEmpty())
         a->setShortcut(key);
     a->setShortcutContext(Qt::WindowShortcut);
@@ -133,14 +134,64 @@ QAction *TfmStorage::addAction(const QString &caption, const QString &hint, cons
     return a;
 }
 
-void TfmStorage::runOnActiveTable(const std::function<void(Table &)> &work)
+void TfmStorage::runRecordCommand(QAction *command, grid::DataGrid *grid)
 {
-    grid::DataGrid *g = activeGrid();
-    Table *t = g ? g->table() : nullptr;
-    if (!t)
+    Table *t = grid ? grid->table() : nullptr;
+    const auto op = std::find_if(recordOps_.begin(), recordOps_.end(), [&](const auto &o) { return o.first == command; });
+    if (!t || op == recordOps_.end())
         return;
-    runGuarded(desktop_, [&] { work(*t); });
+    // A move or a post may also end a detail's or master's edit: every editor is written first.
+    if (command == acDataSetCancel)
+        grid->discardEditor();
+    else if (!grid->commitEditor() || !commitEditors())
+        return;
+    runGuarded(desktop_, [&] { op->second(*t); });
+    if (command == acDataSetRefresh)
+        grid->viewport()->update();
     updateActions();
+}
+
+std::vector<QAction *> TfmStorage::recordCommands() const
+{
+    std::vector<QAction *> out;
+    for (const auto &op : recordOps_)
+        out.push_back(op.first);
+    return out;
+}
+
+bool TfmStorage::recordCommandEnabled(QAction *command, const grid::DataGrid *grid) const
+{
+    Table *t = grid ? grid->table() : nullptr;
+    const bool open = t && t->isActive();
+    const bool modifiable = open && !t->readOnly();
+    const bool editing = open && t->isEditing();
+    // Text typed into a cell editor is an edit under way: it can be posted or dropped.
+    const bool pending = editing || (modifiable && grid->editorHasChange());
+    const int pos = open ? t->position() : -1;
+    const int count = open ? t->recordCount() : 0;
+    const bool atStart = !open || pos <= 0;
+    const bool atEnd = !open || pos < 0 || pos >= count - 1;
+    if (command == acDataSetFirst || command == acDataSetPrior)
+        return open && !atStart;
+    if (command == acDataSetNext || command == acDataSetLast)
+        return open && !atEnd;
+    if (command == acDataSetInsert || command == acDataSetRefresh)
+        return modifiable;
+    if (command == acDataSetDelete)
+        return modifiable && (count > 0 || t->state() == TableState::Insert);
+    if (command == acDataSetEdit)
+        return modifiable && !editing;
+    if (command == acDataSetPost || command == acDataSetCancel)
+        return modifiable && pending;
+    return false;
+}
+
+bool TfmStorage::commitEditors()
+{
+    for (grid::DataGrid *g : findChildren<grid::DataGrid *>())
+        if (commandsReach(g) && !g->commitEditor())
+            return false;
+    return true;
 }
 
 void TfmStorage::createActions()
@@ -160,23 +211,28 @@ void TfmStorage::createActions()
     acDataSetFind->setCheckable(true);
     acPrint = addAction(QStringLiteral("Печать"), QString(), {}, 11, QString());
 
-    connect(acDataSetFirst, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.first(); }); });
-    connect(acDataSetPrior, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.prior(); }); });
-    connect(acDataSetNext, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.next(); }); });
-    connect(acDataSetLast, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.last(); }); });
-    connect(acDataSetInsert, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.insert(); }); });
-    // An insert in progress is cancelled; a stored row goes through the before-delete event.
-    connect(acDataSetDelete, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.remove(); }); });
-    connect(acDataSetEdit, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.edit(); }); });
-    connect(acDataSetPost, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.post(); }); });
-    connect(acDataSetCancel, &QAction::triggered, this, [this] { runOnActiveTable([](Table &t) { t.cancel(); }); });
-    connect(acDataSetRefresh, &QAction::triggered, this, [this] {
-        runOnActiveTable([](Table &t) { t.checkBrowseMode(); });
-        if (grid::DataGrid *g = activeGrid())
-            g->viewport()->update();
-    });
+    recordOps_ = {
+        {acDataSetFirst, [](Table &t) { t.first(); }},
+        {acDataSetPrior, [](Table &t) { t.prior(); }},
+        {acDataSetNext, [](Table &t) { t.next(); }},
+        {acDataSetLast, [](Table &t) { t.last(); }},
+        {acDataSetInsert, [](Table &t) { t.insert(); }},
+        {acDataSetEdit, [](Table &t) { t.edit(); }},
+        // An insert in progress is cancelled; a stored row goes through the before-delete event.
+        {acDataSetDelete, [](Table &t) { t.remove(); }},
+        {acDataSetPost, [](Table &t) { t.post(); }},
+        {acDataSetCancel, [](Table &t) { t.cancel(); }},
+        {acDataSetRefresh, [](Table &t) { t.checkBrowseMode(); }},
+    };
+    for (const auto &op : recordOps_) {
+        QAction *a = op.first;
+        connect(a, &QAction::triggered, this, [this, a] { runRecordCommand(a, activeGrid()); });
+    }
     connect(acDataSetFind, &QAction::triggered, this, [this] { acDataSetFindExecute(acDataSetFind); });
-    connect(acPrint, &QAction::triggered, this, [this] { acPrintExecute(acPrint); });
+    connect(acPrint, &QAction::triggered, this, [this] {
+        if (commitEditors())
+            acPrintExecute(acPrint);
+    });
 
     for (QAction *a : {acDataSetFirst, acDataSetPrior, acDataSetNext, acDataSetLast})
         TBToolbar1->QWidget::addAction(a);
@@ -191,10 +247,18 @@ void TfmStorage::createActions()
     updateActions();
 }
 
+bool TfmStorage::commandsReach(const QWidget *grid) const
+{
+    for (const QWidget *w = grid; w; w = w->parentWidget())
+        if (auto *storage = qobject_cast<const TfmStorage *>(w))
+            return storage == this;
+    return false;
+}
+
 grid::DataGrid *TfmStorage::activeGrid() const
 {
     for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
-        if (auto *g = qobject_cast<grid::DataGrid *>(w); g && isAncestorOf(g))
+        if (auto *g = qobject_cast<grid::DataGrid *>(w); g && commandsReach(g))
             return g;
     return lastGrid_ ? lastGrid_.data() : dbgData;
 }
@@ -202,24 +266,8 @@ grid::DataGrid *TfmStorage::activeGrid() const
 void TfmStorage::updateActions()
 {
     grid::DataGrid *g = activeGrid();
-    Table *t = g ? g->table() : nullptr;
-    const bool open = t && t->isActive();
-    const bool modifiable = open && !t->readOnly();
-    const bool editing = open && t->isEditing();
-    const int pos = open ? t->position() : -1;
-    const int count = open ? t->recordCount() : 0;
-    const bool atStart = !open || pos <= 0;
-    const bool atEnd = !open || pos < 0 || pos >= count - 1;
-    acDataSetFirst->setEnabled(open && !atStart);
-    acDataSetPrior->setEnabled(open && !atStart);
-    acDataSetNext->setEnabled(open && !atEnd);
-    acDataSetLast->setEnabled(open && !atEnd);
-    acDataSetInsert->setEnabled(modifiable);
-    acDataSetDelete->setEnabled(modifiable && (count > 0 || t->state() == TableState::Insert));
-    acDataSetEdit->setEnabled(modifiable && !editing);
-    acDataSetPost->setEnabled(modifiable && editing);
-    acDataSetCancel->setEnabled(modifiable && editing);
-    acDataSetRefresh->setEnabled(modifiable);
+    for (const auto &op : recordOps_)
+        op.first->setEnabled(recordCommandEnabled(op.first, g));
     acDataSetFindUpdate(acDataSetFind);
     acPrintUpdate(acPrint);
 }

@@ -93,8 +93,23 @@ public:
     std::vector<QWidget *> windowedControls() const;
 
     // The grid whose table the records commands act on: the focused grid, else the grid that had
-    // the focus last, else dbgData.
+    // the focus last, else dbgData. A grid counts when this is the first record grid window above
+    // it, also across a window's border: a tool window of this window (the serial numbers) has no
+    // record commands of its own and uses these.
     grid::DataGrid *activeGrid() const;
+    bool commandsReach(const QWidget *grid) const;
+    // Runs one of the ten dataset commands (first to refresh) on grid's table. What the cell
+    // editors hold is written into their rows first (cancel drops the grid's own); when a row
+    // refuses it, the reason is shown and the command does not run.
+    void runRecordCommand(QAction *command, grid::DataGrid *grid);
+    // Whether one of the ten dataset commands can act on grid's table now.
+    bool recordCommandEnabled(QAction *command, const grid::DataGrid *grid) const;
+    // The ten dataset commands, in toolbar order.
+    std::vector<QAction *> recordCommands() const;
+    // Writes the open cell editor of every grid the commands reach into its row, before a command
+    // that leaves the rows (saving, printing, closing, another window). False when a row refused
+    // an editor's value: the reason has been shown, the editor keeps it, and the command stops.
+    bool commitEditors();
     // Enables and checks the commands; runs whenever the program becomes idle.
     void updateActions();
 
@@ -107,7 +122,6 @@ private:
     QAction *addAction(const QString &caption, const QString &hint, const QKeySequence &key, int image,
                        const QString &category);
     void createActions();
-    void runOnActiveTable(const std::function<void(memtable::Table &)> &work);
     void collectControls(QWidget *w, std::vector<QWidget *> &out) const;
     void rebuildReportSource();
 
@@ -118,6 +132,7 @@ private:
     std::vector<std::pair<QString, memtable::Table *>> reportTables_;
     std::unique_ptr<report::TableDataSource> reportSource_;
     std::vector<QAction *> actions_;
+    std::vector<std::pair<QAction *, std::function<void(memtable::Table &)>>> recordOps_;
     QPointer<grid::DataGrid> lastGrid_;
 };
 

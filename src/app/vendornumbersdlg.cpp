@@ -7,6 +7,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -14,7 +15,6 @@
 namespace tabulon {
 
 using memtable::Table;
-using memtable::TableState;
 
 const QRect &TdlgVendorNumbers::designBounds()
 {
@@ -23,7 +23,7 @@ const QRect &TdlgVendorNumbers::designBounds()
 }
 
 TdlgVendorNumbers::TdlgVendorNumbers(TfmStorage &owner, Table &vendorNumbers, Desktop &desktop)
-    : QWidget(&owner, Qt::Tool | Qt::WindowStaysOnTopHint), table_(vendorNumbers), desktop_(desktop)
+    : QWidget(&owner, Qt::Tool | Qt::WindowStaysOnTopHint), owner_(owner), table_(vendorNumbers), desktop_(desktop)
 {
     setObjectName(QStringLiteral("dlgVendorNumbers"));
     setWindowTitle(QStringLiteral("Заводские номера"));
@@ -39,35 +39,31 @@ TdlgVendorNumbers::TdlgVendorNumbers(TfmStorage &owner, Table &vendorNumbers, De
     TBToolbar1->setFixedHeight(26);
     layout->addWidget(TBToolbar1);
 
-    // The main window's record commands, run on this window's grid: its shortcuts belong to the
-    // main window, so the buttons here stand for them with the same caption, hint and image.
-    auto add = [&](QAction *action, std::function<void(Table &)> run) {
+    // The main window's record commands, run on this window's grid whichever grid has the focus:
+    // the buttons stand for them with the same caption, hint and image. Their shortcuts are the
+    // main window's too, and reach this window while it is the active one; they act on the focused
+    // grid, this window's when the focus is here.
+    const std::vector<QAction *> commands = owner.recordCommands();
+    for (size_t i = 0; i < commands.size(); ++i) {
+        QAction *action = commands[i];
         auto *shown = new QAction(action->icon(), action->text(), this);
         shown->setToolTip(action->toolTip());
         shown->setObjectName(action->objectName());
         TBToolbar1->addAction(shown);
-        buttons_.push_back(Button{shown, action, run});
-        connect(shown, &QAction::triggered, this, [this, run] {
-            runGuarded(desktop_, [&] { run(table_); });
+        if (i == 3 || i == 6)
+            TBToolbar1->addSeparator();
+        buttons_.push_back(Button{shown, action});
+        connect(shown, &QAction::triggered, this, [this, action] {
+            owner_.runRecordCommand(action, DBGridEh1);
             updateButtons();
         });
-    };
-    add(owner.acDataSetFirst, [](Table &t) { t.first(); });
-    add(owner.acDataSetPrior, [](Table &t) { t.prior(); });
-    add(owner.acDataSetNext, [](Table &t) { t.next(); });
-    add(owner.acDataSetLast, [](Table &t) { t.last(); });
-    TBToolbar1->addSeparator();
-    add(owner.acDataSetInsert, [](Table &t) { t.insert(); });
-    add(owner.acDataSetEdit, [](Table &t) { t.edit(); });
-    add(owner.acDataSetDelete, [](Table &t) { t.remove(); });
-    TBToolbar1->addSeparator();
-    add(owner.acDataSetPost, [](Table &t) { t.post(); });
-    add(owner.acDataSetCancel, [](Table &t) { t.cancel(); });
-    add(owner.acDataSetRefresh, [](Table &t) { t.checkBrowseMode(); });
+        QWidget::addAction(action);
+    }
 
     DBGridEh1 = new grid::DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    grid::DataGridOptions o; // the grid's defaults: its own delete question, find dialog
+    // The grid's defaults: its own delete question, the find dialog, no filter row.
+    grid::DataGridOptions o;
     o.highlightRequired = true;
     DBGridEh1->setOptions(o);
     DBGridEh1->setErrorHandler([this](const std::function<void()> &work) { return runGuarded(desktop_, work); });
@@ -99,20 +95,17 @@ bool TdlgVendorNumbers::DBGridEh1KeyDown(QKeyEvent *e)
 
 void TdlgVendorNumbers::updateButtons()
 {
-    Table &t = table_;
-    const bool open = t.isActive();
-    const bool modifiable = open && !t.readOnly();
-    const bool editing = open && t.isEditing();
-    const int pos = open ? t.position() : -1;
-    const int count = open ? t.recordCount() : 0;
-    const bool atStart = !open || pos <= 0;
-    const bool atEnd = !open || pos < 0 || pos >= count - 1;
-    const bool enabled[] = {open && !atStart, open && !atStart, open && !atEnd, open && !atEnd,
-                            modifiable, modifiable && !editing,
-                            modifiable && (count > 0 || t.state() == TableState::Insert),
-                            modifiable && editing, modifiable && editing, modifiable};
-    for (size_t i = 0; i < buttons_.size(); ++i)
-        buttons_[i].shown->setEnabled(enabled[i]);
+    for (const Button &b : buttons_)
+        b.shown->setEnabled(owner_.recordCommandEnabled(b.action, DBGridEh1));
+}
+
+void TdlgVendorNumbers::closeEvent(QCloseEvent *e)
+{
+    if (!DBGridEh1->commitEditor()) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
 }
 
 } // namespace tabulon

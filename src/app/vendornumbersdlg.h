@@ -3,7 +3,6 @@
 // small tool window that stays above the main window without blocking it. A fresh window is made
 // for each opening; closing it frees it.
 #include <QWidget>
-#include <functional>
 #include <vector>
 
 class QAction;
@@ -39,14 +38,19 @@ public:
     // Enables the toolbar's buttons from the serial numbers' state.
     void updateButtons();
 
+protected:
+    // What the grid's cell editor holds goes into the row first; a value the row refuses keeps
+    // the window open.
+    void closeEvent(QCloseEvent *e) override;
+
 private:
     struct Button
     {
         QAction *shown;  // the button in this window
         QAction *action; // the main window's record command it stands for
-        std::function<void(memtable::Table &)> run;
     };
     std::vector<Button> buttons_;
+    TfmStorage &owner_;
     memtable::Table &table_;
     Desktop &desktop_;
 };

@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHideEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 
 namespace grid {
@@ -60,7 +62,8 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     connect(header_, &GridHeader::titleClicked, this, &DataGrid::clickTitle);
     connect(header_, &GridHeader::filterEdited, this, &DataGrid::filterEdited);
     connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (size > 0 && logical < int(model_->columns().size()))
+        // Only a width the user gives is the column's own; a default one follows the field.
+        if (!applyingWidths_ && size > 0 && logical < int(model_->columns().size()))
             model_->column(logical).width = size;
         footer_->update();
     });
@@ -72,8 +75,24 @@ DataGrid::~DataGrid() = default;
 
 void DataGrid::setTable(Table *table)
 {
+    if (Table *old = model_->table())
+        disconnect(old, &Table::stateChanged, this, &DataGrid::tableStateChanged);
+    discardEditor();
     model_->setTable(table);
+    tableWasEditing_ = table && table->isActive() && table->isEditing();
+    if (table)
+        connect(table, &Table::stateChanged, this, &DataGrid::tableStateChanged);
     syncViewToTable();
+}
+
+void DataGrid::tableStateChanged()
+{
+    Table *t = table();
+    const bool editing = t && t->isActive() && t->isEditing();
+    // A row posted or cancelled from elsewhere leaves no editor standing over it.
+    if (tableWasEditing_ && !editing)
+        discardEditor();
+    tableWasEditing_ = editing;
 }
 
 Table *DataGrid::table() const { return model_->table(); }
@@ -122,14 +141,29 @@ int DataGrid::defaultWidth(int col) const
 
 void DataGrid::columnsApplied()
 {
+    applyingWidths_ = true;
     for (int i = 0; i < int(columns().size()); ++i) {
         const GridColumn &c = columns()[size_t(i)];
         header_->resizeSection(i, c.width > 0 ? c.width : defaultWidth(i));
         header_->setSectionHidden(i, !c.visible);
     }
+    applyingWidths_ = false;
     header_->columnsReset();
     updateGeometries();
     syncViewToTable();
+}
+
+void DataGrid::fitColumnToContents(int col, int maxWidth)
+{
+    if (col < 0 || col >= int(columns().size()))
+        return;
+    const QFontMetrics fm(font());
+    int text = fm.horizontalAdvance(splitTitle(columns()[size_t(col)].title).lower) + 12;
+    for (int r = 0, n = model_->rowCount(); r < n; ++r)
+        text = std::max(text, fm.horizontalAdvance(model_->displayText(r, col)) + 12);
+    const int width = std::min(std::max(text, columnWidth(col)), maxWidth);
+    model_->column(col).width = width;
+    header_->resizeSection(col, width);
 }
 
 void DataGrid::setRowHeight(int h)
@@ -169,6 +203,15 @@ void DataGrid::syncViewToTable()
 
 void DataGrid::viewCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    if (keepEditor_ && !syncing_ && previous.isValid() && current.row() != previous.row()) {
+        // The row refused the editor's value: the cursor stays with the editor and its text.
+        syncing_ = true;
+        selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
+        syncing_ = false;
+        if (QWidget *editor = openEditor())
+            editor->setFocus();
+        return;
+    }
     if (current.isValid()) {
         if (current.column() != lastColumn_)
             searchText_.clear();
@@ -358,9 +401,81 @@ bool DataGrid::handleSearchKey(QKeyEvent *e)
 
 void DataGrid::openFindDialog()
 {
-    auto *dlg = new FindDialog(this);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->show();
+    if (!findDialog_) {
+        findDialog_ = new FindDialog(this);
+        findDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    // It takes the keyboard at once, so that its Esc closes it and nothing under it.
+    findDialog_->show();
+    findDialog_->raise();
+    findDialog_->activateWindow();
+    findDialog_->textEdit()->setFocus();
+}
+
+void DataGrid::hideEvent(QHideEvent *e)
+{
+    QTableView::hideEvent(e);
+    // A find dialog never outlives the grid's window on screen.
+    if (findDialog_ && !e->spontaneous())
+        findDialog_->close();
+}
+
+// ------------------------------------------------------------------ cell editor
+
+QWidget *DataGrid::openEditor() const
+{
+    if (state() != QAbstractItemView::EditingState)
+        return nullptr;
+    return indexWidget(currentIndex());
+}
+
+bool DataGrid::editorHasChange() const
+{
+    QWidget *editor = openEditor();
+    return editor && delegate_->hasChange(editor, currentIndex());
+}
+
+bool DataGrid::commitEditor()
+{
+    QWidget *editor = openEditor();
+    if (!editor)
+        return true;
+    commitData(editor);
+    if (keepEditor_) {
+        editor->setFocus();
+        return false;
+    }
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void DataGrid::discardEditor()
+{
+    keepEditor_ = false;
+    if (QWidget *editor = openEditor())
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+void DataGrid::commitData(QWidget *editor)
+{
+    if (committing_)
+        return;
+    committing_ = true;
+    delegate_->resetWriteFailure();
+    QTableView::commitData(editor);
+    keepEditor_ = delegate_->writeFailed();
+    committing_ = false;
+}
+
+void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (keepEditor_ && hint != QAbstractItemDelegate::RevertModelCache) {
+        if (editor && isActiveWindow())
+            editor->setFocus();
+        return;
+    }
+    keepEditor_ = false;
+    QTableView::closeEditor(editor, hint);
 }
 
 // ------------------------------------------------------------------ keys and mouse
@@ -412,7 +527,8 @@ void DataGrid::keyPressEvent(QKeyEvent *e)
         default:
             break;
         }
-        if (options_.incrementalSearch && handleSearchKey(e))
+        // Typing searches only among stored rows; in a row being inserted or edited it edits.
+        if (options_.incrementalSearch && t->state() == TableState::Browse && handleSearchKey(e))
             return;
     }
     searchText_.clear();
@@ -527,12 +643,14 @@ bool DataGrid::restoreLayout(const QByteArray &bytes, LayoutParts parts)
     const std::vector<int> order = applyLayout(model_->mutableColumns(), visualOrder(), rowHeight, *layout, parts);
     for (int v = 0; v < int(order.size()); ++v)
         header_->moveSection(header_->visualIndex(order[size_t(v)]), v);
+    applyingWidths_ = true;
     for (int i = 0; i < int(columns().size()); ++i) {
         const GridColumn &c = columns()[size_t(i)];
         header_->setSectionHidden(i, !c.visible);
         if (c.visible)
             header_->resizeSection(i, c.width > 0 ? c.width : defaultWidth(i));
     }
+    applyingWidths_ = false;
     setRowHeight(rowHeight);
     model_->columnsChanged();
     header_->placeFilterEditors();

@@ -3,10 +3,12 @@
 // the table follows the grid; editing a cell puts the row into edit, leaving the row posts it,
 // Esc cancels. Titles may take two levels, a filter row and a footer row; a title click marks
 // columns for sorting, which the table then does.
+#include "finddialog.h"
 #include "gridcolumn.h"
 #include "gridlayout.h"
 #include "gridmodel.h"
 
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 
@@ -73,6 +75,10 @@ public:
     // Sorts the table by the marked columns.
     void applySorting();
 
+    // Widens a column to show its title and the longest text of the rows shown whole, within
+    // maxWidth; for a table of a few hundred rows (a catalogue), not a schedule.
+    void fitColumnToContents(int col, int maxWidth);
+
     // ---- Rows
     int rowHeight() const { return rowHeight_; }
     void setRowHeight(int h);
@@ -80,7 +86,21 @@ public:
     // Moves to the first row, from the current one on, whose text in column col starts with text.
     bool incrementalSearch(int col, const QString &text);
     const QString &searchText() const { return searchText_; }
+    // Opens the find dialog, or brings back the one already open. It closes with the grid's window.
     void openFindDialog();
+    FindDialog *findDialog() const { return findDialog_; }
+
+    // ---- Cell editor
+    // The editor open in the current cell, or nullptr.
+    QWidget *openEditor() const;
+    // Whether the open editor holds a value the cell does not have yet.
+    bool editorHasChange() const;
+    // Writes what the open cell editor holds into the row and closes the editor, the focus going
+    // back to the grid. When the row cannot take the value the reason has been shown, the editor
+    // stays open with the text, and the result is false. True when no editor is open.
+    bool commitEditor();
+    // Closes the open cell editor without writing it.
+    void discardEditor();
 
     // ---- Layout
     std::vector<int> visualOrder() const;
@@ -100,6 +120,10 @@ protected:
     void updateGeometries() override;
     void resizeEvent(QResizeEvent *e) override;
     void scrollContentsBy(int dx, int dy) override;
+    void hideEvent(QHideEvent *e) override;
+    // An editor whose value the row refused stays open instead of closing.
+    void commitData(QWidget *editor) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void modelReset();
@@ -110,6 +134,7 @@ private:
     void filterEdited(int col, const QString &text);
     bool handleSearchKey(QKeyEvent *e);
     void placeFooter();
+    void tableStateChanged();
 
     GridModel *model_;
     GridHeader *header_;
@@ -123,6 +148,11 @@ private:
     int lastColumn_ = 0;
     QString searchText_;
     int searchColumn_ = -1;
+    bool applyingWidths_ = false; // the grid, not the user, sizes the columns
+    bool committing_ = false;
+    bool keepEditor_ = false;     // the last commit was refused: the editor stays
+    bool tableWasEditing_ = false;
+    QPointer<FindDialog> findDialog_;
 };
 
 } // namespace grid

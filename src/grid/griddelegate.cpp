@@ -1,5 +1,6 @@
 #include "griddelegate.h"
 
+#include "dropdown.h"
 #include "gridmodel.h"
 #include "memtable/table.h"
 
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -53,6 +55,23 @@ public:
 
 } // namespace
 
+void GridDelegate::keepListSize(DropDownBox *box, int col) const
+{
+    const GridColumn &c = model_->columns()[size_t(col)];
+    box->setMaxVisibleItems(std::max(1, c.dropDownRows));
+    box->setMinimumListWidth(c.dropDownWidth);
+    // A size the user gives the list is the column's from then on (and saved with its layout).
+    QPointer<GridModel> model = model_;
+    box->onListResized = [model, box, col](QSize size) {
+        if (!model || col >= int(model->columns().size()))
+            return;
+        GridColumn &column = model->column(col);
+        column.dropDownWidth = size.width();
+        const int row = std::max(1, box->view()->sizeHintForRow(0));
+        column.dropDownRows = std::max(1, box->view()->viewport()->height() / row);
+    };
+}
+
 GridDelegate::GridDelegate(GridModel *model, QAbstractItemView *view)
     : QStyledItemDelegate(view), model_(model), view_(view)
 {
@@ -72,7 +91,7 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     Field *target = model_->editField(col);
     switch (editorKind(*model_, col)) {
     case EditorKind::LookupDropDown: {
-        auto *box = new QComboBox(parent);
+        auto *box = new DropDownBox(parent);
         box->setFrame(false);
         if (c.dropDownSpecRow)
             box->addItem(QString(), QVariant());
@@ -82,9 +101,7 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
             for (int pos = 0, n = lt->recordCount(); key && result && pos < n; ++pos)
                 box->addItem(GridModel::formatValue(lt->valueAt(pos, *result)), lt->valueAt(pos, *key));
         }
-        box->setMaxVisibleItems(std::max(1, c.dropDownRows));
-        if (c.dropDownWidth > 0)
-            box->view()->setMinimumWidth(c.dropDownWidth);
+        keepListSize(box, col);
         connect(box, &QComboBox::activated, this, [this, box] {
             auto *self = const_cast<GridDelegate *>(this);
             Q_EMIT self->commitData(box);
@@ -93,12 +110,12 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         return box;
     }
     case EditorKind::PickList: {
-        auto *box = new QComboBox(parent);
+        auto *box = new DropDownBox(parent);
         box->setEditable(true);
         box->setFrame(false);
         box->setInsertPolicy(QComboBox::NoInsert);
         box->addItems(c.pickList);
-        box->setMaxVisibleItems(std::max(1, c.dropDownRows));
+        keepListSize(box, col);
         return box;
     }
     case EditorKind::Spin: {
@@ -137,6 +154,8 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
     } else if (auto *box = qobject_cast<QComboBox *>(editor)) {
         if (box->isEditable()) {
             box->setEditText(GridModel::formatValue(v));
+            // Typing replaces the value, as in a text cell.
+            box->lineEdit()->selectAll();
         } else {
             const int i = box->findData(v);
             box->setCurrentIndex(v.isNull() ? (box->findData(QVariant()) >= 0 ? 0 : -1) : i);
@@ -150,27 +169,66 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 
 void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
+    // Writing puts the row into edit first, which refreshes the open editors from the row: what
+    // was typed is taken now and given back to the editor when the row refuses it.
+    QString typed;
+    int chosen = -1;
+    if (auto *spin = qobject_cast<QSpinBox *>(editor))
+        chosen = spin->value();
+    else if (auto *box = qobject_cast<QComboBox *>(editor))
+        box->isEditable() ? void(typed = box->currentText()) : void(chosen = box->currentIndex());
+    else if (auto *e = dynamic_cast<EllipsisEditor *>(editor))
+        typed = e->line->text();
+    else if (auto *line = qobject_cast<QLineEdit *>(editor))
+        typed = line->text();
+    writeFailed_ = !write(editor, model, index);
+    if (!writeFailed_)
+        return;
+    if (auto *spin = qobject_cast<QSpinBox *>(editor))
+        spin->setValue(chosen);
+    else if (auto *box = qobject_cast<QComboBox *>(editor))
+        box->isEditable() ? box->setEditText(typed) : box->setCurrentIndex(chosen);
+    else if (auto *e = dynamic_cast<EllipsisEditor *>(editor))
+        e->line->setText(typed);
+    else if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->setText(typed);
+}
+
+std::optional<QVariant> GridDelegate::pendingValue(QWidget *editor, const QModelIndex &index) const
+{
     // An editor closed without a change writes nothing, so looking at a cell never edits a row.
     const QString before = GridModel::formatValue(index.data(Qt::EditRole));
     if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
         if (spin->property("wasNull").toBool() && !spin->property("touched").toBool())
-            return;
+            return std::nullopt;
         if (spin->text() != before)
-            model->setData(index, spin->value(), Qt::EditRole);
+            return spin->value();
     } else if (auto *box = qobject_cast<QComboBox *>(editor)) {
         if (box->isEditable()) {
             if (box->currentText() != before)
-                model->setData(index, box->currentText(), Qt::EditRole);
+                return box->currentText();
         } else if (box->currentIndex() >= 0 && box->currentData() != index.data(Qt::EditRole)) {
-            model->setData(index, box->currentData(), Qt::EditRole);
+            return box->currentData();
         }
     } else if (auto *e = dynamic_cast<EllipsisEditor *>(editor)) {
         if (!e->line->isReadOnly() && e->line->text() != before)
-            model->setData(index, e->line->text(), Qt::EditRole);
+            return e->line->text();
     } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         if (line->text() != before)
-            model->setData(index, line->text(), Qt::EditRole);
+            return line->text();
     }
+    return std::nullopt;
+}
+
+bool GridDelegate::write(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const std::optional<QVariant> v = pendingValue(editor, index);
+    return !v || model->setData(index, *v, Qt::EditRole);
+}
+
+bool GridDelegate::hasChange(QWidget *editor, const QModelIndex &index) const
+{
+    return editor && pendingValue(editor, index).has_value();
 }
 
 void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const

@@ -4,9 +4,11 @@
 #include "gridcolumn.h"
 
 #include <QStyledItemDelegate>
+#include <optional>
 
 namespace grid {
 
+class DropDownBox;
 class GridModel;
 
 // The editor a column gets, Auto resolved.
@@ -29,12 +31,23 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // Whether the editor holds a value other than the cell's, which closing it would write.
+    bool hasChange(QWidget *editor, const QModelIndex &index) const;
+    // Whether the last write of an editor into the row was refused (the reason has been shown).
+    bool writeFailed() const { return writeFailed_; }
+    void resetWriteFailure() const { writeFailed_ = false; }
+
 Q_SIGNALS:
     void editButtonClicked(int col);
 
 private:
+    void keepListSize(DropDownBox *box, int col) const;
+    std::optional<QVariant> pendingValue(QWidget *editor, const QModelIndex &index) const;
+    bool write(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const;
+
     GridModel *model_;
     QAbstractItemView *view_;
+    mutable bool writeFailed_ = false;
 };
 
 } // namespace grid

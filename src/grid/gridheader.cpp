@@ -1,5 +1,6 @@
 #include "gridheader.h"
 
+#include "dropdown.h"
 #include "gridmodel.h"
 #include "memtable/table.h"
 
@@ -15,10 +16,10 @@ namespace {
 
 // A filter cell with the names of a list table; the list is read each time it drops down, so it
 // follows the table's contents.
-class LookupFilterBox : public QComboBox
+class LookupFilterBox : public DropDownBox
 {
 public:
-    LookupFilterBox(const FilterLookup &lookup, QWidget *parent) : QComboBox(parent), lookup_(lookup)
+    LookupFilterBox(const FilterLookup &lookup, QWidget *parent) : DropDownBox(parent), lookup_(lookup)
     {
         setEditable(true);
         setInsertPolicy(QComboBox::NoInsert);
@@ -41,7 +42,7 @@ public:
         }
         setEditText(text);
         blockSignals(false);
-        QComboBox::showPopup();
+        DropDownBox::showPopup();
     }
 
 private:

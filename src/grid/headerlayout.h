@@ -21,7 +21,7 @@ struct HeaderMetrics
     int lineHeight = 18;
     int filterHeight = 20;
     int levels = 1; // 1 or 2
-    bool filterRow = true;
+    bool filterRow = false; // a grid shows it only when its window asks for it
 
     int titleHeight() const { return levels * lineHeight; }
     int height() const { return titleHeight() + (filterRow ? filterHeight : 0); }

@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QDialog>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -161,8 +162,8 @@ TEST_F(MainWindow, ActionsCaptionsHintsShortcutsImages)
         EXPECT_EQ(r.action->toolTip(), QString::fromUtf8(r.tooltip));
         EXPECT_EQ(QKeySequence::listToString(r.action->shortcuts()), QString::fromUtf8(r.keys));
         EXPECT_EQ(!r.action->icon().isNull(), r.image);
+        EXPECT_EQ(r.action->statusTip(), "") << "only the tooltip part of a hint is shown";
     }
-    EXPECT_EQ(w.acEditCut->statusTip(), "Cuts the selection and puts it on the Clipboard");
 }
 
 TEST_F(MainWindow, ScheduleGridColumns)
@@ -518,6 +519,30 @@ TEST_F(MainWindow, DeleteAllFromTheDropDown)
     idle(w);
     EXPECT_FALSE(w.acDataSetDeleteAll->isEnabled());
     desktop.verifyDone();
+}
+
+TEST_F(MainWindow, AHintNeverCoversTheYearAndTheClient)
+{
+    TfmMain &w = openDemo();
+    w.show();
+    const QString year = w.statusText(0), client = w.statusText(1);
+    ASSERT_FALSE(year.isEmpty());
+    auto *panel0 = w.StatusBar->findChild<QLabel *>("StatusPanel0");
+    auto *panel1 = w.StatusBar->findChild<QLabel *>("StatusPanel1");
+    // Hovering a toolbar button, a menu item, or any hint that reaches the window.
+    QWidget *button = w.TBToolbar2->widgetForAction(w.acEditCut);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(button, &enter);
+    w.acEditCut->showStatusText(&w);
+    QStatusTipEvent tip("Cuts the selection and puts it on the Clipboard");
+    QApplication::sendEvent(button, &tip);
+    EXPECT_TRUE(w.StatusBar->currentMessage().isEmpty());
+    EXPECT_TRUE(panel0->isVisible());
+    EXPECT_TRUE(panel1->isVisible());
+    EXPECT_EQ(w.statusText(0), year);
+    EXPECT_EQ(w.statusText(1), client);
+    EXPECT_EQ(button->toolTip(), "Cut") << "the hint is the tooltip";
+    w.hide();
 }
 
 TEST_F(MainWindow, EditCommandsActOnTheFocusedEditor)

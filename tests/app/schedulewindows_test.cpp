@@ -5,14 +5,17 @@
 #include "app/helpcommands.h"
 #include "app/instrumentsform.h"
 #include "app/vendornumbersdlg.h"
+#include "grid/finddialog.h"
 #include "memtable/table.h"
 
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTest>
 #include <QToolBar>
 #include <QUrlQuery>
+#include <QtEndian>
 
 namespace tabulon::test {
 namespace {
@@ -190,6 +193,58 @@ TEST_F(Picker, Design)
     EXPECT_EQ(again.Splitter1->sizes()[0], 150);
 }
 
+TEST_F(Picker, EscInTheFindDialogClosesOnlyTheDialogAndClosingThePickerTakesTheDialogAlong)
+{
+    TfmMain &w = openDemo();
+    bool pickerStayed = false, dialogClosed = false;
+    QPointer<grid::FindDialog> left;
+    whenModal([&] {
+        TfmInstruments *p = w.fmInstruments();
+        QApplication::setActiveWindow(p);
+        p->dbgInstruments->setFocus();
+        QCoreApplication::processEvents();
+        QTest::keyClick(p->dbgInstruments, Qt::Key_F, Qt::ControlModifier);
+        QPointer<grid::FindDialog> dialog = p->dbgInstruments->findDialog();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(dialog && dialog->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialogClosed = !dialog;
+        pickerStayed = p->isVisible();
+        // Found open when the picker closes, it closes with it.
+        QTest::keyClick(p->dbgInstruments, Qt::Key_F, Qt::ControlModifier);
+        left = p->dbgInstruments->findDialog();
+        p->bCancel->click();
+    });
+    w.dbgDataColumns2EditButtonClick();
+    EXPECT_TRUE(dialogClosed);
+    EXPECT_TRUE(pickerStayed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(left) << "no find dialog stays over the main window";
+}
+
+TEST_F(Picker, SavesItsButtonPanelAndShowsTheGroupsReadably)
+{
+    TfmMain &w = openDemo();
+    int groupWidth = 0, longestGroup = 0;
+    whenModal([&] {
+        TfmInstruments *p = w.fmInstruments();
+        groupWidth = p->dbgData->columnWidth(0);
+        for (int r = 0; r < p->dbgData->gridModel()->rowCount(); ++r)
+            longestGroup = std::max(longestGroup,
+                                    p->dbgData->fontMetrics().horizontalAdvance(p->dbgData->gridModel()->displayText(r, 0)));
+        p->bCancel->click();
+    });
+    w.dbgDataColumns2EditButtonClick();
+    const auto panel = registry.readBinary(Registry::formsKey("TfmInstruments"), "Panel1Size", 8);
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->size(), 8);
+    EXPECT_EQ(qFromLittleEndian<qint32>(panel->constData() + 4), 41);
+    // The group names are read whole (up to a width that leaves room for the kinds).
+    ASSERT_GT(longestGroup, 0);
+    EXPECT_GE(groupWidth, std::min(longestGroup, 288));
+}
+
 // ------------------------------------------------------------------ serial numbers
 
 using SerialNumbers = AppTest;
@@ -220,6 +275,7 @@ TEST_F(SerialNumbers, AToolWindowThatFollowsTheScheduleRow)
         if (c.visible)
             fields << c.fieldName;
     EXPECT_EQ(fields, QStringList({"vendor_number", "notes"}));
+    EXPECT_FALSE(d->DBGridEh1->filterRowVisible()) << "the grid's defaults: no filter row";
 
     // The rows shown are those of the current schedule row, at every move.
     for (int pos : {0, 1, 7}) {

@@ -72,6 +72,7 @@ struct GridFixture : ::testing::Test, ApplicationFirst
             return false;
         });
         grid.setTable(&items);
+        grid.setFilterRowVisible(true); // as the record windows show it
         grid.resize(900, 300);
         grid.show();
     }
