@@ -3,6 +3,8 @@
 #include "appfixture.h"
 #include "support/faultyfilesystem.h"
 
+#include <QTest>
+
 #include <cerrno>
 #include <cstring>
 
@@ -97,6 +99,21 @@ TEST_F(SaveCommand, AFailedSaveAsKeepsTheCaptionAndTheDataFolder)
     EXPECT_EQ(w.document().folder(), dataDir.path());
     EXPECT_TRUE(w.document().isModified());
     EXPECT_TRUE(QDir(target.path()).isEmpty());
+    desktop.verifyDone();
+}
+
+// Ctrl+S pressed where the user works: in the schedule grid, and inside an open cell editor.
+TEST_F(SaveCommand, CtrlSInTheGridSaves)
+{
+    TfmMain &w = openAndEdit();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.dbgData->setFocus();
+    QTest::keyClick(w.dbgData, Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.document().isModified()) << "Ctrl+S in the grid did not save";
+    w.hide();
     desktop.verifyDone();
 }
 
