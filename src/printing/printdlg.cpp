@@ -340,7 +340,7 @@ void TdlgPrint::showEvent(QShowEvent *e)
 void TdlgPrint::FormShow()
 {
     if (ReportsFolder.isEmpty() || !QFileInfo(ReportsFolder).isDir())
-        ReportsFolder = QCoreApplication::applicationDirPath();
+        ReportsFolder = ReportFolder::resolve(reportPlaces_);
     const QString remembered = selectedText();
     const bool had = selectedIndex() >= 0;
     FillReportsList(lbReportsList, ReportsFolder);

@@ -4,6 +4,7 @@
 // previews or exports it; "Активный список" prints, previews or exports the owner's grid on
 // screen. The dialog also manages the report folder: list, add, design, change folder, delete.
 // It frees itself when closed; nothing of it is stored.
+#include "reportfolder.h"
 #include "standartdlg.h"
 
 #include <QPointer>
@@ -71,6 +72,8 @@ public:
 
     // ---- State
     QString ReportsFolder;
+    // Where the report folder is looked for when the dialog opens (tests put other places here).
+    ReportPlaces reportPlaces_ = ReportFolder::standard();
     MruList mruReports;
 
     // ---- Operations

@@ -228,6 +228,33 @@ TEST_F(PrintDialog, AMissingFolderStartsAtTheProgramsFolder)
     EXPECT_EQ(d->ReportsFolder, QCoreApplication::applicationDirPath());
 }
 
+// An installed program: the dialog lists the user's own folder, seeded with the shipped samples,
+// and a template saved there is listed at the next opening.
+TEST_F(PrintDialog, AnInstalledProgramListsTheUsersOwnFolder)
+{
+    TestFolder places;
+    QDir(places.path()).mkpath("share/tabulon/reports");
+    QFile::copy(sampleTemplate("График поверки СИ.frf"), places.filePath("share/tabulon/reports/График поверки СИ.frf"));
+    const ReportPlaces where{places.filePath("bin"), places.filePath("share/tabulon/reports"),
+                             places.filePath("home/Tabulon/Отчеты")};
+    auto openHere = [&] {
+        auto *d = new TdlgPrint(*window);
+        dlg = d;
+        d->reportPlaces_ = where;
+        d->show();
+        QCoreApplication::processEvents();
+        return d;
+    };
+    TdlgPrint *d = openHere();
+    EXPECT_EQ(d->ReportsFolder, where.userFolder);
+    EXPECT_EQ(entries(d->lbReportsList), (QStringList{" (Новый)", "График поверки СИ"}));
+    d->reject();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QFile::copy(sampleTemplate("Перечень СИ по графику.frf"), QDir(where.userFolder).filePath("Мой отчёт.frf")));
+    d = openHere();
+    EXPECT_EQ(entries(d->lbReportsList), (QStringList{" (Новый)", "График поверки СИ", "Мой отчёт"}));
+}
+
 TEST_F(PrintDialog, EnablingRulesInBothModes)
 {
     reports.writeBytes("a.frf", "x");
