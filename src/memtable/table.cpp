@@ -130,6 +130,10 @@ void Table::setMaster(Table *master, const QStringList &masterFields, const QStr
 
 Field *Table::findField(QStringView name) const
 {
+    // The rules name their fields exactly, row after row: that match is cheap, letter case is not.
+    for (const auto &f : fields_)
+        if (f->name() == name)
+            return f.get();
     for (const auto &f : fields_)
         if (f->name().compare(name, Qt::CaseInsensitive) == 0)
             return f.get();
