@@ -4,6 +4,7 @@
 #include "helpcommands.h"
 #include "mainform.h"
 #include "qtdesktop.h"
+#include "report/reportfonts.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tabulon"));
     QApplication::setOrganizationName(QStringLiteral("ORVEX"));
     QApplication::setWindowIcon(tabulon::applicationIcon());
+    tabulon::report::registerReportFonts();
     try {
         tabulon::Registry registry;
         tabulon::QtDesktop desktop;
