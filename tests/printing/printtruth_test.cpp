@@ -370,6 +370,46 @@ TEST_F(PrintTruth, TheGridPrintoutFitsThePageWidth)
     expectSameLayout(currentPrinter().pageLayout(), chosenLayout());
 }
 
+// Where LibreOffice is installed, it reads the outputs as a user's office program would: the
+// template's RTF on the template's sheet, the grid's dates as dates, the template's workbook as
+// a spreadsheet holding the schedule.
+TEST_F(PrintTruth, LibreOfficeReadsTheOutputsAsMeant)
+{
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    auto convert = [&](const QString &file, const QString &to) {
+        QProcess p;
+        p.setWorkingDirectory(out.path());
+        p.start(soffice, {"-env:UserInstallation=file://" + out.filePath("profile"), "--headless", "--convert-to", to, file});
+        EXPECT_TRUE(p.waitForFinished(180000));
+    };
+    copyTemplate("График поверки СИ.frf", "g.frf");
+    auto *d = open<TdlgPrintSchedule>();
+    select("g");
+    desktop.expectSaveFile(out.filePath("g.rtf"), 0);
+    d->acExportExecute();
+    desktop.expectSaveFile(out.filePath("t.xls"), 1);
+    d->acExportExecute();
+    useGrid();
+    desktop.expectSaveFile(out.filePath("grid.xls"), 1);
+    d->acExportExecute();
+
+    convert("g.rtf", "pdf");
+    const std::vector<QSizeF> sheets = pdfPageSizes(out.readBytes("g.pdf"));
+    ASSERT_FALSE(sheets.empty());
+    EXPECT_NEAR(sheets.front().width(), 842, 2) << "A4 across, as the template";
+    EXPECT_NEAR(sheets.front().height(), 595, 2);
+
+    convert("t.xls", "csv:Text - txt - csv (StarCalc):44,34,76");
+    EXPECT_TRUE(QString::fromUtf8(out.readBytes("t.csv")).contains("Штангенциркуль"));
+
+    // As flat OpenDocument: a date cell is typed as a date there, a text that looks like one is not.
+    convert("grid.xls", "fods");
+    const QString grid = QString::fromUtf8(out.readBytes("grid.fods"));
+    EXPECT_TRUE(grid.contains(QStringLiteral("office:value-type=\"date\""))) << grid.size();
+}
+
 // The command line prepares the demo's grouped schedule into the engine's own file; under each
 // platform it can run on (its own offscreen one, and a real X server where one can be started)
 // the pages are those the program prepares: the same count, the same texts at the same places.
