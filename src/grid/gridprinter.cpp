@@ -50,6 +50,38 @@ struct Layout
     int rowsPerPage = 1;
 };
 
+QFont cellFontOfPrintout()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSize(8);
+    return f;
+}
+
+// The columns as wide as their texts need: never wider than on screen (a wide column of short
+// names would waste the page), never narrower than the longest word of their title. Screen
+// pixels, as the sheet's widths are.
+GridSheet narrowedToTexts(const GridSheet &sheet)
+{
+    const QFont cell = cellFontOfPrintout();
+    QFont title = cell;
+    title.setBold(true);
+    const QFontMetrics cellMetrics(cell), titleMetrics(title);
+    constexpr int kPadding = 10;
+    constexpr size_t kRowsMeasured = 5000; // enough to know a column; long tables stay quick
+    GridSheet out = sheet;
+    const size_t rows = std::min(sheet.rows.size(), kRowsMeasured);
+    for (size_t c = 0; c < out.columns.size(); ++c) {
+        SheetColumn &col = out.columns[c];
+        int need = 0;
+        for (const QString &word : col.lower.split(u' ', Qt::SkipEmptyParts))
+            need = std::max(need, titleMetrics.horizontalAdvance(word) + kPadding);
+        for (size_t r = 0; r < rows && need < col.width; ++r)
+            need = std::max(need, cellMetrics.horizontalAdvance(GridSheet::text(sheet.rows[r][c])) + kPadding);
+        col.width = std::max(8, std::min(col.width, need));
+    }
+    return out;
+}
+
 // Below this the printout would be too small to read: columns go on to further pages instead.
 constexpr double kSmallestFit = 0.45;
 
@@ -132,14 +164,16 @@ private:
 
 } // namespace
 
-double GridPrinter::fit(QPrinter &printer, const GridSheet &sheet) const
+double GridPrinter::fit(QPrinter &printer, const GridSheet &given) const
 {
+    const GridSheet sheet = narrowedToTexts(given);
     const OrientationForSheet orientation(printer, sheet);
     return fitFactor(printer, sheet);
 }
 
-int GridPrinter::columnStrips(QPrinter &printer, const GridSheet &sheet) const
+int GridPrinter::columnStrips(QPrinter &printer, const GridSheet &given) const
 {
+    const GridSheet sheet = narrowedToTexts(given);
     const OrientationForSheet orientation(printer, sheet);
     QFont cell(QStringLiteral("Arial"));
     cell.setPointSize(8);
@@ -147,8 +181,9 @@ int GridPrinter::columnStrips(QPrinter &printer, const GridSheet &sheet) const
                                     .columnGroups.size()));
 }
 
-int GridPrinter::pageCount(QPrinter &printer, const GridSheet &sheet) const
+int GridPrinter::pageCount(QPrinter &printer, const GridSheet &given) const
 {
+    const GridSheet sheet = narrowedToTexts(given);
     QFont cell(QStringLiteral("Arial"));
     cell.setPointSize(8);
     const Layout l = layOut(printer, sheet, pageHeaderFont, pageFooterFont, cell, fitFactor(printer, sheet));
@@ -156,8 +191,9 @@ int GridPrinter::pageCount(QPrinter &printer, const GridSheet &sheet) const
     return rowPages * std::max<int>(1, int(l.columnGroups.size()));
 }
 
-int GridPrinter::paint(QPainter &painter, QPrinter &printer, const GridSheet &sheet) const
+int GridPrinter::paint(QPainter &painter, QPrinter &printer, const GridSheet &given) const
 {
+    const GridSheet sheet = narrowedToTexts(given);
     QFont cellFont(QStringLiteral("Arial"));
     cellFont.setPointSize(8);
     QFont titleFont = cellFont;
@@ -245,7 +281,7 @@ bool GridPrinter::Print()
     if (!grid_)
         return false;
     QPrinter &p = *printer();
-    const GridSheet sheet = sheetFromGrid(*grid_);
+    const GridSheet sheet = narrowedToTexts(sheetFromGrid(*grid_));
     const OrientationForSheet orientation(p, sheet);
     QPainter painter;
     if (!painter.begin(&p))
@@ -258,7 +294,7 @@ void GridPrinter::Preview(QWidget *parent)
 {
     if (!grid_)
         return;
-    const GridSheet sheet = sheetFromGrid(*grid_);
+    const GridSheet sheet = narrowedToTexts(sheetFromGrid(*grid_));
     const OrientationForSheet orientation(*printer(), sheet);
     QPrintPreviewDialog dialog(printer(), parent);
     dialog.setWindowTitle(QStringLiteral("Предварительный просмотр"));

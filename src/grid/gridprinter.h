@@ -47,6 +47,7 @@ public:
     std::function<void()> printFailed;
 
     // Paints the sheet page by page onto an open painter of printer; returns the page count.
+    // Columns are narrowed to what their texts need, never widened past their screen width.
     int paint(QPainter &painter, QPrinter &printer, const GridSheet &sheet) const;
     // The pages a sheet takes on printer: (column groups, rows per page) as laid out by paint.
     int pageCount(QPrinter &printer, const GridSheet &sheet) const;

@@ -206,7 +206,7 @@ bool DesignerWindow::openReport()
         if (!report_.LoadFromFile(path))
             return false;
     } catch (const ReportError &e) {
-        QMessageBox::critical(this, QStringLiteral("Дизайнер отчётов"), e.text());
+        report_.host().showError(e.text());
         return false;
     }
     model_.reset(report_.reportTemplate());
@@ -220,7 +220,7 @@ bool DesignerWindow::saveTo(const QString &path)
     try {
         report_.SaveToFile(path);
     } catch (const ReportError &e) {
-        QMessageBox::critical(this, QStringLiteral("Дизайнер отчётов"), e.text());
+        report_.host().showError(e.text());
         return false;
     }
     model_.setSaved();
@@ -314,7 +314,7 @@ void DesignerWindow::preview()
     try {
         report_.ShowReport(this);
     } catch (const ReportError &e) {
-        QMessageBox::critical(this, QStringLiteral("Дизайнер отчётов"), e.text());
+        report_.host().showError(e.text());
     }
 }
 
