@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -163,6 +164,8 @@ TEST_F(PrintTruth, PageSetupOffersThePrintersWithTheDefaultPreselected)
 
 TEST_F(PrintTruth, ThePageSetupChoiceReachesTheNextPrintouts)
 {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed: the dialog would choose it and the test would print on paper";
     // The dialog as the main window's command shows it; the user picks A3 across, 10 mm left.
     auto *timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, timer, [timer] {
