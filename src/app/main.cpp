@@ -5,6 +5,7 @@
 #include "mainform.h"
 #include "qtdesktop.h"
 #include "translations.h"
+#include "report/reportfonts.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     // Russian only: Qt's dialogs and buttons, their numbers and paper units, whatever the system's locale.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     const std::unique_ptr<QTranslator> qtRussian = tabulon::installQtTranslations(QCoreApplication::applicationDirPath());
+    tabulon::report::registerReportFonts();
     try {
         tabulon::Registry registry;
         tabulon::QtDesktop desktop;

@@ -3,6 +3,7 @@
 #include "datagrid.h"
 
 #include <QFontMetrics>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -43,25 +44,91 @@ struct Layout
     double scale = 1;            // device units per screen pixel
     QRect body;                  // the page's printable area for the table
     int rowHeight = 0, titleHeight = 0;
+    int lowerTitleHeight = 0; // the columns' own titles, wrapped over as many lines as they need
     bool twoLevel = false;
     std::vector<std::pair<int, int>> columnGroups; // first, last column of each page width
     int rowsPerPage = 1;
 };
 
+QFont cellFontOfPrintout()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSize(8);
+    return f;
+}
+
+// The columns as wide as their texts need: never wider than on screen (a wide column of short
+// names would waste the page), never narrower than the longest word of their title. Screen
+// pixels, as the sheet's widths are.
+GridSheet narrowedToTexts(const GridSheet &sheet)
+{
+    const QFont cell = cellFontOfPrintout();
+    QFont title = cell;
+    title.setBold(true);
+    const QFontMetrics cellMetrics(cell), titleMetrics(title);
+    constexpr int kPadding = 10;
+    constexpr size_t kRowsMeasured = 5000; // enough to know a column; long tables stay quick
+    GridSheet out = sheet;
+    const size_t rows = std::min(sheet.rows.size(), kRowsMeasured);
+    for (size_t c = 0; c < out.columns.size(); ++c) {
+        SheetColumn &col = out.columns[c];
+        int need = 0;
+        for (const QString &word : col.lower.split(u' ', Qt::SkipEmptyParts))
+            need = std::max(need, titleMetrics.horizontalAdvance(word) + kPadding);
+        for (size_t r = 0; r < rows && need < col.width; ++r)
+            need = std::max(need, cellMetrics.horizontalAdvance(GridSheet::text(sheet.rows[r][c])) + kPadding);
+        col.width = std::max(8, std::min(col.width, need));
+    }
+    return out;
+}
+
+// Below this the printout would be too small to read: columns go on to further pages instead.
+constexpr double kSmallestFit = 0.45;
+
+double sheetWidth(const GridSheet &sheet, double scale)
+{
+    double w = 0;
+    for (const SheetColumn &c : sheet.columns)
+        w += std::max(1, int(c.width * scale));
+    return w;
+}
+
+// How much the printout is shrunk so that all its columns fit across the page (1: no need).
+double fitFactor(QPrinter &printer, const GridSheet &sheet)
+{
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const double total = sheetWidth(sheet, printer.resolution() / 96.0);
+    if (total <= page.width() || total <= 0)
+        return 1;
+    return std::max(kSmallestFit, page.width() / total);
+}
+
 Layout layOut(QPrinter &printer, const GridSheet &sheet, const QFont &headerFont, const QFont &footerFont,
-              const QFont &cellFont)
+              const QFont &cellFont, double fit)
 {
     Layout l;
     l.scale = printer.resolution() / 96.0;
+    // Painted under a painter scaled by fit: the page is that much larger in the sheet's units.
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    l.body = QRect(0, 0, page.width(), page.height());
+    l.body = QRect(0, 0, int(page.width() / fit), int(page.height() / fit));
     // Room for the page header and footer lines (empty by default, but their space is kept).
     const int headerLine = QFontMetrics(headerFont, &printer).height();
     const int footerLine = QFontMetrics(footerFont, &printer).height();
     l.body.adjust(0, headerLine, 0, -footerLine);
     l.rowHeight = int(QFontMetrics(cellFont, &printer).height() * 1.3) + 1;
     l.twoLevel = sheet.twoLevel();
-    l.titleHeight = l.rowHeight * (l.twoLevel ? 2 : 1);
+    QFont titleFont = cellFont;
+    titleFont.setBold(true);
+    const QFontMetrics titleMetrics(titleFont, &printer);
+    const int pad = int(2 * l.scale);
+    l.lowerTitleHeight = l.rowHeight;
+    for (const SheetColumn &c : sheet.columns) {
+        const int w = std::max(1, int(c.width * l.scale) - 2 * pad);
+        const int h = titleMetrics.boundingRect(QRect(0, 0, w, 100000), Qt::AlignCenter | Qt::TextWordWrap, c.lower).height();
+        l.lowerTitleHeight = std::max(l.lowerTitleHeight, h + 2 * pad);
+    }
+    l.lowerTitleHeight = std::min(l.lowerTitleHeight, l.body.height() / 4);
+    l.titleHeight = (l.twoLevel ? l.rowHeight : 0) + l.lowerTitleHeight;
     int first = 0, x = 0;
     for (int c = 0; c < int(sheet.columns.size()); ++c) {
         const int w = std::max(1, int(sheet.columns[size_t(c)].width * l.scale));
@@ -78,24 +145,63 @@ Layout layOut(QPrinter &printer, const GridSheet &sheet, const QFont &headerFont
     return l;
 }
 
+// A sheet much wider than an upright page prints across the sheet; the printer's own page is put
+// back afterwards, so that the user's choice stays for other printouts.
+class OrientationForSheet
+{
+public:
+    OrientationForSheet(QPrinter &printer, const GridSheet &sheet) : printer_(printer), kept_(printer.pageLayout())
+    {
+        if (kept_.orientation() == QPageLayout::Portrait && fitFactor(printer, sheet) < 0.8)
+            printer.setPageOrientation(QPageLayout::Landscape);
+    }
+    ~OrientationForSheet() { printer_.setPageLayout(kept_); }
+
+private:
+    QPrinter &printer_;
+    QPageLayout kept_;
+};
+
 } // namespace
 
-int GridPrinter::pageCount(QPrinter &printer, const GridSheet &sheet) const
+double GridPrinter::fit(QPrinter &printer, const GridSheet &given) const
 {
+    const GridSheet sheet = narrowedToTexts(given);
+    const OrientationForSheet orientation(printer, sheet);
+    return fitFactor(printer, sheet);
+}
+
+int GridPrinter::columnStrips(QPrinter &printer, const GridSheet &given) const
+{
+    const GridSheet sheet = narrowedToTexts(given);
+    const OrientationForSheet orientation(printer, sheet);
     QFont cell(QStringLiteral("Arial"));
     cell.setPointSize(8);
-    const Layout l = layOut(printer, sheet, pageHeaderFont, pageFooterFont, cell);
+    return std::max<int>(1, int(layOut(printer, sheet, pageHeaderFont, pageFooterFont, cell, fitFactor(printer, sheet))
+                                    .columnGroups.size()));
+}
+
+int GridPrinter::pageCount(QPrinter &printer, const GridSheet &given) const
+{
+    const GridSheet sheet = narrowedToTexts(given);
+    QFont cell(QStringLiteral("Arial"));
+    cell.setPointSize(8);
+    const Layout l = layOut(printer, sheet, pageHeaderFont, pageFooterFont, cell, fitFactor(printer, sheet));
     const int rowPages = std::max<int>(1, (int(sheet.rows.size()) + l.rowsPerPage - 1) / l.rowsPerPage);
     return rowPages * std::max<int>(1, int(l.columnGroups.size()));
 }
 
-int GridPrinter::paint(QPainter &painter, QPrinter &printer, const GridSheet &sheet) const
+int GridPrinter::paint(QPainter &painter, QPrinter &printer, const GridSheet &given) const
 {
+    const GridSheet sheet = narrowedToTexts(given);
     QFont cellFont(QStringLiteral("Arial"));
     cellFont.setPointSize(8);
     QFont titleFont = cellFont;
     titleFont.setBold(true);
-    const Layout l = layOut(printer, sheet, pageHeaderFont, pageFooterFont, cellFont);
+    const double fit = fitFactor(printer, sheet);
+    const Layout l = layOut(printer, sheet, pageHeaderFont, pageFooterFont, cellFont, fit);
+    painter.save();
+    painter.scale(fit, fit);
     const int rowPages = std::max<int>(1, (int(sheet.rows.size()) + l.rowsPerPage - 1) / l.rowsPerPage);
     const std::vector<SheetBand> bands = sheet.bands();
     QPen pen(Qt::black);
@@ -133,7 +239,7 @@ int GridPrinter::paint(QPainter &painter, QPrinter &printer, const GridSheet &sh
                 const int cx = left[size_t(c - firstCol)], cw = left[size_t(c - firstCol + 1)] - cx;
                 QRect r;
                 if (l.twoLevel && !col.upper.isEmpty())
-                    r = QRect(cx, y + l.rowHeight, cw, l.rowHeight);
+                    r = QRect(cx, y + l.rowHeight, cw, l.lowerTitleHeight);
                 else
                     r = QRect(cx, y, cw, l.titleHeight);
                 painter.drawRect(r);
@@ -166,6 +272,7 @@ int GridPrinter::paint(QPainter &painter, QPrinter &printer, const GridSheet &sh
             }
         }
     }
+    painter.restore();
     return pages;
 }
 
@@ -174,7 +281,8 @@ bool GridPrinter::Print()
     if (!grid_)
         return false;
     QPrinter &p = *printer();
-    const GridSheet sheet = sheetFromGrid(*grid_);
+    const GridSheet sheet = narrowedToTexts(sheetFromGrid(*grid_));
+    const OrientationForSheet orientation(p, sheet);
     QPainter painter;
     if (!painter.begin(&p))
         return false;
@@ -186,11 +294,17 @@ void GridPrinter::Preview(QWidget *parent)
 {
     if (!grid_)
         return;
-    const GridSheet sheet = sheetFromGrid(*grid_);
+    const GridSheet sheet = narrowedToTexts(sheetFromGrid(*grid_));
+    const OrientationForSheet orientation(*printer(), sheet);
     QPrintPreviewDialog dialog(printer(), parent);
     dialog.setWindowTitle(QStringLiteral("Предварительный просмотр"));
     connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) {
-        QPainter painter(p);
+        QPainter painter;
+        if (!painter.begin(p)) {
+            if (printFailed)
+                printFailed();
+            return;
+        }
         paint(painter, *p, sheet);
     });
     dialog.exec();

@@ -1,12 +1,15 @@
 #pragma once
 // The grid printer: prints a data grid as a table, the columns and titles as the grid shows
 // them and every row of its table, at once on a printer or in a preview that can itself print
-// and set up page and printer. Columns wider than the page go on to further pages.
+// and set up page and printer. The table is fitted to the page width: shrunk, and printed
+// across the sheet when it is much wider than an upright page; only columns that even then do
+// not fit go on to further pages. Titles wrap.
 #include "gridsheet.h"
 
 #include <QFont>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -38,13 +41,21 @@ public:
 
     // Prints the grid at once, without a print dialog; false when nothing could be printed.
     bool Print();
-    // Shows the preview window modally; it returns when the window closes.
+    // Shows the preview window modally; it returns when the window closes. A print from the
+    // preview that the printer does not take calls printFailed.
     void Preview(QWidget *parent = nullptr);
+    std::function<void()> printFailed;
 
     // Paints the sheet page by page onto an open painter of printer; returns the page count.
+    // Columns are narrowed to what their texts need, never widened past their screen width.
     int paint(QPainter &painter, QPrinter &printer, const GridSheet &sheet) const;
     // The pages a sheet takes on printer: (column groups, rows per page) as laid out by paint.
     int pageCount(QPrinter &printer, const GridSheet &sheet) const;
+    // How the sheet goes across printer's page: the shrink factor (1: printed at screen size)
+    // and the number of column strips (1: every column on each page). Sheets too wide even for
+    // the smallest readable size go on in strips.
+    double fit(QPrinter &printer, const GridSheet &sheet) const;
+    int columnStrips(QPrinter &printer, const GridSheet &sheet) const;
 
 private:
     QPointer<DataGrid> grid_;

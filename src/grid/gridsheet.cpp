@@ -85,6 +85,9 @@ GridSheet sheetFromModel(const GridModel &model, const std::vector<int> &logical
             } else if (isInteger(v)) {
                 row.emplace_back(v.toLongLong());
                 seenNumber[i] = true;
+            } else if (v.typeId() == QMetaType::QDate) {
+                row.emplace_back(v); // kept a date, so that spreadsheets get date cells
+                seenOther[i] = true;
             } else {
                 row.emplace_back(GridModel::formatValue(v));
                 seenOther[i] = true;

@@ -30,7 +30,7 @@ struct SheetBand
 struct GridSheet
 {
     std::vector<SheetColumn> columns;
-    // Cell values: null, qint64 for integer fields, or the text the grid shows.
+    // Cell values: null, qint64 for integer fields, QDate for dates, or the text the grid shows.
     std::vector<std::vector<QVariant>> rows;
 
     bool twoLevel() const;

@@ -3,6 +3,8 @@
 #include "grid/datagrid.h"
 #include "xlsworkbook.h"
 
+#include <QRegularExpression>
+
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringEncoder>
@@ -92,31 +94,46 @@ constexpr int kPageWidthTwips = 16838;  // A4 landscape
 constexpr int kPageHeightTwips = 11906;
 constexpr int kMarginTwips = 567;       // 10 mm
 
+// Arial at 8 points: about 100 twips a character (bold and Cyrillic capitals included), and the
+// cell's inner padding on both sides. Measured without fonts: the command line has none loaded.
+constexpr int kCharTwips = 100;
+constexpr int kCellPadding = 2 * 57 + 40;
+constexpr int kLongestWanted = 40; // characters a column is widened for before its text wraps
+
 std::vector<int> rtfRightEdges(const GridSheet &sheet)
 {
-    // Screen pixels at 96 dpi are 15 twips; a table wider than the page is narrowed to fit it.
-    std::vector<int> widths;
-    long total = 0;
-    for (const SheetColumn &c : sheet.columns) {
-        // Very wide columns give up room first, so that narrow ones keep their text on one line.
-        widths.push_back(std::clamp(c.width, 40, 200) * 15);
-        total += widths.back();
+    // Each column is at least as wide as its longest word (a word never breaks inside) and at
+    // most as wide as its longest text; room left on the page goes to the columns whose texts
+    // would wrap, in proportion to what they lack.
+    const size_t n = sheet.columns.size();
+    std::vector<long> least(n), wanted(n);
+    auto measure = [](const QString &text, long &word, long &whole) {
+        for (const QString &w : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            word = std::max<long>(word, w.size());
+        whole = std::max<long>(whole, std::min<long>(text.size(), kLongestWanted));
+    };
+    for (size_t c = 0; c < n; ++c) {
+        long word = 2, whole = 2;
+        measure(sheet.columns[c].lower, word, whole);
+        for (const auto &row : sheet.rows)
+            measure(GridSheet::text(row[c]), word, whole);
+        least[c] = word * kCharTwips + kCellPadding;
+        wanted[c] = std::max(least[c], whole * kCharTwips + kCellPadding);
     }
-    const int room = kPageWidthTwips - 2 * kMarginTwips;
-    if (total > room) {
-        // Narrowed to the page; every column keeps at least 1 cm, taken from the wider ones.
-        constexpr int kMin = 567;
-        long narrowNeed = 0, wideTotal = 0;
-        for (int &w : widths) {
-            w = int(long(w) * room / total);
-            if (w < kMin)
-                narrowNeed += kMin - w;
-            else
-                wideTotal += w - kMin;
-        }
-        if (wideTotal > narrowNeed)
-            for (int &w : widths)
-                w = w < kMin ? kMin : w - int(long(w - kMin) * narrowNeed / wideTotal);
+    const long room = kPageWidthTwips - 2 * kMarginTwips;
+    long sumLeast = 0, sumWanted = 0;
+    for (size_t c = 0; c < n; ++c) {
+        sumLeast += least[c];
+        sumWanted += wanted[c];
+    }
+    std::vector<int> widths(n);
+    for (size_t c = 0; c < n; ++c) {
+        if (sumWanted <= room)
+            widths[c] = int(wanted[c] + (room - sumWanted) * wanted[c] / std::max(1L, sumWanted));
+        else if (sumLeast <= room)
+            widths[c] = int(least[c] + (wanted[c] - least[c]) * (room - sumLeast) / std::max(1L, sumWanted - sumLeast));
+        else // even the words do not fit across: narrowed to the page as they are
+            widths[c] = int(least[c] * room / sumLeast);
     }
     std::vector<int> edges;
     long x = 0;
@@ -240,6 +257,8 @@ QByteArray gridToXls(const GridSheet &sheet, const QString &sheetName)
                     continue;
                 if (v.typeId() == QMetaType::LongLong)
                     book.setNumber(r, c, double(v.toLongLong()));
+                else if (v.typeId() == QMetaType::QDate)
+                    book.setDate(r, c, v.toDate());
                 else
                     book.setText(r, c, v.toString());
             }

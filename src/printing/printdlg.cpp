@@ -7,6 +7,7 @@
 #include "gridexport.h"
 #include "printerchoice.h"
 #include "printowner.h"
+#include "reportworkbook.h"
 #include "report/exportfilters.h"
 #include "report/report.h"
 
@@ -34,6 +35,11 @@ namespace tabulon {
 
 const QString TdlgPrint::kNewReport = QStringLiteral(" (Новый)");
 const QString TdlgPrint::kExtension = QStringLiteral("frf");
+
+namespace {
+const QString kGridNotPrinted = QStringLiteral("Список не напечатан: принтер недоступен");
+const QString kReportNotPrinted = QStringLiteral("Отчет не напечатан: принтер недоступен");
+} // namespace
 
 // ------------------------------------------------------------------ recent list
 
@@ -132,7 +138,8 @@ QAction *TdlgPrint::makeAction(const QString &caption, const QString &hint, int 
     return a;
 }
 
-TdlgPrint::TdlgPrint(PrintOwner &owner) : TdlgStandart(owner.printOwnerWindow()), owner_(owner)
+TdlgPrint::TdlgPrint(PrintOwner &owner)
+    : TdlgStandart(owner.printOwnerWindow()), owner_(owner), host_(owner.printDesktop())
 {
     setObjectName(QStringLiteral("dlgPrint"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -206,6 +213,7 @@ TdlgPrint::TdlgPrint(PrintOwner &owner) : TdlgStandart(owner.printOwnerWindow())
     });
 
     pdbgPrint = new grid::GridPrinter(this);
+    pdbgPrint->printFailed = [this] { showApplicationError(owner_.printDesktop(), kGridNotPrinted); };
 
     connect(rbExtReports, &QRadioButton::clicked, this, [this] { rbExtReportsClick(rbExtReports); });
     connect(rgCurrentGrid, &QRadioButton::clicked, this, [this] { rbExtReportsClick(rgCurrentGrid); });
@@ -430,7 +438,7 @@ void TdlgPrint::printGrid()
         return;
     pdbgPrint->setPrinter(&currentPrinter());
     if (!pdbgPrint->Print())
-        showApplicationError(owner_.printDesktop(), QStringLiteral("Список не напечатан: принтер недоступен"));
+        showApplicationError(owner_.printDesktop(), kGridNotPrinted);
 }
 
 void TdlgPrint::previewGrid()
@@ -450,10 +458,14 @@ void TdlgPrint::acAcceptExecute()
     if (selectedIndex() <= 0 || !LoadFile())
         return;
     report::Report &r = owner_.printReport();
+    const ReportHostScope scope(r, host_);
     r.setPrinter(&currentPrinter());
     if (r.PrepareReport()) {
         r.SetTitle(selectedText());
-        r.PrintPreparedReport(QString(), 1, false, report::PrintRange::AllPages);
+        // Beside the owner: OK closes this dialog, and the list should stay to be read.
+        r.showWarnings(owner_.printOwnerWindow());
+        if (!r.PrintPreparedReport(QString(), 1, false, report::PrintRange::AllPages))
+            showApplicationError(owner_.printDesktop(), kReportNotPrinted);
     }
 }
 
@@ -463,6 +475,7 @@ void TdlgPrint::acPreviewExecute()
         if (selectedIndex() <= 0 || !LoadFile())
             return;
         report::Report &r = owner_.printReport();
+        const ReportHostScope scope(r, host_);
         r.setPrinter(&currentPrinter());
         r.ShowReport(this);
     } else if (rgCurrentGrid->isChecked() && rgCurrentGrid->isEnabled()) {
@@ -497,13 +510,17 @@ void TdlgPrint::acExportExecute()
     }
     if (!rbExtReports->isChecked() || selectedIndex() <= 0 || !LoadFile())
         return;
+    // "MS Excel" writes a workbook of the cells the ";" text would hold.
     std::vector<std::unique_ptr<report::ExportFilter>> all = report::ExportFilters::all();
+    all[1] = std::make_unique<ReportWorkbookFilter>();
     report::ExportFilter &f = *all[size_t(filter)];
     f.scaleX = filter == 0 ? 1.3 : 1.0;
     f.scaleY = 1.0;
     f.keepEmptyLines = true;
     report::Report &r = owner_.printReport();
+    const ReportHostScope scope(r, host_);
     r.PrepareReport();
+    r.showWarnings(this);
     r.ExportTo(f, file);
 }
 
@@ -567,7 +584,10 @@ void TdlgPrint::acReportDesignExecute()
         r.Clear();
         r.SetFileName(QStringLiteral("Untitled"));
     }
-    r.DesignReport(this);
+    {
+        const ReportHostScope scope(r, host_);
+        r.DesignReport(this);
+    }
     const QString name = QFileInfo(r.FileName()).completeBaseName();
     if (name != selectedText()) {
         FillReportsList(lbReportsList, ReportsFolder);

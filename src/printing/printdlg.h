@@ -4,6 +4,7 @@
 // previews or exports it; "Активный список" prints, previews or exports the owner's grid on
 // screen. The dialog also manages the report folder: list, add, design, change folder, delete.
 // It frees itself when closed; nothing of it is stored.
+#include "desktopreporthost.h"
 #include "reportfolder.h"
 #include "standartdlg.h"
 
@@ -135,6 +136,7 @@ private:
     void previewGrid();
 
     PrintOwner &owner_;
+    DesktopReportHost host_;
     QPointer<grid::DataGrid> grid_;
     bool closed_ = false;
     bool shown_ = false;

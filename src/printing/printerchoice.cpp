@@ -1,7 +1,9 @@
 #include "printerchoice.h"
 
-#include <QPageSetupDialog>
+#include "pagesetupdlg.h"
+
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <memory>
 
 namespace tabulon {
@@ -26,8 +28,12 @@ bool showPageSetup(QWidget *owner)
 {
     if (dialogHook())
         return dialogHook()(currentPrinter(), owner);
-    QPageSetupDialog dialog(&currentPrinter(), owner);
-    return dialog.exec() == QDialog::Accepted;
+    TdlgPageSetup dialog(pageChoiceOf(currentPrinter()), QPrinterInfo::availablePrinterNames(),
+                         QPrinterInfo::defaultPrinterName(), owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    applyPageChoice(currentPrinter(), dialog.choice());
+    return true;
 }
 
 void setPageSetupDialog(std::function<bool(QPrinter &, QWidget *)> dialog) { dialogHook() = std::move(dialog); }

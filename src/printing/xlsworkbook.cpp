@@ -84,11 +84,11 @@ QByteArray font(bool bold)
     return b.data;
 }
 
-QByteArray xf(quint16 fontIndex, bool style)
+QByteArray xf(quint16 fontIndex, bool style, quint16 format = 0)
 {
     Bytes b;
     b.u16(fontIndex);
-    b.u16(0);                           // General format
+    b.u16(format);                      // 0: General
     b.u16(style ? 0xFFF5 : 0x0001);     // locked; a style, or a cell of style 0
     b.u8(0x20);                         // bottom aligned
     b.u8(0);
@@ -102,6 +102,8 @@ QByteArray xf(quint16 fontIndex, bool style)
 
 constexpr quint16 kCellXf = 15;
 constexpr quint16 kBoldXf = 16;
+constexpr quint16 kDateXf = 17;
+constexpr quint16 kDateFormat = 164; // the first number format of a workbook's own
 
 QString sheetName(QString name, int index)
 {
@@ -154,6 +156,15 @@ void XlsWorkbook::setNumber(int row, int column, double value, bool bold)
     s.columns = std::max(s.columns, column + 1);
 }
 
+double XlsWorkbook::dateSerial(const QDate &date) { return double(QDate(1899, 12, 30).daysTo(date)); }
+
+void XlsWorkbook::setDate(int row, int column, const QDate &date)
+{
+    setNumber(row, column, dateSerial(date));
+    if (auto it = current().cells.find({row, column}); it != current().cells.end())
+        it->second.date = true;
+}
+
 void XlsWorkbook::merge(int firstRow, int lastRow, int firstColumn, int lastColumn)
 {
     if (firstRow < 0 || lastRow >= kMaxRows || firstColumn < 0 || lastColumn >= kMaxColumns
@@ -201,7 +212,7 @@ QByteArray XlsWorkbook::sheetStream(const Sheet &s) const
         Bytes c;
         c.u16(quint16(at.first));
         c.u16(quint16(at.second));
-        c.u16(cell.bold ? kBoldXf : kCellXf);
+        c.u16(cell.date ? kDateXf : cell.bold ? kBoldXf : kCellXf);
         if (const QString *text = std::get_if<QString>(&cell.value)) {
             c.text(*text, true);
             record(out, 0x0204, c.data); // LABEL
@@ -257,10 +268,17 @@ QByteArray XlsWorkbook::workbookStream() const
     for (int i = 0; i < 4; ++i)
         record(globals, 0x0031, font(false));
     record(globals, 0x0031, font(true));
+    {
+        Bytes f;
+        f.u16(kDateFormat);
+        f.text(QStringLiteral("dd.mm.yyyy"), true); // a 16-bit length here
+        record(globals, 0x041E, f.data); // FORMAT
+    }
     for (int i = 0; i < 15; ++i)
         record(globals, 0x00E0, xf(0, true));
     record(globals, 0x00E0, xf(0, false));
     record(globals, 0x00E0, xf(5, false));
+    record(globals, 0x00E0, xf(0, false, kDateFormat));
     {
         Bytes st;
         st.u16(0x8000);

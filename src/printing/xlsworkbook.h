@@ -1,8 +1,9 @@
 #pragma once
 // An Excel 97-2003 workbook (.xls): BIFF8 records in the "Workbook" stream of a compound file.
-// Text cells are stored as UTF-16, numbers as numbers; a sheet holds at most 65,536 rows, so
+// Text cells are stored as UTF-16, numbers as numbers, dates as dates; a sheet holds at most 65,536 rows, so
 // larger tables go on to further sheets.
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <map>
 #include <variant>
@@ -24,6 +25,9 @@ public:
     void setColumnWidth(int column, int characters);
     void setText(int row, int column, const QString &text, bool bold = false);
     void setNumber(int row, int column, double value, bool bold = false);
+    // A date: the day's serial number (days since 30.12.1899) shown as dd.mm.yyyy.
+    void setDate(int row, int column, const QDate &date);
+    static double dateSerial(const QDate &date);
     // Joins a block of cells into one (two-level column titles).
     void merge(int firstRow, int lastRow, int firstColumn, int lastColumn);
 
@@ -37,6 +41,7 @@ private:
     {
         std::variant<QString, double> value;
         bool bold = false;
+        bool date = false;
     };
     struct Range
     {

@@ -3,6 +3,7 @@
 #include "designerscene.h"
 #include "propertypanel.h"
 #include "report.h"
+#include "reporthost.h"
 #include "reporterror.h"
 
 #include <QComboBox>
@@ -158,6 +159,7 @@ DesignerWindow::DesignerWindow(Report &report, QWidget *parent) : QDialog(parent
     bar->addSeparator();
     act(QStringLiteral("Страница..."), QStringLiteral("Формат бумаги, ориентация и поля"), {}, [this] { pageSetup(); });
     act(QStringLiteral("Просмотр"), QStringLiteral("Предварительный просмотр с данными"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] { preview(); });
+    act(QStringLiteral("Проверить"), QStringLiteral("Подготовить отчет с данными и показать замечания"), QKeySequence(Qt::Key_F9), [this] { check(); });
     bar->addSeparator();
     act(QStringLiteral("Закрыть"), QStringLiteral("Закрыть дизайнер"), {}, [this] { close(); });
 
@@ -204,7 +206,7 @@ bool DesignerWindow::openReport()
         if (!report_.LoadFromFile(path))
             return false;
     } catch (const ReportError &e) {
-        QMessageBox::critical(this, QStringLiteral("Дизайнер отчётов"), e.text());
+        report_.host().showError(e.text());
         return false;
     }
     model_.reset(report_.reportTemplate());
@@ -218,7 +220,7 @@ bool DesignerWindow::saveTo(const QString &path)
     try {
         report_.SaveToFile(path);
     } catch (const ReportError &e) {
-        QMessageBox::critical(this, QStringLiteral("Дизайнер отчётов"), e.text());
+        report_.host().showError(e.text());
         return false;
     }
     model_.setSaved();
@@ -312,8 +314,25 @@ void DesignerWindow::preview()
     try {
         report_.ShowReport(this);
     } catch (const ReportError &e) {
-        QMessageBox::critical(this, QStringLiteral("Дизайнер отчётов"), e.text());
+        report_.host().showError(e.text());
     }
+}
+
+QStringList DesignerWindow::check()
+{
+    report_.setReportTemplate(model_.reportTemplate());
+    try {
+        report_.PrepareReport();
+    } catch (const ReportError &e) {
+        report_.host().showError(e.text());
+        return {e.text()};
+    }
+    if (report_.warnings().isEmpty())
+        report_.host().showInformation(QStringLiteral("Дизайнер отчётов"),
+                                       QStringLiteral("Замечаний нет: страниц %1.").arg(report_.prepared().pages.size()));
+    else
+        report_.showWarnings(this);
+    return report_.warnings();
 }
 
 void DesignerWindow::done(int result)

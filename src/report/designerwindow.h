@@ -35,6 +35,8 @@ public:
     void deleteSelected();
     void pageSetup();
     void preview();
+    // Prepares the report with the data and shows its warnings (or that there are none).
+    QStringList check();
 
     // Asks about unsaved changes, then hands the template to the report engine and closes.
     void done(int result) override;

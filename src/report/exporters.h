@@ -57,6 +57,16 @@ public:
     double charWidth = 2.0; // mm per character column at scaleX 1
 };
 
+// The engine's own prepared-report file (preparedfile.h): the preview loads it again later.
+class PreparedExportFilter : public ExportFilter
+{
+public:
+    QString key() const override { return QStringLiteral("frp"); }
+    QString title() const override { return QStringLiteral("Подготовленный отчет"); }
+    QString extension() const override { return QStringLiteral("frp"); }
+    void write(const PreparedReport &report, QIODevice &out) const override;
+};
+
 void writeAll(QIODevice &out, const QByteArray &data); // throws ReportError
 
 } // namespace tabulon::report

@@ -12,6 +12,7 @@ std::vector<std::unique_ptr<ExportFilter>> ExportFilters::all()
     out.push_back(std::make_unique<HtmlExportFilter>());
     out.push_back(std::make_unique<TextExportFilter>());
     out.push_back(std::make_unique<PdfExportFilter>());
+    out.push_back(std::make_unique<PreparedExportFilter>());
     return out;
 }
 

@@ -18,6 +18,8 @@ public:
     void paint(QPainter &painter, const PreparedPage &page, double dotsPerMm);
     // Paints the sheet itself (white, with a thin edge) for on-screen use.
     static void paintSheet(QPainter &painter, const QSizeF &sizeMm, double dotsPerMm);
+    // Forgets the fonts taken from the report's styles, after the report was replaced.
+    void reset() { fonts_.clear(); fontZoom_ = -1; }
 
 private:
     const QFont &font(int style, double zoom);

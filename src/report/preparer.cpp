@@ -166,19 +166,21 @@ double Preparer::bandHeight(const CompiledBand &b, std::vector<QString> &texts, 
     return h;
 }
 
-void Preparer::emitBand(CompiledBand &b, double y, double height, const std::vector<QString> &texts,
-                        const std::vector<double> &heights)
+std::vector<Preparer::LaidItem> Preparer::layBand(CompiledBand &b, double height, const std::vector<QString> &texts,
+                                                  const std::vector<double> &heights)
 {
     const Band &band = *b.band;
     const double x0 = templ_.page.leftMargin;
     const double grow = height - band.height;
+    std::vector<LaidItem> out;
+    out.reserve(b.objects.size());
     for (size_t i = 0; i < b.objects.size(); ++i) {
         const CompiledObject &o = b.objects[i];
         const ReportObject &obj = *o.object;
         PreparedItem item;
         item.kind = obj.kind;
         item.style = o.style;
-        QRectF r = obj.rect.translated(x0, y);
+        QRectF r = obj.rect.translated(x0, 0);
         if (obj.kind == ObjectKind::Text) {
             double h = heights[i];
             // Boxes reaching the band's bottom grow with it, so that table cells stay aligned.
@@ -190,25 +192,106 @@ void Preparer::emitBand(CompiledBand &b, double y, double height, const std::vec
             r.setHeight(obj.rect.height() + grow); // vertical lines down to the bottom
         }
         item.rect = r;
-        if (o.needsTotal)
-            totals_.emplace_back(out_->pages.size() - 1, page_->items.size());
-        page_->items.push_back(std::move(item));
+        out.push_back(LaidItem{std::move(item), o.needsTotal});
     }
+    return out;
+}
+
+void Preparer::place(std::vector<LaidItem> &items, double y)
+{
+    for (LaidItem &l : items) {
+        l.item.rect.translate(0, y);
+        if (l.needsTotal)
+            totals_.emplace_back(out_->pages.size() - 1, page_->items.size());
+        page_->items.push_back(std::move(l.item));
+    }
+}
+
+void Preparer::warn(const QString &text)
+{
+    if (!warnings_.contains(text))
+        warnings_ << text;
 }
 
 void Preparer::printBand(CompiledBand *b, double reserve, bool mayBreak)
 {
-    if (!b)
+    // A band of height 0 is hidden: it prints nothing, however long its texts.
+    if (!b || b->band->height <= kEpsilon)
         return;
     std::vector<QString> texts;
     std::vector<double> heights;
     double h = bandHeight(*b, texts, heights);
-    if (mayBreak && y_ + h + reserve > bodyBottom() + kEpsilon && y_ > bodyTop_ + kEpsilon) {
+    // A band taller than a whole page would not fit on the next one either: it starts here.
+    const bool tallerThanPage = h > bodyBottom() - bodyTop_ + kEpsilon;
+    if (mayBreak && !tallerThanPage && y_ + h + reserve > bodyBottom() + kEpsilon && y_ > bodyTop_ + kEpsilon) {
         newPage();
         h = bandHeight(*b, texts, heights); // page numbers may have changed
     }
-    emitBand(*b, y_, h, texts, heights);
-    y_ += h;
+    std::vector<LaidItem> items = layBand(*b, h, texts, heights);
+    if (!mayBreak || y_ + h <= bodyBottom() + kEpsilon) {
+        place(items, y_);
+        y_ += h;
+        return;
+    }
+    continueBand(*b, std::move(items), h);
+}
+
+void Preparer::continueBand(CompiledBand &b, std::vector<LaidItem> items, double height)
+{
+    // Taller than an empty page: the band goes on over as many pages as it needs. An object that
+    // crosses a page's bottom moves whole to the next page when it fits on one; a line is split;
+    // a text taller than the page is cut there, which is said.
+    const QString name = bandKindTitle(b.band->kind);
+    warn(QStringLiteral("%1: полоса выше страницы (%2 мм при %3 мм), продолжена на следующей странице")
+             .arg(name)
+             .arg(height, 0, 'f', 1)
+             .arg(bodyBottom() - bodyTop_, 0, 'f', 1));
+    double top = 0; // the band's own offset of what is still to place
+    for (;;) {
+        if (bodyBottom() - y_ <= kEpsilon && y_ > bodyTop_ + kEpsilon) { // this page is full
+            newPage();
+            continue;
+        }
+        if (bodyBottom() - y_ <= kEpsilon) { // the repeated headers leave no room: give up here
+            warn(QStringLiteral("%1: на странице нет места для полосы, она не напечатана до конца").arg(name));
+            return;
+        }
+        const double cut = top + (bodyBottom() - y_);
+        std::vector<LaidItem> here, rest;
+        for (LaidItem &l : items) {
+            const QRectF r = l.item.rect;
+            const double t = std::min(r.top(), r.bottom()), bottom = std::max(r.top(), r.bottom());
+            if (bottom <= cut + kEpsilon) {
+                here.push_back(std::move(l));
+            } else if (t >= cut - kEpsilon) {
+                rest.push_back(std::move(l));
+            } else if (l.item.kind == ObjectKind::Line) {
+                LaidItem lower = l;
+                const double dx = r.width() * (cut - r.top()) / r.height();
+                l.item.rect.setBottomRight(QPointF(r.left() + dx, cut));
+                lower.item.rect.setTopLeft(QPointF(r.left() + dx, cut));
+                here.push_back(std::move(l));
+                rest.push_back(std::move(lower));
+            } else if (t > top + kEpsilon && bottom - t <= bodyBottom() - bodyTop_ + kEpsilon) {
+                rest.push_back(std::move(l));
+            } else {
+                warn(QStringLiteral("%1: текст выше страницы обрезан: «%2»").arg(name, l.item.text.left(40)));
+                l.item.rect.setBottom(cut);
+                here.push_back(std::move(l));
+            }
+        }
+        place(here, y_ - top);
+        if (rest.empty()) {
+            y_ = std::min(bodyBottom(), y_ - top + height);
+            return;
+        }
+        double next = cut;
+        for (const LaidItem &l : rest)
+            next = std::min(next, std::min(l.item.rect.top(), l.item.rect.bottom()));
+        top = next;
+        newPage();
+        items = std::move(rest);
+    }
 }
 
 double Preparer::bodyBottom() const

@@ -7,7 +7,8 @@
 // page header and ends with the page footer at its bottom; a band that does not fit moves to a
 // new page, and headers marked to repeat are printed again under the page header there. A list
 // header and its first row are kept together. A list with no rows prints neither header nor
-// footer. The data sets' cursors are where they were once preparing ends.
+// footer. A band of height 0 is hidden. A band taller than a page goes on over the next pages
+// and is named in the warnings. The data sets' cursors are where they were once preparing ends.
 #include "dataset.h"
 #include "expression.h"
 #include "prepared.h"
@@ -24,7 +25,8 @@ class Preparer
 public:
     Preparer(const ReportTemplate &templ, ReportDataSource *source, QDate today);
     ~Preparer();
-    // Builds the pages into out (cleared first). Warnings name unknown data sets and fields.
+    // Builds the pages into out (cleared first). Warnings name unknown data sets and fields and
+    // bands that did not fit on a page.
     void run(PreparedReport &out);
     const QStringList &warnings() const { return warnings_; }
 
@@ -66,8 +68,17 @@ private:
     double nominalHeight(const CompiledBand *b) const;
     int levelIndexFor(const CompiledBand &b) const;
     void printBand(CompiledBand *b, double reserve = 0, bool mayBreak = true);
-    void emitBand(CompiledBand &b, double y, double height, const std::vector<QString> &texts,
-                  const std::vector<double> &heights);
+    struct LaidItem
+    {
+        PreparedItem item;
+        bool needsTotal = false;
+    };
+    // The band's items with the band's top at 0.
+    std::vector<LaidItem> layBand(CompiledBand &b, double height, const std::vector<QString> &texts,
+                                  const std::vector<double> &heights);
+    void place(std::vector<LaidItem> &items, double y);
+    void continueBand(CompiledBand &b, std::vector<LaidItem> items, double height);
+    void warn(const QString &text);
     void runLevel(size_t i);
     void startPage();
     void endPage();

@@ -1,8 +1,14 @@
 #include "previewwindow.h"
 
+#include "exportfilters.h"
+#include "preparedfile.h"
 #include "report.h"
+#include "reporterror.h"
+#include "reporthost.h"
 
 #include <QComboBox>
+#include <algorithm>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,6 +51,12 @@ void PageView::setPage(int page)
     mark_ = QRectF();
     resize(sizeHint());
     update();
+}
+
+void PageView::reload()
+{
+    painter_.reset();
+    setPage(0);
 }
 
 void PageView::setZoom(double zoom)
@@ -90,6 +102,9 @@ PreviewWindow::PreviewWindow(Report &report, QWidget *parent) : QDialog(parent),
     zoomBox_->setToolTip(QStringLiteral("Масштаб"));
     bar->addWidget(zoomBox_);
     bar->addSeparator();
+    bar->addAction(QStringLiteral("Открыть..."), this, &PreviewWindow::load)->setToolTip(QStringLiteral("Открыть подготовленный отчет (Ctrl+O)"));
+    bar->addAction(QStringLiteral("Сохранить..."), this, &PreviewWindow::save)->setToolTip(QStringLiteral("Сохранить отчет или экспортировать его (Ctrl+S)"));
+    bar->addSeparator();
     bar->addAction(QStringLiteral("«"), this, [this] { showPage(0); })->setToolTip(QStringLiteral("Первая страница"));
     bar->addAction(QStringLiteral("‹"), this, [this] { showPage(currentPage() - 1); })->setToolTip(QStringLiteral("Предыдущая страница"));
     pageBox_ = new QSpinBox(bar);
@@ -108,8 +123,9 @@ PreviewWindow::PreviewWindow(Report &report, QWidget *parent) : QDialog(parent),
     bar->addWidget(findEdit_);
     bar->addAction(QStringLiteral("Найти далее"), this, [this] { findNext(findEdit_->text()); });
     bar->addSeparator();
-    bar->addAction(QStringLiteral("Печать..."), this, &PreviewWindow::print);
-    bar->addAction(QStringLiteral("Закрыть"), this, &QDialog::accept);
+    bar->addAction(QStringLiteral("Печать..."), this, &PreviewWindow::print)->setToolTip(QStringLiteral("Печать (Ctrl+P)"));
+    bar->addAction(QStringLiteral("Справка"), this, &PreviewWindow::help)->setToolTip(QStringLiteral("Клавиши просмотра (F1)"));
+    bar->addAction(QStringLiteral("Закрыть"), this, &QDialog::accept)->setToolTip(QStringLiteral("Закрыть (Esc)"));
 
     scroll_ = new QScrollArea(this);
     scroll_->setBackgroundRole(QPalette::Dark);
@@ -206,7 +222,9 @@ bool PreviewWindow::findNext(const QString &text)
 
 void PreviewWindow::print()
 {
-    QPrinter printer(QPrinter::HighResolution);
+    // The printer of the run when the program gave one, so that its choice holds here too.
+    QPrinter own(QPrinter::HighResolution);
+    QPrinter &printer = report_.printer() ? *report_.printer() : own;
     printer.setFromTo(1, pageCount());
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, pageCount());
@@ -217,11 +235,117 @@ void PreviewWindow::print()
         pages = QStringLiteral("%1-%2").arg(printer.fromPage()).arg(printer.toPage());
     else if (printer.printRange() == QPrinter::CurrentPage)
         pages = QString::number(currentPage() + 1);
-    report_.setPrinter(&printer);
-    report_.PrintPreparedReport(pages, printer.copyCount(), printer.collateCopies(),
-                                pages.isEmpty() ? PrintRange::AllPages : PrintRange::PageList);
-    report_.setPrinter(nullptr);
+    printTo(printer, pages);
+    printer.setPrintRange(QPrinter::AllPages);
 }
+
+bool PreviewWindow::printTo(QPrinter &printer, const QString &pages)
+{
+    QPrinter *before = report_.printer();
+    report_.setPrinter(&printer);
+    const bool done = report_.PrintPreparedReport(pages, printer.copyCount(), printer.collateCopies(),
+                                                  pages.isEmpty() ? PrintRange::AllPages : PrintRange::PageList);
+    report_.setPrinter(before);
+    if (!done)
+        report_.host().showError(QStringLiteral("Отчет не напечатан: принтер недоступен"));
+    return done;
+}
+
+namespace {
+
+// The engine's own file first (what Load opens), then the export filters in their order.
+std::vector<std::unique_ptr<ExportFilter>> saveFilterList()
+{
+    std::vector<std::unique_ptr<ExportFilter>> all = ExportFilters::all();
+    std::stable_partition(all.begin(), all.end(), [](const auto &f) { return f->key() == u"frp"; });
+    return all;
+}
+
+} // namespace
+
+QStringList PreviewWindow::saveFilters()
+{
+    QStringList out;
+    for (const auto &f : saveFilterList())
+        out << QStringLiteral("%1 (*.%2)").arg(f->title(), f->extension());
+    return out;
+}
+
+bool PreviewWindow::save()
+{
+    int filter = 0;
+    const QString path = report_.host().chooseSaveFile(QStringLiteral("Сохранить отчет"), saveFilters(), &filter);
+    if (path.isEmpty())
+        return false;
+    return saveTo(path, filter);
+}
+
+bool PreviewWindow::saveTo(const QString &path, int filter)
+{
+    std::vector<std::unique_ptr<ExportFilter>> filters = saveFilterList();
+    if (filter < 0 || filter >= int(filters.size()))
+        filter = 0;
+    QString file = path;
+    // The filter chosen, not the extension typed, picks the format; a bare name takes the filter's.
+    if (QFileInfo(file).suffix().isEmpty())
+        file += u'.' + filters[size_t(filter)]->extension();
+    try {
+        report_.ExportTo(*filters[size_t(filter)], file);
+    } catch (const ReportError &e) {
+        report_.host().showError(e.text());
+        return false;
+    }
+    return true;
+}
+
+bool PreviewWindow::load()
+{
+    int filter = 0;
+    const QString path = report_.host().chooseOpenFile(QStringLiteral("Открыть подготовленный отчет"),
+                                                       {saveFilters().first()}, &filter);
+    if (path.isEmpty())
+        return false;
+    return loadFrom(path);
+}
+
+bool PreviewWindow::loadFrom(const QString &path)
+{
+    try {
+        report_.LoadPreparedReport(path);
+    } catch (const ReportError &e) {
+        report_.host().showError(e.text());
+        return false;
+    }
+    pagesChanged();
+    return true;
+}
+
+void PreviewWindow::pagesChanged()
+{
+    setWindowTitle(report_.Title().isEmpty() ? QStringLiteral("Предварительный просмотр")
+                                             : QStringLiteral("Предварительный просмотр — %1").arg(report_.Title()));
+    foundPage_ = foundItem_ = -1;
+    pageBox_->setRange(1, std::max(1, pageCount()));
+    pageCountLabel_->setText(QStringLiteral(" из %1 ").arg(pageCount()));
+    view_->reload();
+    updateControls();
+}
+
+QString PreviewWindow::keysHelp()
+{
+    return QStringLiteral("Клавиши просмотра:\n"
+                          "PageDown, PageUp — следующая, предыдущая страница\n"
+                          "Ctrl+Home, Ctrl+End — первая, последняя страница\n"
+                          "Ctrl+Плюс, Ctrl+Минус — крупнее, мельче\n"
+                          "Ctrl+F — найти текст, F3 — найти далее\n"
+                          "Ctrl+O — открыть подготовленный отчет\n"
+                          "Ctrl+S — сохранить или экспортировать\n"
+                          "Ctrl+P — печать\n"
+                          "F1 — эта справка\n"
+                          "Esc — закрыть просмотр");
+}
+
+void PreviewWindow::help() { report_.host().showInformation(QStringLiteral("Предварительный просмотр"), keysHelp()); }
 
 void PreviewWindow::keyPressEvent(QKeyEvent *event)
 {
@@ -235,8 +359,25 @@ void PreviewWindow::keyPressEvent(QKeyEvent *event)
         if (event->modifiers() & Qt::ControlModifier) { showPage(pageCount() - 1); return; }
         break;
     case Qt::Key_F3: findNext(findEdit_->text()); return;
+    case Qt::Key_F1: help(); return;
     case Qt::Key_F:
         if (event->modifiers() & Qt::ControlModifier) { findEdit_->setFocus(); findEdit_->selectAll(); return; }
+        break;
+    case Qt::Key_O:
+        if (event->modifiers() & Qt::ControlModifier) { load(); return; }
+        break;
+    case Qt::Key_S:
+        if (event->modifiers() & Qt::ControlModifier) { save(); return; }
+        break;
+    case Qt::Key_P:
+        if (event->modifiers() & Qt::ControlModifier) { print(); return; }
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        if (event->modifiers() & Qt::ControlModifier) { view_->setZoom(view_->zoom() * 1.25); return; }
+        break;
+    case Qt::Key_Minus:
+        if (event->modifiers() & Qt::ControlModifier) { view_->setZoom(view_->zoom() / 1.25); return; }
         break;
     default: break;
     }

@@ -1,11 +1,13 @@
 #pragma once
-// The modal preview window: one page at a time, zoom, page navigation, find text, print, close.
+// The modal preview window: one page at a time, zoom, page navigation, load and save of the
+// prepared pages (the engine's own file or any export filter), print, find text, help, close.
 #include "pagepainter.h"
 
 #include <QDialog>
 #include <QWidget>
 
 class QComboBox;
+class QPrinter;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -26,6 +28,8 @@ public:
     void setZoom(double zoom); // 1.0: actual size on screen
     double zoom() const { return zoom_; }
     void setMark(const QRectF &rectMm) { mark_ = rectMm; update(); }
+    // The report's pages were replaced (a prepared report was loaded).
+    void reload();
     double dotsPerMm() const;
     QSize sizeHint() const override;
 
@@ -57,12 +61,28 @@ public:
     void fitPage();
     PageView *pageView() const { return view_; }
 
+    // The file filters of Save: the engine's prepared-report file, then each export filter.
+    static QStringList saveFilters();
+    // Save: asks for a file; the filter chosen picks the format. False when nothing was written.
+    bool save();
+    // Writes the pages in the format of save filter index into path; errors are shown.
+    bool saveTo(const QString &path, int filter);
+    // Load: asks for a prepared-report file and shows it. False when nothing was loaded.
+    bool load();
+    bool loadFrom(const QString &path);
+    // Prints pages ("" for all) on printer; a printer that cannot print is reported.
+    bool printTo(QPrinter &printer, const QString &pages);
+    // The preview's keys, as Help shows them.
+    static QString keysHelp();
+    void help();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void print();
     void updateControls();
+    void pagesChanged();
     void zoomChosen(int index);
 
     Report &report_;

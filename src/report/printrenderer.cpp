@@ -8,10 +8,41 @@
 
 namespace tabulon::report {
 
+namespace {
+
+// A report prints on its own paper and margins; the printer is the user's choice for the rest of
+// the run (grid printouts, the next report), so everything set here is put back afterwards.
+class PrinterSettingsKept
+{
+public:
+    explicit PrinterSettingsKept(QPrinter &printer)
+        : printer_(printer), layout_(printer.pageLayout()), fullPage_(printer.fullPage()),
+          copies_(printer.copyCount()), docName_(printer.docName())
+    {
+    }
+    ~PrinterSettingsKept()
+    {
+        printer_.setFullPage(fullPage_);
+        printer_.setPageLayout(layout_);
+        printer_.setCopyCount(copies_);
+        printer_.setDocName(docName_);
+    }
+
+private:
+    QPrinter &printer_;
+    QPageLayout layout_;
+    bool fullPage_;
+    int copies_;
+    QString docName_;
+};
+
+} // namespace
+
 bool PrintRenderer::print(QPrinter &printer, const std::vector<int> &pages, int copies, bool collate)
 {
     if (pages.empty())
         return true;
+    const PrinterSettingsKept kept(printer);
     printer.setFullPage(true);
     printer.setCopyCount(1); // copies are laid out below
     printer.setDocName(report_.title);

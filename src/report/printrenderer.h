@@ -1,5 +1,6 @@
 #pragma once
-// Prints prepared pages on a QPrinter: the whole sheet, copies and collation as asked.
+// Prints prepared pages on a QPrinter: the whole sheet, copies and collation as asked. The
+// printer's own settings (paper, orientation, margins, copies) are the same afterwards.
 #include "prepared.h"
 
 #include <vector>

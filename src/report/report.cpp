@@ -2,10 +2,12 @@
 
 #include "designerwindow.h"
 #include "exportfilter.h"
+#include "preparedfile.h"
 #include "preparer.h"
 #include "previewwindow.h"
 #include "printrenderer.h"
 #include "reporterror.h"
+#include "reporthost.h"
 #include "templatefile.h"
 
 #include <QFileInfo>
@@ -68,7 +70,31 @@ void Report::ShowReport(QWidget *parent)
     if (!PrepareReport())
         return;
     PreviewWindow preview(*this, parent);
+    // Beside the preview, so that the list can be read and copied while the pages are looked at.
+    showWarnings(&preview);
     preview.exec();
+}
+
+void Report::ShowPreparedReport(QWidget *parent)
+{
+    PreviewWindow preview(*this, parent);
+    preview.exec();
+}
+
+void Report::showWarnings(QWidget *near)
+{
+    if (!warnings_.isEmpty())
+        host().showWarnings(title_.isEmpty() ? QFileInfo(fileName_).completeBaseName() : title_, warnings_, near);
+}
+
+ReportHost &Report::host() const { return host_ ? *host_ : plainReportHost(); }
+
+void Report::LoadPreparedReport(const QString &fileName)
+{
+    PreparedReport loaded = readPreparedFile(fileName); // throws before anything changes
+    prepared_ = std::move(loaded);
+    title_ = prepared_.title;
+    warnings_.clear();
 }
 
 void Report::ExportTo(const ExportFilter &filter, const QString &fileName)

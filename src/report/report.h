@@ -14,6 +14,7 @@ class QWidget;
 namespace tabulon::report {
 
 class ExportFilter;
+class ReportHost;
 
 enum class PrintRange { AllPages, PageList };
 
@@ -42,11 +43,20 @@ public:
     bool PrepareReport();
     // Prints the prepared pages at once, without a dialog, to the printer given with setPrinter
     // or else the system's default printer. pageList ("1,3-5") counts when range is PageList.
+    // False when the printer could not take the pages; the printer's settings are kept.
     bool PrintPreparedReport(const QString &pageList, int copies, bool collate, PrintRange range);
-    // Prepares the report and shows it in the modal preview window.
+    // Prepares the report and shows it in the modal preview window, with the warnings of the
+    // preparation beside it.
     void ShowReport(QWidget *parent = nullptr);
+    // Shows the prepared pages (prepared or loaded) in the modal preview window.
+    void ShowPreparedReport(QWidget *parent = nullptr);
     // Writes the prepared pages through the filter into the file (throws ReportError).
     void ExportTo(const ExportFilter &filter, const QString &fileName);
+    // Replaces the prepared pages and the title with those of a prepared-report file written by
+    // ExportTo with the "frp" filter (throws ReportError, changing nothing).
+    void LoadPreparedReport(const QString &fileName);
+    // Shows the warnings of the last preparation, if any, through the host near the window.
+    void showWarnings(QWidget *near);
     // Opens the designer modally on the template; FileName then names the file saved last.
     void DesignReport(QWidget *parent = nullptr);
     bool HasDesigner() const { return true; }
@@ -60,6 +70,10 @@ public:
     // The date [DATE] prints; today unless set.
     void setReportDate(const QDate &date) { date_ = date; }
     void setPrinter(QPrinter *printer) { printer_ = printer; }
+    QPrinter *printer() const { return printer_; }
+    // How the engine's windows reach the user; the plain Qt host when none is set.
+    void setHost(ReportHost *host) { host_ = host; }
+    ReportHost &host() const;
 
 private:
     ReportDataSource *source_ = nullptr;
@@ -70,6 +84,7 @@ private:
     QStringList warnings_;
     QDate date_;
     QPrinter *printer_ = nullptr;
+    ReportHost *host_ = nullptr;
 };
 
 // Parses "1,3-5" into 0-based page indexes below pageCount; empty text gives every page.

@@ -1,6 +1,7 @@
 #include "exporters.h"
 #include "textgrid.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tabulon::report {
@@ -73,15 +74,22 @@ void RtfExportFilter::write(const PreparedReport &report, QIODevice &out) const
         }
     left = std::max(0.0, std::min(left, 20.0));
     top = std::max(0.0, std::min(top, 20.0));
-    const double right = 10;
     double contentRight = 0;
     for (const PreparedPage &p : report.pages)
         for (const PreparedItem &i : p.items)
             contentRight = std::max(contentRight, i.rect.right());
-    const double paperWidth = std::max(sheet.width(), left + (contentRight - left) * scaleX + right);
-    r += "\\paperw" + QByteArray::number(twips(paperWidth)) + "\\paperh" + QByteArray::number(twips(sheet.height() * scaleY))
+    // The document keeps the template's sheet. Word processors set text wider than the report's
+    // painter does, so cells are widened by scaleX, but only as far as the sheet's printable
+    // width: a wider page would not print on the template's paper.
+    const double right = std::clamp(sheet.width() - contentRight, 0.0, 10.0);
+    const double content = std::max(1.0, contentRight - left);
+    const double scale = std::max(0.1, std::min(scaleX, (sheet.width() - left - right) / content));
+    r += "\\paperw" + QByteArray::number(twips(sheet.width())) + "\\paperh" + QByteArray::number(twips(sheet.height()))
          + "\\margl" + QByteArray::number(twips(left)) + "\\margr" + QByteArray::number(twips(right))
-         + "\\margt" + QByteArray::number(twips(top)) + "\\margb" + QByteArray::number(twips(5)) + "\n";
+         + "\\margt" + QByteArray::number(twips(top)) + "\\margb" + QByteArray::number(twips(5));
+    if (sheet.width() > sheet.height())
+        r += "\\landscape";
+    r += "\n";
 
     for (size_t p = 0; p < report.pages.size(); ++p) {
         double y = top;
@@ -96,7 +104,7 @@ void RtfExportFilter::write(const PreparedReport &report, QIODevice &out) const
                  + QByteArray::number(twips(row.height * scaleY));
             QByteArray defs, cells;
             double x = left;
-            auto cellEdge = [&](double at) { return QByteArray::number(twips((at - left) * scaleX)); };
+            auto cellEdge = [&](double at) { return QByteArray::number(twips((at - left) * scale)); };
             for (const GridCell &c : row.cells) {
                 const double cx = std::max(c.x, x);
                 const double cr = std::max(cx + 0.5, c.x + c.width);

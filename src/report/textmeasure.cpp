@@ -1,6 +1,7 @@
 #include "textmeasure.h"
 
 #include "prepared.h"
+#include "reportfonts.h"
 
 #include <cmath>
 
@@ -13,7 +14,7 @@ constexpr double kDotsPerMm = kDpi / 25.4;
 
 QFont qtFont(const FontSpec &spec, double zoom)
 {
-    QFont f(spec.family);
+    QFont f(resolvedFontFamily(spec.family));
     f.setPointSizeF(spec.size * zoom);
     f.setBold(spec.bold);
     f.setItalic(spec.italic);

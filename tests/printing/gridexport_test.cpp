@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <gtest/gtest.h>
@@ -199,6 +200,51 @@ TEST(GridExportLibreOffice, ExportsOpenInLibreOffice)
     const QString txt = QString::fromUtf8(folder.readBytes("g.txt"));
     EXPECT_TRUE(txt.contains(u"Манометр «МП» <1> & {2}\\")) << txt.toStdString();
     EXPECT_TRUE(txt.contains(u"Наименование")) << txt.toStdString();
+}
+
+} // namespace
+} // namespace tabulon::test
+
+namespace tabulon::test {
+namespace {
+
+// The right edges of the body rows' cells (the last \trowd of the file).
+std::vector<int> lastRowEdges(const QByteArray &rtf)
+{
+    const QByteArray row = rtf.mid(rtf.lastIndexOf("\\trowd"));
+    std::vector<int> out;
+    static const QRegularExpression cellx(QStringLiteral("\\\\cellx(\\d+)"));
+    for (auto it = cellx.globalMatch(QString::fromLatin1(row)); it.hasNext();)
+        out.push_back(it.next().captured(1).toInt());
+    return out;
+}
+
+TEST(GridExport, RtfColumnsAreWideEnoughForTheirWordsAndFillThePage)
+{
+    const struct
+    {
+        int columns;      // copies of a column holding a 20-letter word
+        bool fillsPage;   // the words leave room: the table spans the page
+    } cases[] = {{1, true}, {4, true}, {30, false}};
+    for (const auto &c : cases) {
+        GridSheet s;
+        for (int i = 0; i < c.columns; ++i)
+            s.columns.push_back(SheetColumn{"", "Тип", 40, false});
+        s.rows = {std::vector<QVariant>(size_t(c.columns), QString("Штангенциркульщикина а"))};
+        const std::vector<int> edges = lastRowEdges(gridToRtf(s));
+        ASSERT_EQ(int(edges.size()), c.columns);
+        int left = 0, narrowest = 1 << 30;
+        for (int e : edges) {
+            narrowest = std::min(narrowest, e - left);
+            left = e;
+        }
+        if (c.fillsPage) {
+            EXPECT_GE(narrowest, 20 * 100) << c.columns << " columns: a word of 20 letters is not broken";
+            EXPECT_NEAR(edges.back(), 16838 - 2 * 567, 5) << c.columns;
+        } else {
+            EXPECT_LE(edges.back(), 16838 - 2 * 567 + 5) << "too many columns: narrowed to the page";
+        }
+    }
 }
 
 } // namespace

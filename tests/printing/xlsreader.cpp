@@ -103,6 +103,8 @@ XlsContent readXls(const QByteArray &file)
             switch (id) {
             case 0x000A: return; // EOF
             case 0x0042: c.codepage = u16(s, body); break;
+            case 0x041E: c.formats[u16(s, body)] = text(body + 2, true); break;
+            case 0x00E0: c.xfFormats.push_back(u16(s, body + 2)); break;
             case 0x0085:
                 sheetOffsets.push_back(u32(s, body));
                 c.sheets.push_back(XlsSheet{text(body + 6, false), {}, {}, {}, 0, 0});
@@ -142,6 +144,15 @@ XlsContent readXls(const QByteArray &file)
     for (size_t i = 0; i < sheetOffsets.size() && c.error.isEmpty(); ++i)
         readRecords(sheetOffsets[i], &c.sheets[i]);
     return c;
+}
+
+QString XlsContent::formatOf(const XlsSheet &sheet, std::pair<int, int> cell) const
+{
+    const auto xf = sheet.xf.find(cell);
+    if (xf == sheet.xf.end() || xf->second < 0 || size_t(xf->second) >= xfFormats.size())
+        return {};
+    const int format = xfFormats[size_t(xf->second)];
+    return format == 0 ? QStringLiteral("General") : formats.count(format) ? formats.at(format) : QString::number(format);
 }
 
 } // namespace tabulon::test

@@ -22,6 +22,10 @@ struct XlsContent
 {
     std::vector<XlsSheet> sheets;
     int codepage = 0;
+    std::map<int, QString> formats; // number formats of the workbook's own, by index
+    std::vector<int> xfFormats;     // the number format of each XF, by XF index
+    // The number format a cell shows with ("General" for the built-in 0).
+    QString formatOf(const XlsSheet &sheet, std::pair<int, int> cell) const;
     QString error; // empty when the file was read
 };
 

@@ -99,5 +99,28 @@ TEST(XlsWorkbook, SavesThroughATemporaryFileAndLibreOfficeReadsIt)
     EXPECT_TRUE(QString::fromUtf8(csv).contains(QStringLiteral("Вид измерений"))) << csv.toStdString();
 }
 
+TEST(XlsWorkbook, DatesAreDateCellsShownAsDayMonthYear)
+{
+    XlsWorkbook book;
+    const struct
+    {
+        QDate date;
+        double serial; // as spreadsheets count days
+    } cases[] = {{QDate(1900, 3, 1), 61}, {QDate(2027, 1, 15), 46402}, {QDate(1899, 12, 31), 1}};
+    for (int r = 0; r < int(std::size(cases)); ++r)
+        book.setDate(r, 0, cases[r].date);
+    book.setNumber(0, 1, 7);
+    book.setDate(XlsWorkbook::kMaxRows, 0, QDate(2027, 1, 1)); // past the sheet: nothing
+    const XlsContent c = readXls(book.toBytes());
+    ASSERT_TRUE(c.error.isEmpty()) << c.error.toStdString();
+    const XlsSheet &s = c.sheets[0];
+    for (int r = 0; r < int(std::size(cases)); ++r) {
+        EXPECT_EQ(std::get<double>(s.cells.at({r, 0})), cases[r].serial) << r;
+        EXPECT_EQ(c.formatOf(s, {r, 0}), "dd.mm.yyyy") << r;
+    }
+    EXPECT_EQ(c.formatOf(s, {0, 1}), "General") << "numbers stay plain numbers";
+    EXPECT_EQ(s.dimensionRows, 3);
+}
+
 } // namespace
 } // namespace tabulon::test

@@ -32,7 +32,8 @@ TEST(CliReport, DemoFolderThroughEachSampleIntoEveryFormat)
         const char *key;
         QByteArray start; // how the file begins
     };
-    const Format formats[] = {{"pdf", "%PDF-"}, {"rtf", "{\\rtf1"}, {"csv", "\xEF\xBB\xBF"}, {"html", "<!DOCTYPE html>"}, {"txt", "\xEF\xBB\xBF"}};
+    const Format formats[] = {{"pdf", "%PDF-"}, {"rtf", "{\\rtf1"}, {"csv", "\xEF\xBB\xBF"}, {"html", "<!DOCTYPE html>"}, {"txt", "\xEF\xBB\xBF"},
+                             {"xls", "\xD0\xCF\x11\xE0"}, {"frp", "<?xml"}};
     for (const char *name : {"График поверки СИ.frf", "Перечень СИ по графику.frf"}) {
         for (const Format &f : formats) {
             const QString out = dir.filePath(QStringLiteral("out.") + QLatin1String(f.key));
@@ -44,7 +45,7 @@ TEST(CliReport, DemoFolderThroughEachSampleIntoEveryFormat)
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             const QByteArray bytes = file.readAll();
             EXPECT_TRUE(bytes.startsWith(f.start)) << name << " " << f.key;
-            if (QByteArray(f.key) != "pdf" && QByteArray(f.key) != "rtf") {
+            if (QByteArray("csv html txt frp").contains(f.key)) {
                 const QString text = QString::fromUtf8(bytes);
                 EXPECT_TRUE(text.contains(QStringLiteral("ПАО «Северный трубный завод»"))) << name << " " << f.key;
                 EXPECT_TRUE(text.contains(QStringLiteral("Штангенциркуль"))) << name << " " << f.key;

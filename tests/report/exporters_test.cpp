@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
+#include <map>
 
 using namespace tabulon;
 using namespace tabulon::report;
@@ -93,20 +94,64 @@ TEST(Export, FiltersKeepTheOptionsThePrintDialogGivesThem)
     CsvExportFilter csv;
     EXPECT_EQ(csv.delimiter, QChar(u';'));
     EXPECT_EQ(csv.title(), QStringLiteral("MS Excel"));
-    EXPECT_EQ(ExportFilters::keys(), QStringList({"rtf", "csv", "html", "txt", "pdf"}));
+    EXPECT_EQ(ExportFilters::keys(), QStringList({"rtf", "csv", "html", "txt", "pdf", "frp"}));
     EXPECT_FALSE(ExportFilters::create(u"xlsx"));
 }
 
-TEST(Export, RtfWidthsFollowTheHorizontalScale)
+TEST(Export, RtfWidthsFollowTheHorizontalScaleWithinTheSheet)
 {
-    const PreparedReport r = sample();
+    // A narrow table has room on its sheet: its cells widen by the scale.
+    PreparedReport narrow = sample();
+    narrow.pages.resize(1);
+    std::erase_if(narrow.pages[0].items, [](const PreparedItem &i) { return i.rect.width() > 100; });
     RtfExportFilter rtf;
-    const QByteArray scaled = written(rtf, r);
+    const QByteArray scaled = written(rtf, narrow);
     rtf.scaleX = 1.0;
-    const QByteArray plain = written(rtf, r);
+    const QByteArray plain = written(rtf, narrow);
     // The 50 mm cell of the instrument ends at 50 mm (2835 twips), scaled at 65 mm (3685 twips).
     EXPECT_TRUE(plain.contains("\\cellx2835")) << plain.toStdString();
     EXPECT_TRUE(scaled.contains("\\cellx3685")) << scaled.toStdString();
+}
+
+// The document is on the report's own sheet, and no row runs past its right margin, whatever
+// the scale asks for.
+TEST(Export, RtfKeepsTheSheetOfTheReport)
+{
+    const struct
+    {
+        QSizeF sheet;
+        double right; // where the widest box ends, mm
+        bool landscape;
+    } cases[] = {
+        {QSizeF(210, 297), 190, false},
+        {QSizeF(297, 210), 287, true},
+        {QSizeF(297, 210), 150, true},
+        {QSizeF(148, 210), 148, false}, // boxes up to the edge
+    };
+    static const QRegularExpression number(QStringLiteral("\\\\(paperw|paperh|margl|margr|cellx)(\\d+)"));
+    for (const auto &c : cases) {
+        PreparedReport r;
+        r.styles = {PreparedStyle{}};
+        PreparedPage page{c.sheet, {}};
+        page.items = {PreparedItem{ObjectKind::Text, QRectF(20, 10, c.right - 20, 6), 0, QStringLiteral("wide")},
+                      PreparedItem{ObjectKind::Text, QRectF(20, 16, 30, 6), 0, QStringLiteral("a")},
+                      PreparedItem{ObjectKind::Text, QRectF(50, 16, c.right - 50, 6), 0, QStringLiteral("b")}};
+        r.pages = {page};
+        const QByteArray rtf = written(RtfExportFilter(), r);
+        std::map<QString, int> first;
+        int widest = 0;
+        for (auto it = number.globalMatch(QString::fromLatin1(rtf)); it.hasNext();) {
+            const auto m = it.next();
+            first.emplace(m.captured(1), m.captured(2).toInt());
+            if (m.captured(1) == u"cellx")
+                widest = std::max(widest, m.captured(2).toInt());
+        }
+        const QString label = QStringLiteral("%1 x %2 to %3").arg(c.sheet.width()).arg(c.sheet.height()).arg(c.right);
+        EXPECT_NEAR(first["paperw"], c.sheet.width() * 1440 / 25.4, 1) << label.toStdString();
+        EXPECT_NEAR(first["paperh"], c.sheet.height() * 1440 / 25.4, 1) << label.toStdString();
+        EXPECT_EQ(rtf.contains("\\landscape"), c.landscape) << label.toStdString();
+        EXPECT_LE(first["margl"] + widest, first["paperw"] - first["margr"] + 1) << label.toStdString();
+    }
 }
 
 TEST(Export, CsvColumnsLineUpAcrossRowsAndPages)

@@ -194,3 +194,99 @@ TEST(PageBreaks, LineNumbersCountWithinEachList)
     EXPECT_EQ(test::pageTexts(r).front(),
               QStringList({"1:1", "1-01.02.2027", "2-01.02.2027", "2:2", "1-01.02.2027", "2-01.02.2027"}));
 }
+
+TEST(PageBreaks, ABandOfHeightZeroIsHiddenWhateverItsTexts)
+{
+    const struct
+    {
+        bool stretch;
+        const char *text;
+    } cases[] = {
+        {false, "one line"},
+        {true, "one line"},
+        {true, "a long instrument name that wraps over several lines in a box of thirty mm"},
+        {false, "a long instrument name that wraps over several lines in a box of thirty mm"},
+    };
+    for (const auto &c : cases) {
+        ReportTemplate t = pagedTemplate();
+        Band &data = *t.band(BandKind::MasterData);
+        data.height = 0;
+        data.stretch = c.stretch;
+        data.objects = {ReportObject::textBox(QRectF(0, 0, 30, 5), QString::fromUtf8(c.text))};
+        VectorDataSource source;
+        source.add(QStringLiteral("Rows"), {QStringLiteral("n")}, rows(3));
+        const PreparedReport r = prepare(t, source);
+        for (const QStringList &page : test::pageTexts(r))
+            EXPECT_FALSE(page.contains(QString::fromUtf8(c.text))) << c.text << " stretch " << c.stretch;
+    }
+}
+
+// A single row 400 mm high on pages with 257 mm of body (under the 10 mm page header, a 7 mm
+// repeated list header on every page): a title at its top, a note at 300 mm, a frame line
+// down its whole height.
+TEST(PageBreaks, ABandTallerThanThePageGoesOnOverTheNextPageAndIsNamed)
+{
+    test::ensureGuiApp();
+    ReportTemplate t = pagedTemplate();
+    Band &data = *t.band(BandKind::MasterData);
+    data.height = 400;
+    data.objects = {ReportObject::textBox(QRectF(0, 0, 50, 10), QStringLiteral("top [Rows.\"n\"]")),
+                    ReportObject::textBox(QRectF(0, 300, 50, 10), QStringLiteral("note")),
+                    ReportObject::line(QPointF(100, 0), QPointF(100, 400))};
+    VectorDataSource source;
+    source.add(QStringLiteral("Rows"), {QStringLiteral("n")}, rows(1));
+    PreparedReport r;
+    Preparer p(t, &source, QDate(2027, 2, 1));
+    p.run(r);
+    ASSERT_EQ(r.pages.size(), 2u) << "40 + 250 + 110 mm: the row ends on the second page, its footer after it";
+    auto find = [&](size_t page, const QString &text) -> const PreparedItem * {
+        for (const PreparedItem &i : r.pages[page].items)
+            if (i.text == text)
+                return &i;
+        return nullptr;
+    };
+    const PreparedItem *top = find(0, QStringLiteral("top 1"));
+    ASSERT_NE(top, nullptr);
+    EXPECT_DOUBLE_EQ(top->rect.top(), 27); // under the page header and the list header
+    const PreparedItem *note = find(1, QStringLiteral("note"));
+    ASSERT_NE(note, nullptr) << "the note is past the first page's bottom: it is on the next page";
+    // The first page took 277 - 27 = 250 mm of the band; the rest starts under the headers.
+    EXPECT_NEAR(note->rect.top(), 27 + (300 - 250), 0.01);
+    double lineLength = 0;
+    for (const PreparedPage &page : r.pages)
+        for (const PreparedItem &i : page.items)
+            if (i.kind == ObjectKind::Line) {
+                EXPECT_LE(i.rect.bottom(), 277 + 0.01);
+                lineLength += i.rect.height();
+            }
+    EXPECT_NEAR(lineLength, 400, 0.01) << "the frame line is split, not cut";
+    ASSERT_EQ(p.warnings().size(), 1);
+    EXPECT_TRUE(p.warnings().front().contains(bandKindTitle(BandKind::MasterData))) << p.warnings().front().toStdString();
+}
+
+TEST(PageBreaks, AStretchedTextTallerThanThePageIsCutWithAWarning)
+{
+    test::ensureGuiApp();
+    ReportTemplate t = pagedTemplate();
+    Band &data = *t.band(BandKind::MasterData);
+    data.stretch = true;
+    data.objects = {ReportObject::textBox(QRectF(0, 0, 20, 10), QStringLiteral("[Rows.\"n\"]"))};
+    QString longText;
+    for (int i = 0; i < 200; ++i)
+        longText += QStringLiteral("слово%1\n").arg(i);
+    VectorDataSource source;
+    source.add(QStringLiteral("Rows"), {QStringLiteral("n")}, {{longText}, {QStringLiteral("next")}});
+    PreparedReport r;
+    Preparer p(t, &source, QDate(2027, 2, 1));
+    p.run(r);
+    for (const PreparedPage &page : r.pages)
+        for (const PreparedItem &i : page.items)
+            if (!i.text.startsWith(QStringLiteral("page "))) { // the page footer lies below the body
+                EXPECT_LE(i.rect.bottom(), 277 + 0.01) << "nothing runs past the body";
+            }
+    bool nextPrinted = false;
+    for (const QStringList &page : test::pageTexts(r))
+        nextPrinted = nextPrinted || page.contains(QStringLiteral("next"));
+    EXPECT_TRUE(nextPrinted);
+    EXPECT_TRUE(p.warnings().join(u'\n').contains(QStringLiteral("обрезан"))) << p.warnings().join(u'\n').toStdString();
+}

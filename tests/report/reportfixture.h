@@ -4,6 +4,7 @@
 // rows and three serial numbers.
 #include "data/document.h"
 #include "data/documentview.h"
+#include "report/reportfonts.h"
 #include "report/tabledatasource.h"
 #include "schedule/schedulerules.h"
 #include "support/scripteddesktop.h"
@@ -30,6 +31,7 @@ inline void ensureGuiApp()
         static char name[] = "report_tests";
         static char *argv[] = {name, nullptr};
         new QApplication(argc, argv);
+        report::registerReportFonts();
     }
 }
 

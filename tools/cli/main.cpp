@@ -4,7 +4,7 @@
 //                              load the folder and write all ten tables into OUT; refused when
 //                              loading skipped anything, unless the loss is accepted, and into a
 //                              folder open in the program elsewhere, unless the lock is ignored
-//   report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt -o FILE
+//   report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt|xls|frp -o FILE
 //                              print a report template over the folder into a file
 //   export FOLDER --format rtf|xls|html|txt -o FILE
 //                              write the schedule grid (its columns and every row) into a file
@@ -17,9 +17,11 @@
 #include "grid/gridmodel.h"
 #include "grid/gridsheet.h"
 #include "printing/gridexport.h"
+#include "printing/reportworkbook.h"
 #include "printing/schedulecolumns.h"
 #include "report/exportfilters.h"
 #include "report/report.h"
+#include "report/reportfonts.h"
 #include "report/reporterror.h"
 #include "report/tabledatasource.h"
 #include "schedule/schedulerules.h"
@@ -58,7 +60,7 @@ const char *const kUsage =
     "      если при загрузке что-то пропущено, ничего не записывается (код 1), пока не указан\n"
     "      --accept-loss: тогда пропущенное при загрузке в OUT не попадёт; в папку, открытую\n"
     "      в программе другим пользователем, ничего не записывается без --ignore-lock\n"
-    "  tabulon-cli report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt -o FILE\n"
+    "  tabulon-cli report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt|xls|frp -o FILE\n"
     "      загрузить папку и напечатать шаблон отчёта (.frf) в файл; графики группируются\n"
     "      по видам измерений, как при печати из главного окна\n"
     "  tabulon-cli export FOLDER --format rtf|xls|html|txt -o FILE\n"
@@ -213,9 +215,9 @@ int printReport(const QStringList &args)
     const QString format = a.value("--format"), output = a.value("-o");
     if (templatePath.isEmpty() || folder.isEmpty() || format.isEmpty() || output.isEmpty())
         return usage(QStringLiteral("report ожидает шаблон, папку, --format и -o FILE"));
-    std::unique_ptr<report::ExportFilter> filter = report::ExportFilters::create(format);
+    std::unique_ptr<report::ExportFilter> filter = createReportExportFilter(format);
     if (!filter)
-        return usage(QStringLiteral("неизвестный формат «%1» (%2)").arg(format, report::ExportFilters::keys().join(u'|')));
+        return usage(QStringLiteral("неизвестный формат «%1» (%2)").arg(format, reportExportKeys().join(u'|')));
 
     LoadedFolder loaded;
     Document &doc = loaded.doc;
@@ -294,9 +296,10 @@ int main(int argc, char *argv[])
     if (needsFonts && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app;
-    if (needsFonts)
+    if (needsFonts) {
         app = std::make_unique<QGuiApplication>(argc, argv);
-    else
+        report::registerReportFonts(); // the program's fonts, so that pages break where they do there
+    } else
         app = std::make_unique<QCoreApplication>(argc, argv);
     QStringList args = app->arguments().mid(1);
     if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h")

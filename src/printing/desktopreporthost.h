@@ -1,0 +1,42 @@
+#pragma once
+// The report engine's host in the program: errors, information and file choices go through the
+// Desktop (so that tests script them), warnings to the engine's warnings window.
+#include "report/reporthost.h"
+
+namespace tabulon {
+
+class Desktop;
+
+namespace report {
+class Report;
+}
+
+class DesktopReportHost : public report::ReportHost
+{
+public:
+    explicit DesktopReportHost(Desktop &desktop) : desktop_(desktop) {}
+    void showError(const QString &text) override;
+    void showInformation(const QString &caption, const QString &text) override;
+    QString chooseOpenFile(const QString &title, const QStringList &filters, int *selectedFilter) override;
+    QString chooseSaveFile(const QString &title, const QStringList &filters, int *selectedFilter) override;
+    void showWarnings(const QString &reportName, const QStringList &warnings, QWidget *near) override;
+
+private:
+    Desktop &desktop_;
+};
+
+// Sets the host of a report for a scope and puts the one it had back.
+class ReportHostScope
+{
+public:
+    ReportHostScope(report::Report &report, report::ReportHost &host);
+    ~ReportHostScope();
+    ReportHostScope(const ReportHostScope &) = delete;
+    ReportHostScope &operator=(const ReportHostScope &) = delete;
+
+private:
+    report::Report &report_;
+    report::ReportHost *before_;
+};
+
+} // namespace tabulon

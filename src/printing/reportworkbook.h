@@ -1,0 +1,25 @@
+#pragma once
+// "MS Excel" for report templates: an Excel 97-2003 workbook holding the cells the ";" text
+// would hold: one row per printed line of text boxes, one cell per box, columns shared by the
+// boxes' left edges over the whole report. Numbers the report prints stay text, as printed.
+#include "report/exportfilter.h"
+
+#include <memory>
+
+namespace tabulon {
+
+class ReportWorkbookFilter : public report::ExportFilter
+{
+public:
+    QString key() const override { return QStringLiteral("xls"); }
+    QString title() const override { return QStringLiteral("MS Excel"); }
+    QString extension() const override { return QStringLiteral("xls"); }
+    void write(const report::PreparedReport &report, QIODevice &out) const override;
+};
+
+// A report export filter by key: the engine's own (pdf, rtf, csv, html, txt, frp) and "xls";
+// nullptr for an unknown key.
+std::unique_ptr<report::ExportFilter> createReportExportFilter(QStringView key);
+QStringList reportExportKeys();
+
+} // namespace tabulon

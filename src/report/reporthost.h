@@ -1,0 +1,32 @@
+#pragma once
+// What the engine's windows (preview, designer) and its printing ask of the program: showing an
+// error, choosing a file, showing the warnings of a preparation. The program answers through its
+// Desktop; without a host the engine uses plain Qt dialogs.
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tabulon::report {
+
+class ReportHost
+{
+public:
+    virtual ~ReportHost() = default;
+    // The application's error message.
+    virtual void showError(const QString &text) = 0;
+    // A message for information only (the preview's keys), with OK.
+    virtual void showInformation(const QString &caption, const QString &text) = 0;
+    // A file to open or to save, filters as "Описание (*.ext)"; selectedFilter in and out.
+    // Empty when cancelled.
+    virtual QString chooseOpenFile(const QString &title, const QStringList &filters, int *selectedFilter) = 0;
+    virtual QString chooseSaveFile(const QString &title, const QStringList &filters, int *selectedFilter) = 0;
+    // The warnings of a preparation, in a window that does not block: near is the window the
+    // user works in (the preview, the print dialog, the designer).
+    virtual void showWarnings(const QString &reportName, const QStringList &warnings, QWidget *near) = 0;
+};
+
+// The host used when the program gave none: message boxes, Qt's file dialogs, the warnings window.
+ReportHost &plainReportHost();
+
+} // namespace tabulon::report
