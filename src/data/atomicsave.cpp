@@ -69,7 +69,7 @@ bool AtomicSave::begin(const QString &path)
     if (open_ == FileSystem::kNoHandle)
         return fail(f.target);
     files_.push_back(f);
-    buffer_.reserve(bufferSize_);
+    // The buffer grows with what is written, up to about bufferSize_: a small file costs little.
     return true;
 }
 

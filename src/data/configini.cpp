@@ -7,12 +7,25 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace tabulon {
 
 namespace {
 constexpr int kMaxValue = 259;
 constexpr qint64 kMaxFile = 1 << 20;
+
+// The first kMaxFile bytes of path; false when it is no regular file that opens (a FIFO of that
+// name must not hold the program up). The buffer fits the file: read(kMaxFile) would allocate a
+// megabyte for every value looked up.
+bool readHead(const QString &path, QByteArray &bytes)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.read(std::min(file.size(), kMaxFile));
+    return true;
+}
 
 QByteArrayView trimmed(QByteArrayView b)
 {
@@ -26,11 +39,10 @@ QByteArrayView trimmed(QByteArrayView b)
 
 QString readProfileString(const QString &path, QStringView section, QStringView key, const QString &def)
 {
-    QFile file(path);
-    // Only a regular file: a FIFO of that name must not hold the program up.
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    QByteArray raw;
+    if (!readHead(path, raw))
         return def;
-    const QByteArray data = profileText(file.read(kMaxFile));
+    const QByteArray data = profileText(raw);
     bool inSection = false;
     qsizetype start = 0;
     while (start <= data.size()) {
@@ -78,10 +90,9 @@ FolderSettings readFolderSettings(const QString &iniPath, LoadReport *report)
 {
     FolderSettings s;
     if (report) {
-        QFile file(iniPath);
         QString encoding;
-        if (QFileInfo(iniPath).isFile() && file.open(QIODevice::ReadOnly))
-            profileText(file.read(kMaxFile), &encoding);
+        if (QByteArray raw; readHead(iniPath, raw))
+            profileText(raw, &encoding);
         if (!encoding.isEmpty())
             report->addNote(QFileInfo(iniPath).fileName(), 0,
                             QStringLiteral("файл в кодировке %1 прочитан; программа его не изменяет").arg(encoding));

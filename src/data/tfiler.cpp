@@ -196,8 +196,7 @@ bool Tfiler::writeInto(AtomicSave &save, const QString &path)
     const memtable::RowStore &store = table_.store();
     std::vector<int> cols;
     ContentHash hash;
-    QByteArray out;
-    out.reserve(kWriteChunk + 4096);
+    QByteArray out; // grows to about kWriteChunk at most; a small table costs little
     for (int i = 0; i < table_.fieldCount(); ++i) {
         const Field &f = table_.field(i);
         if (f.isLookup())

@@ -1,6 +1,7 @@
 #pragma once
 // The rows of one table and of the tables attached to it: cells, natural order, string pool,
 // the indexes kept over them and hashes for lookups.
+#include "index.h" // DerivedColumn, complete for the default argument of addIndex
 #include "stringpool.h"
 #include "types.h"
 
@@ -55,7 +56,7 @@ public:
 
     // Indexes. The store owns them; tables refer to them.
     Index &addIndex(const QString &name, const std::vector<int> &cols, const std::vector<bool> &desc,
-                    bool unique, const void *owner, std::vector<struct DerivedColumn> derived = {});
+                    bool unique, const void *owner, std::vector<DerivedColumn> derived = {});
     void dropIndex(Index *index);
     const std::vector<std::unique_ptr<Index>> &indexes() const { return indexes_; }
     // The first unique index that a post of cells would violate, or null.

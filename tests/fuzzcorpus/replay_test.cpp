@@ -2,6 +2,12 @@
 // fuzz targets make. Fuzzing itself: tools/fuzz/run.sh.
 #include "checks.h"
 
+#include "data/document.h"
+#include "data/filetextdecoder.h"
+#include "data/headlessdesktop.h"
+#include "data/loadreport.h"
+#include "data/tfiler.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -81,6 +87,42 @@ TEST(FuzzCorpus, SeedsReachEveryTableAndBothTargets)
             tables.insert(tableIndexFor(uchar(bytes[0])));
     }
     EXPECT_EQ(tables.size(), kTableCount) << "a stored table has no input in tools/fuzz/corpus/tablefile";
+}
+
+TEST(FuzzCorpus, SeedsReachTheConversionsAndABoundedReport)
+{
+    // What the reader converts or cuts short must stay in the seeds, or fuzzing starts without it.
+    using Encoding = tabulon::FileTextDecoder::Encoding;
+    std::set<Encoding> encodings;
+    bool carriageReturns = false, unencodable = false, reportCut = false;
+    for (const std::string &name : corpusFiles("tablefile")) {
+        const QByteArray bytes = corpusBytes("tablefile", name);
+        if (bytes.isEmpty())
+            continue;
+        const QByteArrayView file = QByteArrayView(bytes).sliced(1);
+        tabulon::FileTextDecoder decoder;
+        decoder.feed(file);
+        decoder.finish();
+        encodings.insert(decoder.encoding());
+        carriageReturns |= decoder.carriageReturnLines();
+        unencodable |= !decoder.unencodable().empty();
+
+        tabulon::HeadlessDesktop desktop;
+        tabulon::Document doc(desktop);
+        const tabulon::StoredTable stored = doc.tables().storedTables()[tableIndexFor(uchar(bytes[0]))];
+        stored.table->setReadOnly(false);
+        if (stored.table == &doc.tables().tVendorNumbers)
+            doc.tables().tSchedule.open(); // the serial numbers are read after the schedule
+        tabulon::Tfiler filer(stored.fileName, *stored.table, desktop);
+        tabulon::LoadReport report;
+        filer.readBytes(file, &report);
+        reportCut |= report.count() > report.problems().size();
+    }
+    EXPECT_EQ(encodings, (std::set<Encoding>{Encoding::Windows1251, Encoding::Utf8, Encoding::Utf8WithBom,
+                                             Encoding::Utf16LE, Encoding::Utf16BE}));
+    EXPECT_TRUE(carriageReturns) << "no seed has lines ending in CR alone";
+    EXPECT_TRUE(unencodable) << "no seed has a character without a Windows-1251 byte";
+    EXPECT_TRUE(reportCut) << "no seed reports more entries than the report lists";
 }
 
 TEST(FuzzCorpus, FirstByteSelectsTheTable)
