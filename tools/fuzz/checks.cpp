@@ -88,6 +88,7 @@ public:
     bool rename(const QString &from, const QString &to) override { return fs().rename(from, to); }
     bool syncFolder(const QString &) override { return true; }
     bool remove(const QString &path) override { return fs().remove(path); }
+    bool hide(const QString &path) override { return fs().hide(path); }
     QString lastError() const override { return fs().lastError(); }
 
 private:
