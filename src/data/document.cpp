@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 namespace tabulon {
 
@@ -180,16 +181,13 @@ bool Document::saveAs(const QString &folder)
     AtomicSave save(*fs_);
     bool ok = true;
     for (Table *t : tables) {
-        if (!ok)
+        // Every instrument, not only those of the current group; every serial number, not only
+        // those of the current schedule row.
+        std::optional<IndexSuspended> all;
+        if (t == &tables_.tInstruments || t == &tables_.tVendorNumbers)
+            all.emplace(*t);
+        if (!(ok = writeTable(save, *t, dir)))
             break;
-        if (t == &tables_.tInstruments || t == &tables_.tVendorNumbers) {
-            // Every instrument, not only those of the current group; every serial number, not
-            // only those of the current schedule row.
-            IndexSuspended all(*t);
-            ok = writeTable(save, *t, dir);
-        } else {
-            ok = writeTable(save, *t, dir);
-        }
     }
     // A folder without settings would load with the current year and no client: give it ours.
     const QString ini = dir.filePath(QStringLiteral("config.ini"));

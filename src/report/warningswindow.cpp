@@ -3,39 +3,14 @@
 #include "reporthost.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QLabel>
 #include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace tabulon::report {
 
-WarningsWindow::WarningsWindow(QWidget *owner) : QDialog(owner)
+WarningsWindow::WarningsWindow(QWidget *owner)
+    : CopyableList(owner, QStringLiteral("dlgReportWarnings"), QStringLiteral("Замечания к отчету"), QSize(640, 260))
 {
-    setObjectName(QStringLiteral("dlgReportWarnings"));
-    setWindowTitle(QStringLiteral("Замечания к отчету"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
-    resize(640, 260);
-    auto *layout = new QVBoxLayout(this);
-    label_ = new QLabel(this);
-    label_->setWordWrap(true);
-    layout->addWidget(label_);
-    memo_ = new QPlainTextEdit(this);
-    memo_->setReadOnly(true);
-    memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    layout->addWidget(memo_);
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
-    QPushButton *copy = buttons->addButton(QStringLiteral("Копировать"), QDialogButtonBox::ActionRole);
-    copy->setObjectName(QStringLiteral("bCopy"));
-    connect(copy, &QPushButton::clicked, this, &WarningsWindow::copyAll);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
 }
 
 WarningsWindow *WarningsWindow::of(QWidget *owner)
@@ -62,13 +37,11 @@ WarningsWindow *WarningsWindow::showFor(QWidget *owner, const QString &reportNam
 void WarningsWindow::setWarnings(const QString &reportName, const QStringList &warnings)
 {
     warnings_ = warnings;
-    label_->setText(reportName.isEmpty()
-                        ? QStringLiteral("При подготовке отчета есть замечания (%1):").arg(warnings.size())
-                        : QStringLiteral("При подготовке отчета «%1» есть замечания (%2):").arg(reportName).arg(warnings.size()));
-    memo_->setPlainText(warnings.join(u'\n'));
+    setList(reportName.isEmpty()
+                ? QStringLiteral("При подготовке отчета есть замечания (%1):").arg(warnings.size())
+                : QStringLiteral("При подготовке отчета «%1» есть замечания (%2):").arg(reportName).arg(warnings.size()),
+            warnings.join(u'\n'));
 }
-
-void WarningsWindow::copyAll() { QApplication::clipboard()->setText(warnings_.join(u'\n')); }
 
 // ------------------------------------------------------------------ the host without a program
 

@@ -2,15 +2,13 @@
 // The warnings of a report's preparation (unknown data sets and fields, bands that do not fit),
 // shown beside the preview, the print dialog or the designer without blocking them, in a list
 // that can be copied. One window per owner: a later preparation replaces the list.
-#include <QDialog>
-#include <QStringList>
+#include "copyablelist.h"
 
-class QLabel;
-class QPlainTextEdit;
+#include <QStringList>
 
 namespace tabulon::report {
 
-class WarningsWindow : public QDialog
+class WarningsWindow : public CopyableList
 {
     Q_OBJECT
 public:
@@ -21,13 +19,9 @@ public:
 
     void setWarnings(const QString &reportName, const QStringList &warnings);
     QStringList warnings() const { return warnings_; }
-    // Puts the whole list on the clipboard.
-    void copyAll();
 
 private:
     explicit WarningsWindow(QWidget *owner);
-    QLabel *label_;
-    QPlainTextEdit *memo_;
     QStringList warnings_;
 };
 
