@@ -2,6 +2,7 @@
 
 #include "configini.h"
 #include "atomicsave.h"
+#include "changehistory.h"
 #include "desktop.h"
 #include "filesystem.h"
 #include "folderloader.h"
@@ -18,12 +19,16 @@ Document::Document(Desktop &desktop)
 {
     // The groups compute their own lookup fields although the table is read-only.
     tables_.tInstrumentCategories.setIgnoreReadOnlyFieldWrites(true);
+    history_ = std::make_unique<ChangeHistory>(tables_, desktop_);
+    QObject::connect(history_.get(), &ChangeHistory::cleanChanged, history_.get(),
+                     [this](bool clean) { modified_ = !clean; });
 }
 
 Document::~Document()
 {
     // The bindings close their tables; do it while the tables still exist.
     filers_.clear();
+    history_.reset();
 }
 
 void Document::setFileSystem(FileSystem &fs)
@@ -165,6 +170,7 @@ bool Document::save()
     }
     saved(tables, dir);
     modified_ = false;
+    history_->setClean();
     return true;
 }
 
@@ -211,6 +217,7 @@ bool Document::saveAs(const QString &folder)
     saved(tables, dir);
     settingsStamp_ = FileStamp::of(ini);
     modified_ = false;
+    history_->setClean();
     return true;
 }
 

@@ -14,6 +14,7 @@
 namespace tabulon {
 
 class AtomicSave;
+class ChangeHistory;
 class Desktop;
 class DocumentView;
 class FileSystem;
@@ -34,6 +35,10 @@ public:
 
     bool isModified() const { return modified_; }
     void setModified(bool on) { modified_ = on; }
+
+    // The changes posted since the folder was loaded, to undo and redo. The document is
+    // unmodified again when the history is back at the state last loaded or saved.
+    ChangeHistory &history() { return *history_; }
 
     // Loading mode: the rules of the schedule act differently while a folder is read.
     bool isLoading() const { return loading_; }
@@ -98,6 +103,7 @@ private:
     bool readOnly_ = false;
     FileStamp settingsStamp_;
     TableSet tables_;
+    std::unique_ptr<ChangeHistory> history_;
     QString folder_;
     bool modified_ = false;
     bool loading_ = false;

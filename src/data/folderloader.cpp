@@ -1,5 +1,6 @@
 #include "folderloader.h"
 
+#include "changehistory.h"
 #include "configini.h"
 #include "desktop.h"
 #include "document.h"
@@ -61,6 +62,8 @@ void FolderLoader::load()
         view_.setStatusText(1, QStringLiteral("Ожидайте..."));
         BusyCursor busy(doc_.desktop());
         doc_.loadReport().clear();
+        // Steps of another folder's rows mean nothing here.
+        doc_.history().clear();
 
         try {
             readSettings();
@@ -93,6 +96,7 @@ void FolderLoader::load()
         view_.setStatusText(1, setup.fieldByName(u"client_name").asString());
     }
     doc_.setModified(false);
+    doc_.history().clear();
 }
 
 } // namespace tabulon

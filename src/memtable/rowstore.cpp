@@ -82,6 +82,17 @@ void RowStore::remove(RowId id)
     ++version_;
 }
 
+void RowStore::revive(RowId id, const Cell *cells)
+{
+    Q_ASSERT(isDeleted(id));
+    std::copy(cells, cells + types_.size(), cells_.data() + size_t(id) * types_.size());
+    alive_[id] = true;
+    live_.insert(std::lower_bound(live_.begin(), live_.end(), id), id);
+    for (auto &index : indexes_)
+        index->added(id);
+    ++version_;
+}
+
 void RowStore::clear()
 {
     cells_.clear();
@@ -94,6 +105,36 @@ void RowStore::clear()
         index->clear();
     keyHashes_.clear();
     pool_.clear();
+    ++version_;
+}
+
+std::unique_ptr<RowStore> RowStore::takeRows()
+{
+    auto taken = std::make_unique<RowStore>(types_);
+    taken->cells_.swap(cells_);
+    taken->alive_.swap(alive_);
+    taken->live_.swap(live_);
+    taken->pool_.swap(pool_);
+    taken->version_ = version_;
+    pool_.clear();
+    for (auto &index : indexes_)
+        index->clear();
+    keyHashes_.clear();
+    ++version_;
+    return taken;
+}
+
+void RowStore::restoreRows(RowStore &from)
+{
+    Q_ASSERT(from.types_ == types_ && live_.empty());
+    cells_.swap(from.cells_);
+    alive_.swap(from.alive_);
+    live_.swap(from.live_);
+    pool_.swap(from.pool_);
+    from.clear();
+    for (auto &index : indexes_)
+        index->rebuild();
+    keyHashes_.clear();
     ++version_;
 }
 

@@ -35,6 +35,7 @@ public:
 
     const Cell *row(RowId id) const { return cells_.data() + size_t(id) * types_.size(); }
     bool isLive(RowId id) const { return id < alive_.size() && alive_[id]; }
+    bool isDeleted(RowId id) const { return id < alive_.size() && !alive_[id]; }
     // Live rows in the order they were stored (the natural order).
     const std::vector<RowId> &naturalOrder() const { return live_; }
     qsizetype rowCount() const { return qsizetype(live_.size()); }
@@ -52,7 +53,14 @@ public:
     RowId append(const Cell *cells);
     void update(RowId id, const Cell *cells);
     void remove(RowId id);
+    // Stores cells as a deleted row again, in its place of the natural order.
+    void revive(RowId id, const Cell *cells);
     void clear();
+    // Moves every row (cells and texts) into a store of the same columns and leaves this one
+    // empty; the indexes stay, emptied. The rows come back with restoreRows, each index rebuilt.
+    std::unique_ptr<RowStore> takeRows();
+    // Takes back rows that takeRows handed out; this store must be empty.
+    void restoreRows(RowStore &from);
 
     // Indexes. The store owns them; tables refer to them.
     Index &addIndex(const QString &name, const std::vector<int> &cols, const std::vector<bool> &desc,

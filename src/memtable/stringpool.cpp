@@ -68,6 +68,15 @@ void StringPool::clear()
     slots_.assign(64, 0);
 }
 
+void StringPool::swap(StringPool &other) noexcept
+{
+    arena_.swap(other.arena_);
+    offsets_.swap(other.offsets_);
+    shape_.swap(other.shape_);
+    slots_.swap(other.slots_);
+    keys_.swap(other.keys_);
+}
+
 size_t StringPool::hashOf(QByteArrayView bytes) { return qHashBits(bytes.data(), size_t(bytes.size()), 0); }
 
 StringPool::Id StringPool::find(QByteArrayView bytes) const

@@ -38,6 +38,8 @@ public:
     int compare(Id a, Id b) const;
 
     void clear();
+    // Exchanges the texts of two pools (a table handing its rows to a step of the change history).
+    void swap(StringPool &other) noexcept;
     qsizetype size() const { return qsizetype(offsets_.size()) - 1; }
     size_t memoryBytes() const;
 

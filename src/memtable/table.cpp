@@ -218,6 +218,61 @@ void Table::close()
     notifyDetails();
 }
 
+// ------------------------------------------------------------------ rows in bulk
+
+std::unique_ptr<RowStore> Table::takeRows()
+{
+    requireActive();
+    if (owner_)
+        throw DbError(ErrorCode::General, QStringLiteral("%1: строки принадлежат другой таблице").arg(name_));
+    cancel();
+    for (Table *a : attached_)
+        a->cancel();
+    std::unique_ptr<RowStore> rows = store_->takeRows();
+    rowsReplaced();
+    return rows;
+}
+
+void Table::restoreRows(std::unique_ptr<RowStore> rows)
+{
+    requireActive();
+    if (owner_ || store_->rowCount() != 0 || rows->types() != store_->types())
+        throw DbError(ErrorCode::General, QStringLiteral("%1: строки нельзя вернуть").arg(name_));
+    cancel();
+    for (Table *a : attached_)
+        a->cancel();
+    store_->restoreRows(*rows);
+    rowsReplaced();
+}
+
+void Table::rowsReplaced()
+{
+    // Row ids held by cursors mean nothing now: every cursor starts again at its first row.
+    std::vector<Table *> cursors{this};
+    cursors.insert(cursors.end(), attached_.begin(), attached_.end());
+    for (Table *t : cursors) {
+        if (!t->isActive())
+            continue;
+        t->markViewDirty();
+        t->current_ = kNoRow;
+        t->pendingPos_ = 0;
+        t->eof_ = t->bof_ = false;
+        t->emitRows();
+        t->emitCurrent();
+        t->notifyDetails();
+    }
+}
+
+void Table::refresh()
+{
+    if (!isActive())
+        return;
+    markViewDirty();
+    emitRows();
+    emitCurrent();
+    notifyDetails();
+}
+
 // ------------------------------------------------------------------ checks
 
 void Table::requireActive() const
@@ -247,6 +302,12 @@ void Table::checkRequired() const
 void Table::insert() { insertRow(true); }
 void Table::insertFromFile() { insertRow(false); }
 
+void Table::insertDeleted(RowId row)
+{
+    insertRow(false);
+    reviving_ = store_->isDeleted(row) ? row : kNoRow;
+}
+
 void Table::insertRow(bool takeMasterValues)
 {
     requireActive();
@@ -260,6 +321,7 @@ void Table::insertRow(bool takeMasterValues)
     if (!viewDirty_)
         resolveCurrent();
     insertOrigin_ = current_;
+    reviving_ = kNoRow;
     buffer_.resize(dataFields_.size());
     for (size_t i = 0; i < dataFields_.size(); ++i)
         buffer_[i] = nullCell(dataFields_[i]->type());
@@ -318,6 +380,10 @@ RowId Table::storeBuffer()
     if (state_ == TableState::Insert) {
         if (store_->duplicateIndex(buffer_.data(), kNoRow))
             throw DbError(ErrorCode::DuplicateKey, duplicateKeyText());
+        if (reviving_ != kNoRow && store_->isDeleted(reviving_)) {
+            store_->revive(reviving_, buffer_.data());
+            return reviving_;
+        }
         return store_->append(buffer_.data());
     }
     if (store_->duplicateIndex(buffer_.data(), editRow_))

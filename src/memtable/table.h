@@ -73,12 +73,24 @@ public:
     void insert();
     // An insert for a row read from a file: it takes no values from the master row.
     void insertFromFile();
+    // An insert that gives a deleted row back its place in the natural order (undoing the
+    // delete keeps the file's row order); a row that is no longer deleted inserts as usual.
+    void insertDeleted(RowId row);
     void edit();
     void post();
     void cancel();
     void remove();
     // Posts a changed row being edited or cancels an unchanged one.
     void checkBrowseMode();
+
+    // ---- Rows in bulk (delete all and its undo)
+    // Hands every row to the caller and leaves the table (and the cursors sharing its rows)
+    // empty; rows being edited are cancelled first. Not for an attached table.
+    std::unique_ptr<RowStore> takeRows();
+    // Takes back rows that takeRows handed out; the table must be empty.
+    void restoreRows(std::unique_ptr<RowStore> rows);
+    // Rows changed through another cursor over the same store: views and details follow.
+    void refresh();
 
     // ---- Navigation over the visible rows
     void first();
@@ -191,6 +203,7 @@ private:
     void emitCurrent();
     void emitState();
     void useIndex(Index *index);
+    void rowsReplaced();
     void createStore();
 
     QString name_;
@@ -228,6 +241,7 @@ private:
     int currentPos_ = kUnknown;  // -1: no row; kUnknown: to be found in the view
     int pendingPos_ = 0;         // where to stand when current_ is kNoRow
     RowId insertOrigin_ = kNoRow;
+    RowId reviving_ = kNoRow;    // the deleted row an insert gives back
     bool eof_ = true, bof_ = true;
     std::optional<DbError> lastPostError_;
     int controlsDisabled_ = 0;

@@ -1,5 +1,6 @@
 #include "schedulerules.h"
 
+#include "data/changehistory.h"
 #include "data/desktop.h"
 #include "data/document.h"
 #include "data/errorhandling.h"
@@ -43,8 +44,21 @@ ScheduleRules::ScheduleRules(Document &document)
     schedule_.beforeInsert = [this](Table &t) { tScheduleBeforeInsert(t); };
     schedule_.afterInsert = [this](Table &t) { tScheduleAfterInsert(t); };
     schedule_.beforePost = [this](Table &t) { tScheduleBeforePost(t); };
-    schedule_.afterPost = [this](Table &t) { tScheduleAfterPost(t); };
-    schedule_.afterDelete = [this](Table &t) { tScheduleAfterPost(t); };
+    schedule_.afterPost = [this](Table &t) {
+        if (loading()) {
+            tScheduleAfterPost(t);
+            return;
+        }
+        // The row and the serial numbers that follow its new key are one step of the history.
+        ChangeHistory::StepScope step(doc_.history());
+        doc_.history().posted(t);
+        tScheduleAfterPost(t);
+    };
+    schedule_.afterDelete = [this](Table &t) {
+        if (!loading())
+            doc_.history().deleted(t);
+        tScheduleAfterPost(t);
+    };
     schedule_.beforeDelete = [this](Table &t) { DataSetBeforeDelete(t); };
     schedule_.onPostError = [this](Table &t, const DbError &e, DataAction &a) { tVendorNumbersPostError(t, e, a); };
 
@@ -52,9 +66,18 @@ ScheduleRules::ScheduleRules(Document &document)
     serials_.beforePost = [this](Table &t) { tScheduleBeforePost(t); };
     serials_.onPostError = [this](Table &t, const DbError &e, DataAction &a) { tVendorNumbersPostError(t, e, a); };
     serials_.beforeDelete = [this](Table &t) { DataSetBeforeDelete(t); };
-    // Every stored change of a serial number makes the document modified.
-    serials_.afterPost = [this](Table &) { doc_.setModified(true); };
-    serials_.afterDelete = [this](Table &) { doc_.setModified(true); };
+    // Every stored change of a serial number makes the document modified and is a step of the
+    // history (or part of the schedule row's step that moved it).
+    serials_.afterPost = [this](Table &t) {
+        if (!loading())
+            doc_.history().posted(t);
+        doc_.setModified(true);
+    };
+    serials_.afterDelete = [this](Table &t) {
+        if (!loading())
+            doc_.history().deleted(t);
+        doc_.setModified(true);
+    };
 }
 
 bool ScheduleRules::loading() const { return doc_.isLoading(); }
@@ -148,6 +171,7 @@ void ScheduleRules::tScheduleBeforePost(Table &table)
                           QStringLiteral("Поле '%1' должно иметь значение").arg(label), f.name());
         }
     }
+    doc_.history().postStarting(table);
 }
 
 bool ScheduleRules::locateKey(Table &table, const Key &key)
@@ -283,7 +307,12 @@ void ScheduleRules::tVendorNumbersBeforeInsert(Table &table)
 
 // ------------------------------------------------------------------ deleting
 
-void ScheduleRules::DataSetBeforeDelete(Table &) { confirmDelete(desktop_); }
+void ScheduleRules::DataSetBeforeDelete(Table &table)
+{
+    confirmDelete(desktop_);
+    if (!loading())
+        doc_.history().deleting(table);
+}
 
 bool ScheduleRules::canDeleteAll() const
 {
@@ -301,10 +330,8 @@ void ScheduleRules::acDataSetDeleteAllExecute()
         return;
     if (!ask(QStringLiteral("Будет удалено %1 записей.\nПродолжить удаление?").arg(schedule_.totalRowCount())))
         return;
-    serials_.close();
-    schedule_.close();
-    schedule_.open();
-    serials_.open();
+    // One step of the history: the rows move into it and come back on undo.
+    doc_.history().deleteAll();
     doc_.setModified(true);
 }
 

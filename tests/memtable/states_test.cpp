@@ -1,6 +1,8 @@
 // Browse, edit and insert: the row operations, their events and how a post fails.
 #include "fixtures.h"
 
+#include "memtable/rowstore.h"
+
 namespace memtable::test {
 namespace {
 
@@ -196,6 +198,64 @@ TEST(Navigation, WalksLocatesAndKeepsBookmarks)
     c.items.remove();
     EXPECT_FALSE(c.items.bookmarkValid(c.items.bookmark() + 1));
     EXPECT_EQ(c.items.fieldByName(u"name").asString(), QStringLiteral("n4")) << "after deleting the last row";
+}
+
+} // namespace
+} // namespace memtable::test
+
+namespace memtable::test {
+namespace {
+
+// Delete all hands the rows over and takes them back; undoing a delete gives a row its place.
+TEST(RowsInBulk, TakenAndRestoredRowsKeepOrderIndexesLookupsAndUniqueness)
+{
+    Catalogue c;
+    c.addKind(1, QStringLiteral("Давление"));
+    c.addItem(1, 1, QStringLiteral("в"), 3);
+    c.addItem(2, 1, QStringLiteral("а"), 1);
+    c.addItem(3, 1, QStringLiteral("б"), 2);
+    Table second(QStringLiteral("second"));
+    second.attachTo(c.items);
+    second.open();
+    second.setIndexName(QStringLiteral("byName"));
+    c.items.setSortOrder({QStringLiteral("KindName"), QStringLiteral("month")}, {QStringLiteral("month")});
+    c.items.last();
+    c.items.edit();
+    c.items.fieldByName(u"month").setAsInteger(9); // pending: cancelled by the take
+
+    std::unique_ptr<RowStore> rows = c.items.takeRows();
+    EXPECT_EQ(c.items.state(), TableState::Browse);
+    EXPECT_EQ(c.items.totalRowCount(), 0);
+    EXPECT_TRUE(c.names(second).isEmpty());
+    EXPECT_FALSE(c.items.locate({QStringLiteral("item_id")}, {guid(2)}));
+    EXPECT_THROW(second.takeRows(), DbError) << "only the owner of the rows hands them over";
+
+    c.items.restoreRows(std::move(rows));
+    EXPECT_EQ(c.names(second), (QStringList{"а", "б", "в"}));
+    EXPECT_EQ(c.names(c.items), (QStringList{"в", "б", "а"})) << "a sort index over a lookup, rebuilt";
+    EXPECT_EQ(c.names(c.items, "KindName"), (QStringList{"Давление", "Давление", "Давление"}));
+    c.items.insert();
+    c.items.fieldByName(u"item_id").setAsString(guid(4));
+    c.items.fieldByName(u"kind_id").setAsString(guid(1));
+    c.items.fieldByName(u"name").setAsString(QStringLiteral("г"));
+    c.items.fieldByName(u"month").setAsInteger(2);
+    EXPECT_THROW(c.items.post(), DbError) << "the unique index knows the rows again";
+    c.items.cancel();
+
+    // A deleted row inserted back stands where it stood in the natural order.
+    c.items.setSortOrder({});
+    ASSERT_TRUE(c.items.locate({QStringLiteral("item_id")}, {guid(2)}));
+    const RowId place = c.items.bookmark();
+    c.items.remove();
+    EXPECT_EQ(c.names(c.items), (QStringList{"в", "б"}));
+    c.items.insertDeleted(place);
+    c.items.fieldByName(u"item_id").setAsString(guid(2));
+    c.items.fieldByName(u"kind_id").setAsString(guid(1));
+    c.items.fieldByName(u"name").setAsString(QStringLiteral("а"));
+    c.items.fieldByName(u"month").setAsInteger(1);
+    c.items.post();
+    EXPECT_EQ(c.names(c.items), (QStringList{"в", "а", "б"}));
+    EXPECT_EQ(c.items.bookmark(), place);
 }
 
 } // namespace

@@ -1,0 +1,289 @@
+#include "changehistory.h"
+
+#include "desktop.h"
+#include "tableset.h"
+#include "memtable/rowstore.h"
+
+namespace tabulon {
+
+using memtable::Table;
+using memtable::TableState;
+
+namespace {
+
+QString monthName(qint64 month)
+{
+    static const char *const names[] = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
+                                        "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
+    if (month < 1 || month > 12)
+        return QStringLiteral("без месяца");
+    return QString::fromUtf8(names[month - 1]);
+}
+
+// "Удаление 1 строки", "Удаление 420 строк": the genitive after a number.
+QString rowsDeleted(qint64 n)
+{
+    const bool one = n % 10 == 1 && n % 100 != 11;
+    return QStringLiteral("Удаление %1 %2").arg(n).arg(one ? QStringLiteral("строки") : QStringLiteral("строк"));
+}
+
+QString lowerFirst(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
+} // namespace
+
+ChangeHistory::ChangeHistory(TableSet &tables, Desktop &desktop)
+    : tables_(tables), desktop_(desktop), cursors_(tables.tSchedule, tables.tVendorNumbers)
+{
+}
+
+ChangeHistory::~ChangeHistory() = default;
+
+ReplayCursors::Which ChangeHistory::which(const Table &table) const
+{
+    return &table == &tables_.tVendorNumbers ? ReplayCursors::Serials : ReplayCursors::Schedule;
+}
+
+QString ChangeHistory::rowDetail(Table &table) const
+{
+    if (which(table) == ReplayCursors::Serials)
+        return {};
+    QString what = table.fieldByName(u"InstrumentName").asString();
+    QString model = table.fieldByName(u"CustomInstrumentModel").asString();
+    if (model.isEmpty())
+        model = table.fieldByName(u"InstrumentModel").asString();
+    if (!model.isEmpty())
+        what += (what.isEmpty() ? QString() : QStringLiteral(" ")) + model;
+    return what + QStringLiteral(", ") + monthName(table.fieldByName(u"schedule_month").asInteger());
+}
+
+// ------------------------------------------------------------------ recording
+
+void ChangeHistory::postStarting(Table &table)
+{
+    const ReplayCursors::Which w = which(table);
+    cursors_.cursor(w);
+    before_[w] = table.state() == TableState::Edit ? std::optional(cursors_.image(w, true)) : std::nullopt;
+}
+
+void ChangeHistory::posted(Table &table)
+{
+    const ReplayCursors::Which w = which(table);
+    std::optional<RowImage> before = std::move(before_[w]);
+    before_.erase(w);
+    RowImage after = cursors_.image(w, false);
+    if (before && sameRow(*before, after))
+        return;
+    QString title;
+    if (w == ReplayCursors::Serials) {
+        const QString number = table.fieldByName(u"vendor_number").asString();
+        title = before ? QStringLiteral("Заводской номер %1 изменён").arg(number)
+                       : QStringLiteral("Заводской номер %1 добавлен").arg(number);
+    } else {
+        title = before ? QStringLiteral("Изменение строки") : QStringLiteral("Добавление строки");
+    }
+    record(RowChange{w, std::move(before), std::move(after)}, title, rowDetail(table));
+}
+
+void ChangeHistory::deleting(Table &table)
+{
+    const ReplayCursors::Which w = which(table);
+    cursors_.cursor(w);
+    before_[w] = cursors_.image(w, table.state() == TableState::Edit);
+    deletingPlace_[w] = table.bookmark();
+    deletingDetail_[w] = w == ReplayCursors::Serials
+        ? QStringLiteral("Заводской номер %1 удалён").arg(table.fieldByName(u"vendor_number").asString())
+        : rowDetail(table);
+}
+
+void ChangeHistory::deleted(Table &table)
+{
+    const ReplayCursors::Which w = which(table);
+    std::optional<RowImage> before = std::move(before_[w]);
+    before_.erase(w);
+    const QString detail = deletingDetail_[w];
+    deletingDetail_.erase(w);
+    const memtable::RowId place = deletingPlace_[w];
+    deletingPlace_.erase(w);
+    if (!before)
+        return;
+    RowChange change{w, std::move(before), std::nullopt, place};
+    if (w == ReplayCursors::Serials)
+        record(std::move(change), detail, QString());
+    else
+        record(std::move(change), QStringLiteral("Удаление строки"), detail);
+}
+
+void ChangeHistory::beginStep() { ++depth_; }
+
+void ChangeHistory::endStep()
+{
+    if (depth_ == 0 || --depth_ > 0)
+        return;
+    if (open_ && !open_->isEmpty())
+        push(std::move(open_));
+    open_.reset();
+}
+
+void ChangeHistory::record(RowChange change, const QString &title, const QString &detail)
+{
+    if (depth_ > 0) {
+        // The first change names the step: the schedule row the serial numbers followed.
+        if (!open_)
+            open_ = std::make_unique<RowChangesStep>(title, detail);
+        open_->add(std::move(change));
+        return;
+    }
+    auto step = std::make_unique<RowChangesStep>(title, detail);
+    step->add(std::move(change));
+    push(std::move(step));
+}
+
+void ChangeHistory::deleteAll()
+{
+    cancelPendingRows();
+    const qint64 rows = tables_.tSchedule.totalRowCount();
+    std::unique_ptr<memtable::RowStore> serials = tables_.tVendorNumbers.takeRows();
+    std::unique_ptr<memtable::RowStore> schedule = tables_.tSchedule.takeRows();
+    push(std::make_unique<DeleteAllStep>(rowsDeleted(rows), std::move(schedule), std::move(serials)));
+}
+
+void ChangeHistory::push(std::unique_ptr<ChangeStep> step)
+{
+    const bool wasClean = isClean();
+    // A new change ends the steps that were undone; the saved state may go with them.
+    steps_.resize(size_t(index_));
+    if (cleanIndex_ > index_)
+        cleanIndex_ = -1;
+    steps_.push_back(std::move(step));
+    ++index_;
+    settle(wasClean);
+}
+
+// ------------------------------------------------------------------ moving
+
+QString ChangeHistory::undoCaption() const
+{
+    return canUndo() ? QStringLiteral("Отменить: ") + lowerFirst(step(index_ - 1).title()) : QStringLiteral("Отменить");
+}
+
+QString ChangeHistory::redoCaption() const
+{
+    return canRedo() ? QStringLiteral("Повторить: ") + lowerFirst(step(index_).title()) : QStringLiteral("Повторить");
+}
+
+bool ChangeHistory::undo() { return canUndo() && replay(false); }
+
+bool ChangeHistory::redo() { return canRedo() && replay(true); }
+
+bool ChangeHistory::moveTo(int index)
+{
+    index = std::clamp(index, 0, count());
+    while (index_ > index)
+        if (!replay(false))
+            return false;
+    while (index_ < index)
+        if (!replay(true))
+            return false;
+    return true;
+}
+
+void ChangeHistory::cancelPendingRows()
+{
+    // A row still being typed is not part of the history; replaying under it would lose it
+    // silently at its next post, so it goes first.
+    for (Table *t : {&tables_.tVendorNumbers, &tables_.tSchedule})
+        if (t->isActive())
+            t->cancel();
+}
+
+bool ChangeHistory::replay(bool forward)
+{
+    if (!tables_.tSchedule.isActive() || !tables_.tVendorNumbers.isActive())
+        return false;
+    cancelPendingRows();
+    ChangeStep &step = *steps_[size_t(forward ? index_ : index_ - 1)];
+    const QString why = forward ? step.redo(cursors_) : step.undo(cursors_);
+    if (!why.isEmpty()) {
+        showRefusal(step, forward, why);
+        return false;
+    }
+    const bool wasClean = isClean();
+    index_ += forward ? 1 : -1;
+    moveToRowOf(step, forward);
+    settle(wasClean);
+    return true;
+}
+
+void ChangeHistory::showRefusal(const ChangeStep &step, bool forward, const QString &why)
+{
+    desktop_.message(Message{QStringLiteral("Шаг «%1» нельзя %2: %3.\nНичего не изменено.")
+                                 .arg(step.text(), forward ? QStringLiteral("повторить") : QStringLiteral("отменить"), why),
+                             QStringLiteral("Внимание"), MessageButton::Ok, MessageButton::Ok, MessageIcon::Warning, true});
+}
+
+void ChangeHistory::moveToRowOf(const ChangeStep &step, bool forward)
+{
+    // The grid shows the row the step changed: where it is now, or where it was.
+    const auto *rows = dynamic_cast<const RowChangesStep *>(&step);
+    if (!rows || rows->isEmpty())
+        return;
+    const RowChange &first = rows->changes().front();
+    const std::optional<RowImage> &now = forward ? first.after : first.before;
+    const RowImage &row = now ? *now : *(forward ? first.before : first.after);
+    Table &cursor = cursors_.cursor(first.table);
+    QVariantList key;
+    for (const QString &name : TableSet::scheduleKeyFields())
+        key << row[size_t(cursor.fieldByName(name).dataIndex())];
+    tables_.tSchedule.locate(TableSet::scheduleKeyFields(), key);
+    if (first.table == ReplayCursors::Serials && now) {
+        QStringList fields = TableSet::scheduleKeyFields();
+        fields << QStringLiteral("vendor_number");
+        key << row[size_t(cursor.fieldByName(u"vendor_number").dataIndex())];
+        tables_.tVendorNumbers.locate(fields, key);
+    }
+}
+
+// ------------------------------------------------------------------ the saved state
+
+void ChangeHistory::settle(bool wasClean)
+{
+    Q_EMIT changed();
+    if (wasClean != isClean())
+        Q_EMIT cleanChanged(isClean());
+}
+
+void ChangeHistory::setClean()
+{
+    const bool wasClean = isClean();
+    cleanIndex_ = index_;
+    settle(wasClean);
+}
+
+void ChangeHistory::clear()
+{
+    const bool wasClean = isClean();
+    steps_.clear();
+    index_ = 0;
+    cleanIndex_ = 0;
+    open_.reset();
+    depth_ = 0;
+    before_.clear();
+    deletingDetail_.clear();
+    deletingPlace_.clear();
+    settle(wasClean);
+}
+
+size_t ChangeHistory::memoryBytes() const
+{
+    size_t n = 0;
+    for (const auto &s : steps_)
+        n += s->memoryBytes();
+    return n;
+}
+
+} // namespace tabulon

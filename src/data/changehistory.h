@@ -1,0 +1,111 @@
+#pragma once
+// The history of the changes posted to the schedule and its serial numbers since the folder was
+// loaded: undo, redo, a move to any step, and the step at which the files were last saved (the
+// document is modified exactly when the history stands elsewhere).
+//
+// The schedule's rules report every stored change here (postStarting/posted, deleting/deleted);
+// changes reported between beginStep and endStep make one step, as a schedule row does with
+// the serial numbers that followed its new key.
+#include "changestep.h"
+
+#include <QObject>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tabulon {
+
+class Desktop;
+class TableSet;
+
+class ChangeHistory : public QObject
+{
+    Q_OBJECT
+public:
+    ChangeHistory(TableSet &tables, Desktop &desktop);
+    ~ChangeHistory() override;
+
+    // ---- Recording
+    // A row of the schedule or of the serial numbers is about to be stored (after its checks).
+    void postStarting(memtable::Table &table);
+    void posted(memtable::Table &table);
+    // A row is about to be deleted (the user confirmed), and was.
+    void deleting(memtable::Table &table);
+    void deleted(memtable::Table &table);
+    // Changes recorded until the matching endStep make one step.
+    void beginStep();
+    void endStep();
+    // beginStep for as long as it lives, also when what it spans throws.
+    class StepScope
+    {
+    public:
+        explicit StepScope(ChangeHistory &history) : history_(history) { history_.beginStep(); }
+        ~StepScope() { history_.endStep(); }
+        StepScope(const StepScope &) = delete;
+        StepScope &operator=(const StepScope &) = delete;
+
+    private:
+        ChangeHistory &history_;
+    };
+    // Deletes every schedule row and serial number as one step.
+    void deleteAll();
+
+    // ---- The steps
+    int count() const { return int(steps_.size()); }
+    // How many steps are done: 0 stands before the first.
+    int index() const { return index_; }
+    const ChangeStep &step(int i) const { return *steps_[size_t(i)]; }
+    bool canUndo() const { return index_ > 0; }
+    bool canRedo() const { return index_ < count(); }
+    // "Отменить: удаление строки"; "Отменить" when there is nothing to undo.
+    QString undoCaption() const;
+    QString redoCaption() const;
+
+    // Each says why in a message and changes nothing when a step cannot be replayed.
+    bool undo();
+    bool redo();
+    // Undoes or redoes steps until index steps are done; stops at a step that cannot be replayed.
+    bool moveTo(int index);
+
+    // ---- The saved state
+    bool isClean() const { return index_ == cleanIndex_; }
+    // The files now hold what the history stands at.
+    void setClean();
+    // A folder was loaded: no steps, and the state is the files'.
+    void clear();
+
+    // What the steps hold, for the benchmarks.
+    size_t memoryBytes() const;
+
+Q_SIGNALS:
+    // Steps were added or removed, or the history moved.
+    void changed();
+    void cleanChanged(bool clean);
+
+private:
+    ReplayCursors::Which which(const memtable::Table &table) const;
+    void record(RowChange change, const QString &title, const QString &detail);
+    void push(std::unique_ptr<ChangeStep> step);
+    bool replay(bool forward);
+    void showRefusal(const ChangeStep &step, bool forward, const QString &why);
+    void settle(bool wasClean);
+    void moveToRowOf(const ChangeStep &step, bool forward);
+    void cancelPendingRows();
+    QString rowDetail(memtable::Table &table) const;
+
+    TableSet &tables_;
+    Desktop &desktop_;
+    ReplayCursors cursors_;
+    std::vector<std::unique_ptr<ChangeStep>> steps_;
+    int index_ = 0;
+    int cleanIndex_ = 0; // -1: the saved state is no longer in the history
+    // The step being gathered between beginStep and endStep.
+    std::unique_ptr<RowChangesStep> open_;
+    int depth_ = 0;
+    // Rows captured before they are stored or deleted, per table.
+    std::map<int, std::optional<RowImage>> before_;
+    std::map<int, QString> deletingDetail_;
+    std::map<int, memtable::RowId> deletingPlace_;
+};
+
+} // namespace tabulon

@@ -1,0 +1,273 @@
+#include "changestep.h"
+
+#include "memtable/rowstore.h"
+
+#include <map>
+
+namespace tabulon {
+
+using memtable::Table;
+
+namespace {
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool na = a.isNull();
+    const bool nb = b.isNull();
+    return na || nb ? na == nb : a == b;
+}
+
+size_t imageBytes(const RowImage &row)
+{
+    size_t n = sizeof(RowImage) + row.capacity() * sizeof(QVariant);
+    for (const QVariant &v : row)
+        if (v.typeId() == QMetaType::QString)
+            n += size_t(v.toString().capacity()) * sizeof(QChar);
+    return n;
+}
+
+} // namespace
+
+bool sameRow(const RowImage &a, const RowImage &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!sameValue(a[i], b[i]))
+            return false;
+    return true;
+}
+
+// ------------------------------------------------------------------ cursors
+
+ReplayCursors::ReplayCursors(Table &schedule, Table &serials) : owners_{&schedule, &serials}
+{
+    for (int w = 0; w < 2; ++w) {
+        Table &owner = *owners_[w];
+        cursors_[w] = std::make_unique<Table>(owner.name() + QStringLiteral("History"));
+        cursors_[w]->attachTo(owner);
+        for (const memtable::IndexDef &def : owner.indexDefs())
+            if (def.unique && keyColumns_[w].empty())
+                for (const QString &name : def.fields)
+                    keyColumns_[w].push_back(cursors_[w]->fieldByName(name).dataIndex());
+    }
+}
+
+Table &ReplayCursors::cursor(Which which)
+{
+    Table &c = *cursors_[which];
+    if (!c.isActive() && owners_[which]->isActive())
+        c.open();
+    return c;
+}
+
+RowImage ReplayCursors::image(Which which, bool old) const
+{
+    const Table &c = *cursors_[which];
+    const Table &owner = *owners_[which];
+    RowImage row;
+    row.reserve(size_t(c.fieldCount()));
+    for (int i = 0; i < c.fieldCount(); ++i) {
+        const memtable::Field &f = owner.fieldByName(c.field(i).name());
+        row.push_back(old ? f.oldValue() : f.value());
+    }
+    return row;
+}
+
+// ------------------------------------------------------------------ row changes
+
+namespace {
+
+// Where a replay stands: the rows it has already changed, over the rows of the tables.
+class ReplayPlan
+{
+public:
+    explicit ReplayPlan(ReplayCursors &cursors) : cursors_(cursors) {}
+
+    QString keyOf(ReplayCursors::Which which, const RowImage &row) const
+    {
+        QString key;
+        for (int col : cursors_.keyColumns(which))
+            key += row[size_t(col)].toString() + QChar(0x1f);
+        return key;
+    }
+
+    bool locate(ReplayCursors::Which which, const RowImage &row)
+    {
+        Table &c = cursors_.cursor(which);
+        QStringList fields;
+        QVariantList values;
+        for (int col : cursors_.keyColumns(which)) {
+            fields << c.field(col).name();
+            values << row[size_t(col)];
+        }
+        return c.locate(fields, values);
+    }
+
+    // The row holding the key of probe, as it stands now or after the changes planned so far.
+    std::optional<RowImage> rowWithKeyOf(ReplayCursors::Which which, const RowImage &probe)
+    {
+        const auto it = planned_.find({which, keyOf(which, probe)});
+        if (it != planned_.end())
+            return it->second;
+        if (!locate(which, probe))
+            return std::nullopt;
+        Table &c = cursors_.cursor(which);
+        RowImage row;
+        for (int i = 0; i < c.fieldCount(); ++i)
+            row.push_back(c.field(i).value());
+        return row;
+    }
+
+    // Why the change cannot be made, or an empty text; a change that can is planned.
+    QString check(const RowChange &change)
+    {
+        const bool serial = change.table == ReplayCursors::Serials;
+        if (change.before) {
+            const std::optional<RowImage> now = rowWithKeyOf(change.table, *change.before);
+            if (!now || !sameRow(*now, *change.before))
+                return serial ? QStringLiteral("заводского номера, который он изменил, уже нет или он изменён")
+                              : QStringLiteral("строки, которую он изменил, в графике уже нет или она изменена");
+        }
+        if (change.after
+            && (!change.before || keyOf(change.table, *change.after) != keyOf(change.table, *change.before))
+            && rowWithKeyOf(change.table, *change.after))
+            return serial ? QStringLiteral("такой заводской номер под этой строкой графика уже есть")
+                          : QStringLiteral("в графике уже есть строка с тем же ключом");
+        if (change.before)
+            planned_[{change.table, keyOf(change.table, *change.before)}] = std::nullopt;
+        if (change.after)
+            planned_[{change.table, keyOf(change.table, *change.after)}] = change.after;
+        return {};
+    }
+
+    void apply(const RowChange &change)
+    {
+        Table &c = cursors_.cursor(change.table);
+        if (change.before) {
+            locate(change.table, *change.before);
+            if (!change.after) {
+                c.remove();
+                return;
+            }
+            c.edit();
+        } else if (change.place != memtable::kNoRow) {
+            c.insertDeleted(change.place);
+        } else {
+            c.insert();
+        }
+        for (int i = 0; i < c.fieldCount(); ++i)
+            c.field(i).setValue((*change.after)[size_t(i)]);
+        c.post();
+    }
+
+private:
+    ReplayCursors &cursors_;
+    std::map<std::pair<int, QString>, std::optional<RowImage>> planned_;
+};
+
+RowChange inverse(const RowChange &change) { return RowChange{change.table, change.after, change.before, change.place}; }
+
+} // namespace
+
+QString RowChangesStep::undo(ReplayCursors &cursors) { return replay(cursors, false); }
+
+QString RowChangesStep::redo(ReplayCursors &cursors) { return replay(cursors, true); }
+
+QString RowChangesStep::replay(ReplayCursors &cursors, bool forward)
+{
+    std::vector<RowChange> plan;
+    if (forward)
+        plan = changes_;
+    else
+        for (auto it = changes_.rbegin(); it != changes_.rend(); ++it)
+            plan.push_back(inverse(*it));
+
+    ReplayPlan replay(cursors);
+    for (const RowChange &change : plan) {
+        const QString why = replay.check(change);
+        if (!why.isEmpty())
+            return why;
+    }
+
+    // The grids hear of the step once, when it is complete.
+    for (auto w : {ReplayCursors::Schedule, ReplayCursors::Serials})
+        cursors.owner(w).disableControls();
+    size_t done = 0;
+    QString failure;
+    try {
+        for (; done < plan.size(); ++done)
+            replay.apply(plan[done]);
+    } catch (const std::exception &e) {
+        // Checked beforehand, so this is not expected; whatever was changed is put back.
+        const auto *db = dynamic_cast<const memtable::DbError *>(&e);
+        failure = db ? db->text() : QString::fromUtf8(e.what());
+        if (failure.isEmpty())
+            failure = QStringLiteral("ошибка таблицы");
+        while (done > 0) {
+            try {
+                replay.apply(inverse(plan[--done]));
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    for (auto w : {ReplayCursors::Schedule, ReplayCursors::Serials}) {
+        cursors.owner(w).enableControls();
+        cursors.owner(w).refresh();
+    }
+    return failure;
+}
+
+size_t RowChangesStep::memoryBytes() const
+{
+    size_t n = sizeof(*this) + changes_.capacity() * sizeof(RowChange);
+    for (const RowChange &c : changes_) {
+        if (c.before)
+            n += imageBytes(*c.before);
+        if (c.after)
+            n += imageBytes(*c.after);
+    }
+    return n;
+}
+
+// ------------------------------------------------------------------ delete all
+
+DeleteAllStep::DeleteAllStep(QString title, std::unique_ptr<memtable::RowStore> schedule,
+                             std::unique_ptr<memtable::RowStore> serials)
+    : ChangeStep(std::move(title), QString()), rows_{std::move(schedule), std::move(serials)}
+{
+}
+
+DeleteAllStep::~DeleteAllStep() = default;
+
+QString DeleteAllStep::undo(ReplayCursors &cursors)
+{
+    Table &schedule = cursors.owner(ReplayCursors::Schedule);
+    Table &serials = cursors.owner(ReplayCursors::Serials);
+    if (!rows_[0] || !rows_[1])
+        return QStringLiteral("удалённых строк нет");
+    if (schedule.totalRowCount() > 0 || serials.totalRowCount() > 0)
+        return QStringLiteral("в графике с тех пор появились строки");
+    // The schedule first, so the serial numbers come back under their rows.
+    schedule.restoreRows(std::move(rows_[0]));
+    serials.restoreRows(std::move(rows_[1]));
+    return {};
+}
+
+QString DeleteAllStep::redo(ReplayCursors &cursors)
+{
+    rows_[1] = cursors.owner(ReplayCursors::Serials).takeRows();
+    rows_[0] = cursors.owner(ReplayCursors::Schedule).takeRows();
+    return {};
+}
+
+size_t DeleteAllStep::memoryBytes() const
+{
+    size_t n = sizeof(*this);
+    for (const auto &rows : rows_)
+        if (rows)
+            n += rows->memoryBytes();
+    return n;
+}
+
+} // namespace tabulon
