@@ -1,9 +1,11 @@
 #include "mainform.h"
 
+#include "data/changehistory.h"
 #include "data/desktop.h"
 #include "data/errorhandling.h"
 #include "data/registry.h"
 #include "helpcommands.h"
+#include "historypanel.h"
 #include "icons/mainimages.h"
 #include "instrumentsform.h"
 #include "loadreportdlg.h"
@@ -16,6 +18,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -146,6 +149,9 @@ void TfmMain::createMainActions()
                                 QKeySequence(Qt::CTRL | Qt::Key_V), 14, edit);
     acEditUndo = addMainAction(QStringLiteral("&Отменить"), QStringLiteral("Undo|Reverts the last action"),
                                QKeySequence(Qt::CTRL | Qt::Key_Z), 15, edit);
+    acEditRedo = addMainAction(QStringLiteral("&Повторить"), QStringLiteral("Повторить"),
+                               QKeySequence(Qt::CTRL | Qt::Key_Y), 20, edit);
+    acEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     acEditDelete = addMainAction(QStringLiteral("&Удалить"), QStringLiteral("Delete|Erases the selection"),
                                  QKeySequence(Qt::Key_Delete), 16, edit);
     acFileOpen = addMainAction(QStringLiteral("&Открыть"), QStringLiteral("Открыть"), QKeySequence(Qt::CTRL | Qt::Key_O), 17, {});
@@ -155,7 +161,7 @@ void TfmMain::createMainActions()
     acDataSetDeleteAll = addMainAction(QStringLiteral("Удалисть все"), QStringLiteral("Удалисть все"),
                                        QKeySequence(Qt::CTRL | Qt::Key_F8), 19, QStringLiteral("Dataset"));
     // The edit commands act on the focused editor only; elsewhere the keys stay the grid's.
-    for (QAction *a : {acEditCut, acEditCopy, acEditPaste, acEditUndo, acEditDelete}) {
+    for (QAction *a : {acEditCut, acEditCopy, acEditPaste, acEditUndo, acEditRedo, acEditDelete}) {
         a->setShortcutContext(Qt::ApplicationShortcut);
         connect(a, &QAction::triggered, this, [this, a] { runEditCommand(a); });
     }
@@ -171,6 +177,11 @@ void TfmMain::createMainActions()
 void TfmMain::runEditCommand(QAction *which)
 {
     QLineEdit *line = focusedLineEdit();
+    if (!line && (which == acEditUndo || which == acEditRedo)) {
+        if (historyCommandsApply())
+            stepHistory(which == acEditRedo);
+        return;
+    }
     if (!line)
         return;
     if (which == acEditCut)
@@ -181,6 +192,8 @@ void TfmMain::runEditCommand(QAction *which)
         line->paste();
     else if (which == acEditUndo)
         line->undo();
+    else if (which == acEditRedo)
+        line->redo();
     else if (which == acEditDelete)
         line->del();
 }
@@ -193,13 +206,65 @@ void TfmMain::updateMainActions()
     acEditCut->setEnabled(writable && selected && line->echoMode() == QLineEdit::Normal);
     acEditCopy->setEnabled(selected && line->echoMode() == QLineEdit::Normal);
     acEditPaste->setEnabled(writable && !QApplication::clipboard()->text().isEmpty());
-    acEditUndo->setEnabled(writable && line->isUndoAvailable());
+    if (line) {
+        acEditUndo->setText(QStringLiteral("&Отменить"));
+        acEditRedo->setText(QStringLiteral("&Повторить"));
+        acEditUndo->setEnabled(writable && line->isUndoAvailable());
+        acEditRedo->setEnabled(writable && line->isRedoAvailable());
+    } else {
+        const ChangeHistory &history = doc_.history();
+        const bool apply = historyCommandsApply();
+        const bool pending = apply && pendingRow();
+        acEditUndo->setText(pending ? QStringLiteral("&Отменить: правку строки") : u'&' + history.undoCaption());
+        acEditRedo->setText(u'&' + history.redoCaption());
+        acEditUndo->setEnabled(apply && (pending || history.canUndo()));
+        acEditRedo->setEnabled(apply && !pending && history.canRedo());
+    }
     acEditDelete->setEnabled(writable && selected);
     acFileSave->setEnabled(commands_.canSave());
     acFileSaveAs->setEnabled(commands_.canSaveAs());
     Table &s = tables().tSchedule;
     acDataSetDeleteAll->setEnabled(s.isActive() && !s.readOnly() && !s.isEmpty());
     updateActions();
+}
+
+bool TfmMain::historyCommandsApply() const
+{
+    if (!doc_.isLoaded() || QApplication::activeModalWidget())
+        return false;
+    // Other windows (the picker, the print dialogs) have undo of their own or none.
+    QWidget *active = QApplication::activeWindow();
+    if (active != this && (!dlgVendorNumbers_ || active != dlgVendorNumbers_.data()))
+        return false;
+    // An editor open in a grid keeps the keys: they belong to the text being typed.
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (w != QApplication::focusWidget() && qobject_cast<QAbstractItemView *>(w))
+            return false;
+    return true;
+}
+
+Table *TfmMain::pendingRow()
+{
+    for (Table *t : {&tables().tVendorNumbers, &tables().tSchedule})
+        if (t->isActive() && t->isEditing() && t->isModified())
+            return t;
+    return nullptr;
+}
+
+void TfmMain::stepHistory(bool forward)
+{
+    runGuarded(desktop(), [&] {
+        if (Table *pending = pendingRow()) {
+            // What was typed into a row and not posted is the latest change: undo drops it.
+            if (!forward)
+                pending->cancel();
+            return;
+        }
+        if (forward)
+            doc_.history().redo();
+        else
+            doc_.history().undo();
+    });
 }
 
 // ------------------------------------------------------------------ menus and toolbars
@@ -231,6 +296,7 @@ void TfmMain::createMenusAndToolbars()
 
     mnEdit = menuBar->addMenu(QStringLiteral("Правка"));
     mnEdit->addAction(acEditUndo);
+    mnEdit->addAction(acEditRedo);
     mnEdit->addSeparator();
     for (QAction *a : {acEditCut, acEditCopy, acEditPaste, acEditDelete})
         mnEdit->addAction(a);
@@ -241,13 +307,20 @@ void TfmMain::createMenusAndToolbars()
         TBToolbar4->addAction(a);
     TBToolbar2 = new QToolBar(QStringLiteral("Правка"), this);
     TBToolbar2->setObjectName(QStringLiteral("TBToolbar2"));
-    for (QAction *a : {acEditCut, acEditCopy, acEditPaste, acEditUndo, acEditDelete})
+    for (QAction *a : {acEditCut, acEditCopy, acEditPaste, acEditUndo, acEditRedo, acEditDelete})
         TBToolbar2->addAction(a);
 
     mnView = menuBar->addMenu(QStringLiteral("Вид"));
     mnToolbars = mnView->addMenu(QStringLiteral("Панель инструментов"));
     for (QToolBar *bar : {TBToolbar4, TBToolbar2, TBToolbar1})
         mnToolbars->addAction(bar->toggleViewAction());
+    dkHistory = new HistoryPanel(doc_.history(), desktop(), this);
+    addDockWidget(Qt::RightDockWidgetArea, dkHistory);
+    dkHistory->hide();
+    acViewHistory = dkHistory->toggleViewAction();
+    acViewHistory->setObjectName(QStringLiteral("acViewHistory"));
+    acViewHistory->setText(QStringLiteral("Журнал изменений"));
+    mnView->addAction(acViewHistory);
 
     mnHelp = menuBar->addMenu(QStringLiteral("Помощь"));
     TBItem33 = mnHelp->addAction(QStringLiteral("Тех.поддержка"));

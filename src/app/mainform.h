@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace tabulon {
 
+class HistoryPanel;
 class TdlgVendorNumbers;
 class TfmInstruments;
 
@@ -47,6 +48,10 @@ public:
     QStatusBar *StatusBar;
     QAction *acEditCut, *acEditCopy, *acEditPaste, *acEditUndo, *acEditDelete, *acFileOpen, *acFileSave,
         *acFileSaveAs, *acFilePrintSetup, *acDataSetDeleteAll;
+    // Undo and redo: of the typing in the focused text editor, or else of the schedule's
+    // posted changes (the change history); «Журнал изменений» shows that history beside the grid.
+    QAction *acEditRedo, *acViewHistory;
+    HistoryPanel *dkHistory;
     // The menu items of the recent folders, "&1 path" to "&4 path".
     QList<QAction *> mruItems() const { return mruItems_; }
     QString statusText(int panel) const;
@@ -94,6 +99,12 @@ private:
     void rebuildRecentMenu();
     void afterLoad(bool loaded);
     void runEditCommand(QAction *which);
+    // Whether undo and redo act on the change history now: a folder is loaded, the main window
+    // or the serial-number window is active, and no editor has the focus.
+    bool historyCommandsApply() const;
+    // A schedule row or serial number typed but not posted: the first thing undo drops.
+    memtable::Table *pendingRow();
+    void stepHistory(bool forward);
 
     Document doc_;
     ScheduleRules rules_;

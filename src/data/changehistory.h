@@ -69,6 +69,8 @@ public:
 
     // ---- The saved state
     bool isClean() const { return index_ == cleanIndex_; }
+    // The step the files hold, or -1 when it was undone and replaced by other changes.
+    int cleanIndex() const { return cleanIndex_; }
     // The files now hold what the history stands at.
     void setClean();
     // A folder was loaded: no steps, and the state is the files'.

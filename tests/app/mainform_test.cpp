@@ -98,12 +98,13 @@ TEST_F(MainWindow, MenusAndToolbars)
     EXPECT_EQ(menuTexts(w.mnFile), QStringList({"&Открыть", "&Сохранить", "Сохранить как...", "|", "Выбор принтера",
                                                 "Печать", "|", "|", "Вы&xод"}));
     EXPECT_EQ(w.TBItem22->text().at(3), QChar(u'x')) << "a Latin x";
-    EXPECT_EQ(menuTexts(w.mnEdit), QStringList({"&Отменить", "|", "&Вырезать", "&Копировать", "В&ставить", "&Удалить"}));
+    EXPECT_EQ(menuTexts(w.mnEdit), QStringList({"&Отменить", "&Повторить", "|", "&Вырезать", "&Копировать", "В&ставить", "&Удалить"}));
     EXPECT_EQ(menuTexts(w.mnToolbars), QStringList({"Файл", "Правка", "Записи"}));
+    EXPECT_EQ(menuTexts(w.mnView).mid(1), QStringList({"Журнал изменений"}));
     EXPECT_EQ(menuTexts(w.mnHelp), QStringList({"Тех.поддержка", "О программе"}));
 
     EXPECT_EQ(barTexts(w.TBToolbar4), QStringList({"Открыть", "Сохранить", "Печать"}));
-    EXPECT_EQ(barTexts(w.TBToolbar2), QStringList({"Вырезать", "Копировать", "Вставить", "Отменить", "Удалить"}));
+    EXPECT_EQ(barTexts(w.TBToolbar2), QStringList({"Вырезать", "Копировать", "Вставить", "Отменить", "Повторить", "Удалить"}));
     EXPECT_EQ(barTexts(w.TBToolbar1).join(' '), "Первая Предыдущая Следующая Последняя | Добавить Изменить Удалить | "
                                                 "Сохранить Отменить Обновить | Поиск");
     ASSERT_TRUE(w.tbiDelete->menu());
@@ -148,6 +149,7 @@ TEST_F(MainWindow, ActionsCaptionsHintsShortcutsImages)
         {w.acEditCopy, "&Копировать", "Copy", "Ctrl+C", true},
         {w.acEditPaste, "В&ставить", "Paste", "Ctrl+V", true},
         {w.acEditUndo, "&Отменить", "Undo", "Ctrl+Z", true},
+        {w.acEditRedo, "&Повторить", "Повторить", "Ctrl+Y; Ctrl+Shift+Z", true},
         {w.acEditDelete, "&Удалить", "Delete", "Del", true},
         {w.acFileOpen, "&Открыть", "Открыть", "Ctrl+O", true},
         {w.acFileSave, "&Сохранить", "Сохранить", "Ctrl+S", true},

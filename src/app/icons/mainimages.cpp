@@ -97,6 +97,11 @@ void draw(QPainter &p, int n)
         for (int i = 0; i < 3; ++i)
             p.fillRect(QRectF(2, 3 + 4.2 * i, 12, 2.2), kRed);
         break;
+    case 20: // redo: the undo arrow turned to the right
+        p.translate(16, 0);
+        p.scale(-1, 1);
+        draw(p, 15);
+        break;
     default:
         break;
     }

@@ -1,0 +1,90 @@
+#include "historypanel.h"
+
+#include "data/changehistory.h"
+#include "data/errorhandling.h"
+#include "icons/mainimages.h"
+
+#include <QFont>
+#include <QListView>
+#include <QPalette>
+
+namespace tabulon {
+
+HistoryModel::HistoryModel(ChangeHistory &history, QObject *parent) : QAbstractListModel(parent), history_(history)
+{
+    connect(&history_, &ChangeHistory::changed, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+}
+
+int HistoryModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : history_.count() + 1; }
+
+QVariant HistoryModel::data(const QModelIndex &index, int role) const
+{
+    const int row = index.row();
+    if (!index.isValid() || row > history_.count())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return row == 0 ? QStringLiteral("Папка как открыта") : history_.step(row - 1).text();
+    case Qt::ToolTipRole:
+        if (row == history_.index())
+            return QStringLiteral("Текущее состояние");
+        return row < history_.index() ? QStringLiteral("Щелчок отменит шаги после этого")
+                                      : QStringLiteral("Щелчок повторит шаги до этого");
+    case Qt::DecorationRole:
+        // The state the files hold.
+        if (row == history_.cleanIndex())
+            return mainImage(18);
+        return {};
+    case Qt::ForegroundRole:
+        if (row > history_.index())
+            return QPalette().color(QPalette::Disabled, QPalette::Text);
+        return {};
+    case Qt::FontRole:
+        if (row == history_.index()) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+HistoryPanel::HistoryPanel(ChangeHistory &history, Desktop &desktop, QWidget *parent)
+    : QDockWidget(QStringLiteral("Журнал изменений"), parent), history_(history), desktop_(desktop),
+      model_(new HistoryModel(history, this)), list_(new QListView(this))
+{
+    setObjectName(QStringLiteral("dkHistory"));
+    list_->setObjectName(QStringLiteral("lvHistory"));
+    list_->setModel(model_);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setUniformItemSizes(true);
+    setWidget(list_);
+    connect(&history_, &ChangeHistory::changed, this, &HistoryPanel::showIndex);
+    connect(list_, &QListView::clicked, this, &HistoryPanel::moveTo);
+    connect(list_, &QListView::activated, this, &HistoryPanel::moveTo);
+    showIndex();
+}
+
+void HistoryPanel::showIndex()
+{
+    const QModelIndex current = model_->index(history_.index());
+    list_->setCurrentIndex(current);
+    list_->scrollTo(current);
+}
+
+void HistoryPanel::moveTo(const QModelIndex &index)
+{
+    if (!index.isValid() || index.row() == history_.index())
+        return;
+    runGuarded(desktop_, [&] { history_.moveTo(index.row()); });
+    // A move that stopped part way leaves the list at the step reached.
+    showIndex();
+}
+
+} // namespace tabulon
