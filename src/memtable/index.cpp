@@ -4,6 +4,7 @@
 #include "stringpool.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace memtable {
 
@@ -103,9 +104,17 @@ void RowHashSet::clear()
 
 // ---------------------------------------------------------------- Index
 
+namespace {
+quint64 nextSerial()
+{
+    static std::atomic<quint64> serial{0};
+    return ++serial;
+}
+} // namespace
+
 Index::Index(RowStore &store, QString name, std::vector<int> cols, std::vector<bool> desc,
              bool unique, const void *owner, std::vector<DerivedColumn> derived)
-    : store_(store), name_(std::move(name)), cols_(std::move(cols)), desc_(std::move(desc)),
+    : store_(store), serial_(nextSerial()), name_(std::move(name)), cols_(std::move(cols)), desc_(std::move(desc)),
       owner_(owner)
 {
     desc_.resize(cols_.size(), false);
@@ -280,6 +289,35 @@ void Index::clear()
     pending_.clear();
     if (unique_)
         unique_->clear();
+}
+
+Index::Entries Index::takeEntries()
+{
+    Entries out;
+    if (!derived_.empty()) {
+        clear();
+        return out;
+    }
+    settle();
+    out.serial = serial_;
+    out.rows.swap(rows_);
+    if (unique_) {
+        out.unique = std::move(unique_);
+        unique_ = std::make_unique<RowHashSet>(store_, cols_);
+    }
+    clear();
+    return out;
+}
+
+bool Index::restoreEntries(Entries &entries)
+{
+    if (entries.serial != serial_ || !derived_.empty())
+        return false;
+    clear();
+    rows_.swap(entries.rows);
+    if (unique_ && entries.unique)
+        unique_ = std::move(entries.unique);
+    return true;
 }
 
 void Index::rebuild()

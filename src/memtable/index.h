@@ -77,6 +77,19 @@ public:
     RowId findDuplicate(const Cell *cells, RowId self) const;
     bool keyDiffers(const Cell *a, const Cell *b) const;
 
+    // What an index holds of its rows, handed over with them (delete all) and given back with
+    // them (its undo), so that the undo does not sort them again.
+    struct Entries
+    {
+        quint64 serial = 0; // the index they belong to
+        std::vector<RowId> rows;
+        std::unique_ptr<RowHashSet> unique;
+    };
+    // Leaves the index empty; an index over computed columns hands nothing (it is rebuilt).
+    Entries takeEntries();
+    // Takes back what takeEntries handed; false (nothing taken) when they are another index's.
+    bool restoreEntries(Entries &entries);
+
     void added(RowId id);   // after the row was appended
     void removing(RowId id); // before the row's cells change or it goes
     void clear();
@@ -96,6 +109,7 @@ private:
     void derive(RowId id);
     int compareDerived(const Derived &d, RowId a, RowId b) const;
     RowStore &store_;
+    quint64 serial_; // unique over the process: entries find their index by it
     QString name_;
     std::vector<int> cols_;
     std::vector<bool> desc_;

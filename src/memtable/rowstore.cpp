@@ -111,14 +111,15 @@ void RowStore::clear()
 std::unique_ptr<RowStore> RowStore::takeRows()
 {
     auto taken = std::make_unique<RowStore>(types_);
+    // The indexes settle over the rows before the rows go.
+    for (auto &index : indexes_)
+        taken->takenIndexes_.push_back(index->takeEntries());
     taken->cells_.swap(cells_);
     taken->alive_.swap(alive_);
     taken->live_.swap(live_);
     taken->pool_.swap(pool_);
     taken->version_ = version_;
     pool_.clear();
-    for (auto &index : indexes_)
-        index->clear();
     keyHashes_.clear();
     ++version_;
     return taken;
@@ -131,9 +132,16 @@ void RowStore::restoreRows(RowStore &from)
     alive_.swap(from.alive_);
     live_.swap(from.live_);
     pool_.swap(from.pool_);
+    for (auto &index : indexes_) {
+        bool restored = false;
+        for (Index::Entries &entries : from.takenIndexes_)
+            restored = restored || index->restoreEntries(entries);
+        // An index made while the rows were away (another sort order) sorts them now.
+        if (!restored)
+            index->rebuild();
+    }
+    from.takenIndexes_.clear();
     from.clear();
-    for (auto &index : indexes_)
-        index->rebuild();
     keyHashes_.clear();
     ++version_;
 }
@@ -201,6 +209,8 @@ size_t RowStore::memoryBytes() const
         n += index->memoryBytes();
     for (const auto &h : keyHashes_)
         n += h->set.memoryBytes();
+    for (const Index::Entries &e : takenIndexes_)
+        n += e.rows.capacity() * sizeof(RowId) + (e.unique ? e.unique->memoryBytes() : 0);
     return n;
 }
 

@@ -85,6 +85,7 @@ private:
     std::vector<RowId> live_;
     StringPool pool_;
     std::vector<std::unique_ptr<Index>> indexes_;
+    std::vector<Index::Entries> takenIndexes_; // of the rows this store holds for another
     mutable std::vector<std::unique_ptr<KeyHash>> keyHashes_;
     quint64 version_ = 0;
 };
