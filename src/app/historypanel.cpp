@@ -20,6 +20,11 @@ HistoryModel::HistoryModel(ChangeHistory &history, QObject *parent) : QAbstractL
 
 int HistoryModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : history_.count() + 1; }
 
+QString HistoryModel::text(int row) const
+{
+    return row == 0 ? QStringLiteral("Папка как открыта") : history_.step(row - 1).text();
+}
+
 QVariant HistoryModel::data(const QModelIndex &index, int role) const
 {
     const int row = index.row();
@@ -27,12 +32,13 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return row == 0 ? QStringLiteral("Папка как открыта") : history_.step(row - 1).text();
+        return text(row);
     case Qt::ToolTipRole:
+        // The whole text: a long instrument name does not fit the panel.
         if (row == history_.index())
-            return QStringLiteral("Текущее состояние");
-        return row < history_.index() ? QStringLiteral("Щелчок отменит шаги после этого")
-                                      : QStringLiteral("Щелчок повторит шаги до этого");
+            return QString(text(row) + QStringLiteral("\nТекущее состояние"));
+        return QString(text(row) + (row < history_.index() ? QStringLiteral("\nЩелчок отменит шаги после этого")
+                                                   : QStringLiteral("\nЩелчок повторит шаги до этого")));
     case Qt::DecorationRole:
         // The state the files hold.
         if (row == history_.cleanIndex())
@@ -64,6 +70,8 @@ HistoryPanel::HistoryPanel(ChangeHistory &history, Desktop &desktop, QWidget *pa
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(true);
+    // Wide enough for a step's title and most instrument names beside the grid.
+    list_->setMinimumWidth(list_->fontMetrics().horizontalAdvance(QStringLiteral("Изменение строки: Манометр показывающий МП-100, ")));
     setWidget(list_);
     connect(&history_, &ChangeHistory::changed, this, &HistoryPanel::showIndex);
     connect(list_, &QListView::clicked, this, &HistoryPanel::moveTo);

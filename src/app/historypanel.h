@@ -21,6 +21,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
+    QString text(int row) const;
     ChangeHistory &history_;
 };
 
