@@ -3,6 +3,7 @@
 #include "appfixture.h"
 
 #include "app/historypanel.h"
+#include "app/vendornumbersdlg.h"
 #include "data/changehistory.h"
 #include "grid/gridmodel.h"
 
@@ -141,6 +142,41 @@ TEST_F(Undo, APendingRowIsDroppedFirstAndOtherWindowsKeepTheirKeys)
     EXPECT_EQ(s.totalRowCount(), 420) << "the history did not move";
     EXPECT_EQ(history().index(), 0);
     desktop.verifyDone();
+    w.hide();
+}
+
+TEST_F(Undo, InTheSerialNumberWindowCtrlZUndoesTheLastSerialNumber)
+{
+    TfmMain &w = openDemo();
+    focusGrid();
+    Table &s = schedule();
+    Table &v = w.tables().tVendorNumbers;
+    s.first();
+    while (v.recordCount() == 0 && !s.eof())
+        s.next();
+    s.edit();
+    s.fieldByName(u"count_perfect").setAsInteger(v.recordCount() + 5);
+    s.post();
+    const int before = v.recordCount();
+    w.dbgDataColumns12EditButtonClick();
+    TdlgVendorNumbers *dialog = w.dlgVendorNumbers();
+    ASSERT_TRUE(dialog);
+    v.insert();
+    v.fieldByName(u"vendor_number").setAsString(QStringLiteral("0245157"));
+    v.post();
+    ASSERT_EQ(v.recordCount(), before + 1);
+
+    QApplication::setActiveWindow(dialog);
+    dialog->DBGridEh1->setFocus();
+    QCoreApplication::processEvents();
+    idle();
+    EXPECT_EQ(w.acEditUndo->text(), QStringLiteral("&Отменить: заводской номер 0245157 добавлен"));
+    QTest::keyClick(dialog->DBGridEh1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(v.recordCount(), before);
+    idle();
+    QTest::keyClick(dialog->DBGridEh1, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(v.recordCount(), before + 1);
+    EXPECT_TRUE(v.locate({QStringLiteral("vendor_number")}, {QStringLiteral("0245157")}));
     w.hide();
 }
 
