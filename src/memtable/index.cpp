@@ -4,6 +4,7 @@
 #include "stringpool.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 
 namespace memtable {
@@ -162,9 +163,9 @@ int Index::compareDerived(const Derived &d, RowId a, RowId b) const
 
 Index::~Index() = default;
 
-int Index::compare(const Cell *a, RowId ida, const Cell *b, RowId idb) const
+int Index::compare(const Cell *a, RowId ida, const Cell *b, RowId idb, size_t from) const
 {
-    for (size_t i = 0; i < cols_.size(); ++i) {
+    for (size_t i = from; i < cols_.size(); ++i) {
         const int col = cols_[i];
         const int c = col < 0 ? compareDerived(derived_[size_t(-1 - col)], ida, idb)
                               : store_.compareCells(col, a[col], b[col]);
@@ -196,12 +197,114 @@ void Index::settle() const
         for (RowId id : pending_)
             rows_.insert(std::upper_bound(rows_.begin(), rows_.end(), id, less), id);
     } else {
-        std::sort(pending_.begin(), pending_.end(), less);
+        if (pending_.size() < kManyRows || !sortByPackedKeys())
+            std::sort(pending_.begin(), pending_.end(), less);
         const size_t mid = rows_.size();
         rows_.insert(rows_.end(), pending_.begin(), pending_.end());
         std::inplace_merge(rows_.begin(), rows_.begin() + std::ptrdiff_t(mid), rows_.end(), less);
     }
     pending_.clear();
+}
+
+bool Index::sortByPackedKeys() const
+{
+    if (!derived_.empty())
+        return false;
+    // Comparing rows column by column costs a collation or a cache miss per column. Instead the
+    // leading columns are packed into one integer per row: a text column by the rank of its
+    // value among the column's distinct values (sorted once; catalogue ids repeat over many
+    // rows), a number by its offset from the column's least value. The rows then sort by that
+    // integer; rows it does not tell apart are ordered by the remaining columns.
+    const StringPool &pool = store_.pool();
+    const size_t n = pending_.size();
+    const size_t limit = std::max<size_t>(64, n / 4);
+    std::vector<std::pair<quint64, RowId>> keyed(n);
+    for (size_t r = 0; r < n; ++r)
+        keyed[r] = {0, pending_[r]};
+    std::vector<qint32> rank(size_t(pool.size()), -1);
+    std::vector<Cell> values;
+    int usedBits = 0;
+    size_t packed = 0;
+    for (; packed < cols_.size(); ++packed) {
+        const int col = cols_[packed];
+        const bool text = isText(store_.type(col));
+        quint64 span = 0;
+        Cell least = 0;
+        bool hasNull = false;
+        if (text) {
+            values.clear();
+            for (const auto &k : keyed) {
+                const Cell c = store_.row(k.second)[col];
+                if (rank[size_t(c)] < 0) {
+                    rank[size_t(c)] = 0;
+                    values.push_back(c);
+                }
+            }
+            if (values.size() > limit) {
+                for (Cell c : values)
+                    rank[size_t(c)] = -1;
+                break;
+            }
+            std::sort(values.begin(), values.end(), [&pool](Cell a, Cell b) { return pool.compare(a, b) < 0; });
+            for (size_t r = 0; r < values.size(); ++r)
+                rank[size_t(values[r])] = qint32(r);
+            span = values.size();
+        } else {
+            Cell most = 0;
+            bool any = false;
+            for (const auto &k : keyed) {
+                const Cell c = store_.row(k.second)[col];
+                if (c == kNullNumber) {
+                    hasNull = true;
+                } else if (!any) {
+                    least = most = c;
+                    any = true;
+                } else {
+                    least = std::min(least, c);
+                    most = std::max(most, c);
+                }
+            }
+            span = (any ? quint64(qint64(most) - qint64(least)) + 1 : 0) + (hasNull ? 1 : 0);
+        }
+        const int bits = span <= 1 ? 0 : int(std::bit_width(span - 1));
+        if (usedBits + bits > 64) {
+            if (text)
+                for (Cell c : values)
+                    rank[size_t(c)] = -1;
+            break;
+        }
+        for (auto &k : keyed) {
+            const Cell c = store_.row(k.second)[col];
+            quint64 v = text ? quint64(rank[size_t(c)])
+                             : (c == kNullNumber ? 0 : quint64(qint64(c) - qint64(least)) + (hasNull ? 1 : 0));
+            if (desc_[packed])
+                v = span - 1 - v;
+            k.first = bits ? (k.first << bits) | v : k.first;
+        }
+        usedBits += bits;
+        if (text)
+            for (Cell c : values)
+                rank[size_t(c)] = -1;
+    }
+    if (packed == 0)
+        return false;
+    std::sort(keyed.begin(), keyed.end());
+    if (packed < cols_.size()) {
+        for (size_t from = 0; from < n;) {
+            size_t to = from + 1;
+            while (to < n && keyed[to].first == keyed[from].first)
+                ++to;
+            if (to - from > 1)
+                std::sort(keyed.begin() + std::ptrdiff_t(from), keyed.begin() + std::ptrdiff_t(to),
+                          [&](const auto &x, const auto &y) {
+                              return compare(store_.row(x.second), x.second, store_.row(y.second), y.second, packed) < 0;
+                          });
+            from = to;
+        }
+    }
+    for (size_t r = 0; r < n; ++r)
+        pending_[r] = keyed[r].second;
+    return true;
 }
 
 const std::vector<RowId> &Index::rows() const

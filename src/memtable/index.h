@@ -64,8 +64,8 @@ public:
     // All live rows in index order.
     const std::vector<RowId> &rows() const;
 
-    // Order of two rows by the index, then by row id.
-    int compare(const Cell *a, RowId ida, const Cell *b, RowId idb) const;
+    // Order of two rows by the index (its columns from the from-th on), then by row id.
+    int compare(const Cell *a, RowId ida, const Cell *b, RowId idb, size_t from = 0) const;
     // Order of a row's first n index columns against n key cells.
     int comparePrefix(const Cell *row, const Cell *key, int n) const;
     // The range of rows whose first n index columns equal key.
@@ -106,6 +106,9 @@ private:
         bool known = false;
     };
     void settle() const;
+    // Sorts pending_ as compare() orders rows, faster for many rows; false when it cannot.
+    bool sortByPackedKeys() const;
+    static constexpr size_t kManyRows = 4096;
     void derive(RowId id);
     int compareDerived(const Derived &d, RowId a, RowId b) const;
     RowStore &store_;

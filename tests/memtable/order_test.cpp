@@ -123,5 +123,72 @@ TEST(Order, LargeTablesStayOrderedAfterBulkInsertsAndDeletes)
     EXPECT_EQ(c.items.fieldByName(u"name").asString(), name);
 }
 
+// Many rows sorted at once take a faster way (keys packed into integers) than a few rows sorted
+// in one by one; both must give the same order, whatever the columns hold.
+TEST(Order, ManyRowsSortedAtOnceOrderAsRowsSortedInOneByOne)
+{
+    const std::vector<std::pair<QStringList, QStringList>> orders{
+        {{"kind", "month", "delta"}, {}},
+        {{"month", "kind", "name"}, {"kind"}},
+        {{"delta", "since", "kind"}, {"delta", "since"}},
+        {{"name", "kind"}, {}},
+        {{"kind", "month"}, {"month"}},
+    };
+    auto define = [&](Table &t) {
+        t.addField(QStringLiteral("kind"), FieldType::Guid);
+        t.addField(QStringLiteral("month"), FieldType::Word);
+        t.addField(QStringLiteral("delta"), FieldType::Smallint);
+        t.addField(QStringLiteral("name"), FieldType::String, 20);
+        t.addField(QStringLiteral("since"), FieldType::Date);
+        for (size_t i = 0; i < orders.size(); ++i)
+            t.addIndex(IndexDef{QStringLiteral("order%1").arg(i), orders[i].first, orders[i].second, false});
+        t.open();
+    };
+    Table bulk(QStringLiteral("bulk")), single(QStringLiteral("single"));
+    define(bulk);
+    define(single);
+    const QStringList kinds{"", guid(3), guid(1), guid(2)};
+    const QStringList words{"Ёлка", "елка", "ель", "Ель", "10", "9", "арбуз", "", "ж"};
+    auto fill = [&](Table &t, int i) {
+        t.insert();
+        t.fieldByName(u"kind").setAsString(kinds[i % kinds.size()]);
+        if (i % 7)
+            t.fieldByName(u"month").setAsInteger(i % 13);
+        t.fieldByName(u"delta").setAsInteger((i * 7919) % 201 - 100);
+        // Mostly distinct names: compared as text, not packed.
+        t.fieldByName(u"name").setAsString(words[i % words.size()] + QString::number((i * 37) % 900));
+        if (i % 5)
+            t.fieldByName(u"since").setValue(QDate(2026, 1, 1).addDays((i * 13) % 400));
+        t.post();
+    };
+    const int n = 5000;
+    for (int i = 0; i < n; ++i)
+        fill(bulk, i);
+    // Every index read after every insert: its rows settle one at a time.
+    for (int i = 0; i < n; ++i) {
+        fill(single, i);
+        for (size_t k = 0; k < orders.size(); ++k) {
+            single.setIndexName(QStringLiteral("order%1").arg(k));
+            single.recordCount();
+        }
+    }
+    auto rowsOf = [](Table &t) {
+        QStringList out;
+        for (int i = 0; i < t.recordCount(); ++i)
+            out << t.valueAt(i, t.fieldByName(u"name")).toString() + u'/' + t.valueAt(i, t.fieldByName(u"delta")).toString();
+        return out;
+    };
+    for (size_t k = 0; k < orders.size(); ++k) {
+        SCOPED_TRACE(orders[k].first.join(u',').toStdString());
+        bulk.setIndexName(QStringLiteral("order%1").arg(k));
+        single.setIndexName(QStringLiteral("order%1").arg(k));
+        EXPECT_EQ(rowsOf(bulk), rowsOf(single));
+        // A sort order made over all the rows at once agrees too.
+        bulk.setSortOrder(orders[k].first, orders[k].second);
+        EXPECT_EQ(rowsOf(bulk), rowsOf(single));
+        bulk.setSortOrder({});
+    }
+}
+
 } // namespace
 } // namespace memtable::test
