@@ -111,6 +111,20 @@ void Tfiler::readBytes(QByteArrayView bytes, LoadReport *report)
     mayOverwrite_ = true;
 }
 
+namespace {
+// A big file's rows, judged by its first chunk's lines, get room before they are read: the rows
+// and indexes then do not grow (copying and rehashing) while it is read. A little more than the
+// estimate, as lines vary.
+void reserveFor(Table &table, QByteArrayView firstChunk, qint64 fileSize)
+{
+    const qsizetype lines = firstChunk.count('\n');
+    if (lines < 16)
+        return;
+    const double perLine = double(firstChunk.size()) / double(lines);
+    table.reserveRows(qsizetype(double(fileSize) / perLine * 1.05) + 16);
+}
+} // namespace
+
 bool Tfiler::read(LoadReport *report)
 {
     table_.close();
@@ -158,6 +172,8 @@ bool Tfiler::read(LoadReport *report)
         }
         if (n == 0)
             break;
+        if (n < size && table_.totalRowCount() == 0)
+            reserveFor(table_, QByteArrayView(chunk.constData(), n), size);
         hash.add(QByteArrayView(chunk.constData(), n));
         reader.feed(decoder.feed(QByteArrayView(chunk.constData(), n)));
     }

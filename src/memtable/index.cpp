@@ -85,11 +85,25 @@ void RowHashSet::erase(RowId id)
 
 void RowHashSet::grow()
 {
-    std::vector<RowId> old;
-    old.swap(slots_);
     size_t size = 64;
     while (size < (live_ + 1) * 4)
         size *= 2;
+    rehash(size);
+}
+
+void RowHashSet::reserve(size_t rows)
+{
+    size_t size = 64;
+    while (size < (rows + 1) * 2)
+        size *= 2;
+    if (size > slots_.size())
+        rehash(size);
+}
+
+void RowHashSet::rehash(size_t size)
+{
+    std::vector<RowId> old;
+    old.swap(slots_);
     slots_.assign(size, kFree);
     used_ = live_ = 0;
     for (RowId id : old)
@@ -392,6 +406,13 @@ void Index::clear()
     pending_.clear();
     if (unique_)
         unique_->clear();
+}
+
+void Index::reserve(size_t rows)
+{
+    pending_.reserve(rows);
+    if (unique_)
+        unique_->reserve(rows);
 }
 
 Index::Entries Index::takeEntries()

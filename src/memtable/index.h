@@ -31,12 +31,15 @@ public:
     void insert(RowId id);
     void erase(RowId id);
     void clear();
+    // Room for rows in all without growing.
+    void reserve(size_t rows);
     size_t memoryBytes() const { return slots_.capacity() * sizeof(RowId); }
 
 private:
     size_t hashOf(const Cell *keyCells) const;
     bool rowHasKey(RowId id, const Cell *keyCells) const;
     void grow();
+    void rehash(size_t size);
     static constexpr RowId kFree = 0xFFFFFFFFu;
     static constexpr RowId kGone = 0xFFFFFFFEu;
     const RowStore &store_;
@@ -94,6 +97,8 @@ public:
     void removing(RowId id); // before the row's cells change or it goes
     void clear();
     void rebuild();
+    // Room for rows in all (a file about to be read) without growing.
+    void reserve(size_t rows);
     size_t memoryBytes() const;
 
 private:

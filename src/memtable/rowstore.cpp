@@ -44,6 +44,17 @@ bool RowStore::translate(const ValueRef &v, FieldType asType, Cell &out) const
     return true;
 }
 
+void RowStore::reserve(size_t rows)
+{
+    if (rows <= live_.size())
+        return;
+    cells_.reserve(rows * types_.size());
+    alive_.reserve(rows);
+    live_.reserve(rows);
+    for (auto &index : indexes_)
+        index->reserve(rows);
+}
+
 RowId RowStore::append(const Cell *cells)
 {
     const RowId id = RowId(alive_.size());

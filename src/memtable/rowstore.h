@@ -49,6 +49,10 @@ public:
     // store can hold it (text this pool has never seen).
     bool translate(const ValueRef &v, FieldType asType, Cell &out) const;
 
+    // Room for rows in all (a file about to be read), so that reading does not copy the rows
+    // and rehash the indexes as they grow.
+    void reserve(size_t rows);
+
     // Row changes; every index of the store follows. Uniqueness is checked by the caller first.
     RowId append(const Cell *cells);
     void update(RowId id, const Cell *cells);

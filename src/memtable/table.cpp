@@ -263,6 +263,12 @@ void Table::rowsReplaced()
     }
 }
 
+void Table::reserveRows(qsizetype rows)
+{
+    if (store_ && rows > 0)
+        store_->reserve(size_t(rows));
+}
+
 void Table::refresh()
 {
     if (!isActive())

@@ -89,6 +89,8 @@ public:
     std::unique_ptr<RowStore> takeRows();
     // Takes back rows that takeRows handed out; the table must be empty.
     void restoreRows(std::unique_ptr<RowStore> rows);
+    // Room for rows in all before a big file is read.
+    void reserveRows(qsizetype rows);
     // Rows changed through another cursor over the same store: views and details follow.
     void refresh();
 
