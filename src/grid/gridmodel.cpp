@@ -85,6 +85,8 @@ Field *GridModel::field(int col) const
 Field *GridModel::editField(int col) const
 {
     Field *f = field(col);
+    if (f && f->isCalculated())
+        return nullptr; // shown only
     if (!f || !f->isLookup())
         return f;
     const QStringList keys = f->keyFields().split(u';', Qt::SkipEmptyParts);
