@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace tabulon {
 
+class TdlgDueList;
 class TdlgVendorNumbers;
 class TfmInstruments;
 
@@ -47,12 +48,15 @@ public:
     QStatusBar *StatusBar;
     QAction *acEditCut, *acEditCopy, *acEditPaste, *acEditUndo, *acEditDelete, *acFileOpen, *acFileSave,
         *acFileSaveAs, *acFilePrintSetup, *acDataSetDeleteAll;
+    // «Создать график на следующий год…» (Файл) and «Проверка графика» (Вид).
+    QAction *acFileNextYear, *acViewDueList;
     // The menu items of the recent folders, "&1 path" to "&4 path".
     QList<QAction *> mruItems() const { return mruItems_; }
     QString statusText(int panel) const;
 
     TfmInstruments *fmInstruments() const { return fmInstruments_; }
     TdlgVendorNumbers *dlgVendorNumbers() const;
+    TdlgDueList *dlgDueList() const;
 
     // ---- DocumentView
     void setCaption(const QString &caption) override;
@@ -79,6 +83,10 @@ public:
     virtual void acFilePrintSetupExecute();
     // The rows the last load skipped, shown in one window with a way to copy them.
     virtual void showLoadReport();
+    // Next year's schedule into an empty folder, its report, and the offer to open it.
+    void acFileNextYearExecute();
+    // The rows not in order, in a window beside this one (brought forward when open).
+    void acViewDueListExecute();
 
     void updateMainActions();
 
@@ -103,6 +111,7 @@ private:
     QAction *mruSeparator_ = nullptr;
     TfmInstruments *fmInstruments_ = nullptr;
     QPointer<TdlgVendorNumbers> dlgVendorNumbers_;
+    QPointer<TdlgDueList> dlgDueList_;
 };
 
 } // namespace tabulon

@@ -147,7 +147,9 @@ NextYearPlan planNextYear(TableSet &tables)
             if (!d.isNull())
                 r.countDefective = std::min(r.countDefective.toInt() + d.toInt(), defective.maxValue());
             r.notes = joinNotes(r.notes, s.valueIn(notes, cells).toString(), notes.size());
-            if (p.lastDate.isValid() && (!r.lastDate.isValid() || p.lastDate > r.lastDate))
+            // The earlier date: the merged row falls due when the first of its instruments does,
+            // so none slips past its date.
+            if (p.lastDate.isValid() && (!r.lastDate.isValid() || p.lastDate < r.lastDate))
                 r.lastDate = p.lastDate;
             plan.merges.push_back(RowMerge{at, id});
         } else {

@@ -10,7 +10,8 @@
 // year after. A row of month 0 whose last date lies before Y was not verified this year: its due
 // date is L + P, and when that lies before N the row goes to January, overdue. Without P the row
 // keeps its month; with month 0 and no L it keeps month 0. A row of a year after Y is carried as
-// it is. Rows that meet on one key are merged; serial numbers follow their rows.
+// it is. Rows that meet on one key are merged (counts added, the earlier last date kept); serial
+// numbers follow their rows.
 #include "memtable/types.h"
 
 #include <QDate>

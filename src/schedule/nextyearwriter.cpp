@@ -70,7 +70,7 @@ QString nextYearTargetProblem(const QString &target, const QString &loadedFolder
         return QStringLiteral("Не указана папка для графика на следующий год.");
     const QString shown = QDir::toNativeSeparators(target);
     if (samePlace(target, loadedFolder))
-        return QStringLiteral("«%1» — открытая папка графика. График на следующий год записывается в другую, "
+        return QStringLiteral("«%1» — папка этого графика. График на следующий год записывается в другую, "
                               "пустую папку.").arg(shown);
     const QFileInfo info(target);
     if (!info.exists())

@@ -123,7 +123,7 @@ QString planReportText(const NextYearPlan &plan, TableSet &tables)
     for (const auto &[month, rows] : byMonth)
         out << QStringLiteral("  %1: %2").arg(monthText(month)).arg(rows);
 
-    out << QString() << QStringLiteral("По видам измерений (строк: в срок / не в году / просрочено / без данных / объединено):");
+    out << QString() << QStringLiteral("По видам измерений (строк: в график / не в году / просрочено / без данных / объединено):");
     for (const auto &[kind, c] : byKind)
         out << QStringLiteral("  %1: %2 (%3 / %4 / %5 / %6 / %7)")
                    .arg(kind).arg(c.rows).arg(c.due + c.later).arg(c.notDue).arg(c.overdue).arg(c.noData).arg(c.merged);
@@ -142,11 +142,13 @@ QString planReportText(const NextYearPlan &plan, TableSet &tables)
     QStringList merges;
     for (const RowMerge &m : plan.merges) {
         const PlannedRow &r = plan.rows[size_t(m.row)];
-        merges << QStringLiteral("  %1, %2: строка месяца %3 объединена со строкой месяца %4, количество %5")
+        merges << QStringLiteral("  %1, %2: строка месяца %3 объединена со строкой месяца %4, количество %5, "
+                                 "дата последней поверки %6 (более ранняя)")
                       .arg(names.name(r.sources.front()), monthText(r.month))
                       .arg(s.valueOf(m.merged, s.fieldByName(u"schedule_month")).toInt())
                       .arg(r.fromMonth)
-                      .arg(r.countPerfect);
+                      .arg(r.countPerfect)
+                      .arg(r.lastDate.isValid() ? r.lastDate.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("—"));
     }
     section(QStringLiteral("Объединены (совпал ключ строки):"), merges);
 

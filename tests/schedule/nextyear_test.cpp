@@ -123,7 +123,7 @@ TEST_F(NextYear, MergesRowsMeetingOnOneKeyAndSerialNumbersFollowTheirRows)
     EXPECT_EQ(merged.month, 3);
     EXPECT_EQ(merged.countPerfect, 5);
     EXPECT_EQ(merged.countDefective.toInt(), 1);
-    EXPECT_EQ(merged.lastDate, QDate(2027, 3, 20)) << "the later of the two";
+    EXPECT_EQ(merged.lastDate, QDate(2027, 3, 15)) << "the earlier of the two";
     EXPECT_EQ(merged.notes, QStringLiteral("Совместить с ППР; После ремонта"));
     EXPECT_EQ(plan.rows[1].outcome, PlanOutcome::NotDue);
     EXPECT_EQ(plan.rows[2].outcome, PlanOutcome::Overdue);
@@ -139,7 +139,8 @@ TEST_F(NextYear, MergesRowsMeetingOnOneKeyAndSerialNumbersFollowTheirRows)
                              "Заводских номеров: 6, в новом графике: 5 (не перенесено: 1)",
                              "Не в 2028 году (месяц 0): 1",
                              "Просрочены и не стояли в графике, поставлены на январь: 1",
-                             "  Манометр МП — Цех 1, март: строка месяца 0 объединена со строкой месяца 3, количество 5",
+                             "  Манометр МП — Цех 1, март: строка месяца 0 объединена со строкой месяца 3, количество 5, "
+                             "дата последней поверки 15.03.2027 (более ранняя)",
                              "  A2 (месяц 0): номер уже есть у строки Манометр МП — Цех 1",
                              "  Z9 (месяц 7)",
                              "  Манометр без модели МП — Цех 2: срок 01.02.2026, поставлено на январь"})
@@ -198,8 +199,8 @@ TEST_F(NextYear, RefusesTheLoadedFolderAndAnyFolderNotEmpty)
         QString target;
         const char *problem; // empty: accepted
     } cases[] = {
-        {folder.path(), "открытая папка графика"},
-        {folder.path() + QStringLiteral("/."), "открытая папка графика"},
+        {folder.path(), "папка этого графика"},
+        {folder.path() + QStringLiteral("/."), "папка этого графика"},
         {out.filePath(QStringLiteral("hidden")), "не пуста (.tabulon.lock)"},
         {out.path(), "не пуста"},
         {out.filePath(QStringLiteral("file.txt")), "не папка"},
