@@ -24,7 +24,7 @@ TdlgDueList::TdlgDueList(TableSet &tables, grid::DataGrid &grid, Desktop &deskto
     setWindowTitle(QStringLiteral("Проверка графика"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    resize(900, 380);
+    resize(1120, 380);
     auto *layout = new QVBoxLayout(this);
     heading_ = new QLabel(this);
     heading_->setWordWrap(true);
@@ -109,6 +109,8 @@ bool TdlgDueList::goToEntry(int i)
             schedule_.gotoBookmark(row);
     });
     if (found) {
+        // In the middle, so that this window, beside or over the grid, does not hide it.
+        grid_.scrollTo(grid_.currentIndex(), QAbstractItemView::PositionAtCenter);
         grid_.window()->activateWindow();
         grid_.setFocus();
     }

@@ -137,8 +137,9 @@ NextYearPlan planNextYear(TableSet &tables)
                                   s.valueIn(last, cells).toDate(), s.valueIn(interval, cells).toInt());
         const QString newKey = scheduleKey.key(s, cells, p.month);
         int at;
-        if (const auto found = byNewKey.constFind(newKey); found != byNewKey.cend() && plan.rows[size_t(*found)].year == p.year) {
-            // Two rows meet on one key: one row with both counts and every serial number.
+        if (const auto found = byNewKey.constFind(newKey); found != byNewKey.cend()) {
+            // Two rows meet on one key (the year is no part of it): one row with both counts and
+            // every serial number.
             at = *found;
             PlannedRow &r = plan.rows[size_t(at)];
             r.sources.push_back(id);

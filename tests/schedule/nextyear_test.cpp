@@ -147,6 +147,32 @@ TEST_F(NextYear, MergesRowsMeetingOnOneKeyAndSerialNumbersFollowTheirRows)
         EXPECT_TRUE(report.contains(QString::fromUtf8(line))) << line << "\n" << report.toStdString();
 }
 
+// A row of a later year keeps its month; a row planned into the same month meets it on the
+// key, which has no year, and the two become one.
+struct NextYearLaterRow : RulesFixture
+{
+    void SetUp() override
+    {
+        auto row = [](const char *month, const char *year, const char *last) {
+            return QStringList{g(31), g(41), g(61), g(21), month, year, "1", "", g(51), g(71), g(1), last, "", "", "",
+                               "", "", ""};
+        };
+        scheduleRows = {row("3", "2027", "10.04.2027"), row("4", "2029", "")};
+        serialRows = {};
+        load();
+    }
+};
+
+TEST_F(NextYearLaterRow, MergesWithARowPlannedIntoItsMonth)
+{
+    const NextYearPlan plan = planNextYear(doc.tables());
+    ASSERT_EQ(plan.rows.size(), 1u);
+    EXPECT_EQ(plan.rows[0].month, 4);
+    EXPECT_EQ(plan.rows[0].countPerfect, 2);
+    QTemporaryDir out;
+    EXPECT_TRUE(writeNextYear(doc.tables(), plan, out.filePath(QStringLiteral("next")), desktop));
+}
+
 TEST_F(NextYear, WritesAFolderThatLoadsWholeAndPlansOnTheYearAfter)
 {
     const auto before = folder.snapshot();
