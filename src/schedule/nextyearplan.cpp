@@ -5,8 +5,10 @@
 #include "memtable/table.h"
 
 #include <QHash>
-#include <QSet>
 #include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tabulon {
 
@@ -63,6 +65,16 @@ RowPlan planRow(int thisYear, int rowYear, int month, const QDate &last, int int
 
 namespace {
 
+// A schedule key as cells of the schedule's store (the month as its number), and a serial
+// number's full key with its number as the eighth cell. Cells, not texts: half a million serial
+// numbers cost a few megabytes.
+using CellKey = std::array<Cell, 8>;
+
+struct CellKeyHash
+{
+    size_t operator()(const CellKey &k) const noexcept { return qHashRange(k.begin(), k.end()); }
+};
+
 // The seven key fields of a schedule row, with the month standing apart.
 struct KeyFields
 {
@@ -77,15 +89,21 @@ struct KeyFields
             fields.push_back(&t.fieldByName(name));
         }
     }
-    // The key with month in place of the row's own.
-    QString key(const Table &t, const Cell *cells, int month) const
+    // The key of a row of t with month in place of its own, in the cells of the store `in`
+    // (another table's store: the serial numbers looked up among the schedule's rows). False when
+    // a value of the row is one that store has never held, so no row of it has the key.
+    bool key(const Table &t, const Cell *cells, int month, const memtable::RowStore &in, CellKey &out) const
     {
-        QString k;
-        for (int i = 0; i < int(fields.size()); ++i) {
-            k += i == monthAt ? QString::number(month) : t.valueIn(*fields[size_t(i)], cells).toString();
-            k += u'|';
+        out.fill(0);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (int(i) == monthAt) {
+                out[i] = Cell(month);
+                continue;
+            }
+            if (!in.translate(t.fieldRef(*fields[i], cells), fields[i]->type(), out[i]))
+                return false;
         }
-        return k;
+        return true;
     }
 };
 
@@ -127,20 +145,21 @@ NextYearPlan planNextYear(TableSet &tables)
     const KeyFields scheduleKey(s);
     const memtable::RowStore &rows = s.store();
 
-    QHash<QString, int> byNewKey;    // new key -> planned row
-    QHash<QString, int> bySourceKey; // this year's key -> planned row
+    std::unordered_map<CellKey, int, CellKeyHash> byNewKey;    // new key -> planned row
+    std::unordered_map<CellKey, int, CellKeyHash> bySourceKey; // this year's key -> planned row
+    CellKey newKey, sourceKey;
     for (RowId id : rows.naturalOrder()) {
         const Cell *cells = rows.row(id);
         ++plan.sourceRows;
         const int fromMonth = s.valueIn(month, cells).toInt();
         const RowPlan p = planRow(plan.fromYear, s.valueIn(yearField, cells).toInt(), fromMonth,
                                   s.valueIn(last, cells).toDate(), s.valueIn(interval, cells).toInt());
-        const QString newKey = scheduleKey.key(s, cells, p.month);
+        scheduleKey.key(s, cells, p.month, rows, newKey);
         int at;
-        if (const auto found = byNewKey.constFind(newKey); found != byNewKey.cend()) {
+        if (const auto found = byNewKey.find(newKey); found != byNewKey.end()) {
             // Two rows meet on one key (the year is no part of it): one row with both counts and
             // every serial number.
-            at = *found;
+            at = found->second;
             PlannedRow &r = plan.rows[size_t(at)];
             r.sources.push_back(id);
             r.countPerfect = std::min(r.countPerfect + s.valueIn(perfect, cells).toInt(), perfect.maxValue());
@@ -167,9 +186,10 @@ NextYearPlan planNextYear(TableSet &tables)
             r.countDefective = s.valueIn(defective, cells);
             r.notes = s.valueIn(notes, cells).toString();
             plan.rows.push_back(std::move(r));
-            byNewKey.insert(newKey, at);
+            byNewKey.emplace(newKey, at);
         }
-        bySourceKey.insert(scheduleKey.key(s, cells, fromMonth), at);
+        scheduleKey.key(s, cells, fromMonth, rows, sourceKey);
+        bySourceKey.emplace(sourceKey, at);
     }
 
     // Serial numbers follow their rows; those of no row stay as they are.
@@ -177,20 +197,23 @@ NextYearPlan planNextYear(TableSet &tables)
     const Field &serialMonth = v.fieldByName(u"schedule_month");
     const Field &number = v.fieldByName(u"vendor_number");
     const memtable::RowStore &serials = v.store();
-    QSet<QString> taken;
+    std::unordered_set<CellKey, CellKeyHash> taken;
+    CellKey key;
     for (RowId id : serials.naturalOrder()) {
         const Cell *cells = serials.row(id);
         ++plan.sourceSerials;
         const int fromMonth = v.valueIn(serialMonth, cells).toInt();
-        const auto row = bySourceKey.constFind(serialKey.key(v, cells, fromMonth));
-        const int at = row == bySourceKey.cend() ? -1 : *row;
+        int at = -1;
+        if (serialKey.key(v, cells, fromMonth, rows, key))
+            if (const auto row = bySourceKey.find(key); row != bySourceKey.end())
+                at = row->second;
         const int toMonth = at < 0 ? fromMonth : plan.rows[size_t(at)].month;
-        const QString full = serialKey.key(v, cells, toMonth) + v.valueIn(number, cells).toString();
-        if (taken.contains(full)) {
+        serialKey.key(v, cells, toMonth, serials, key); // in the serial numbers' own cells
+        key[7] = cells[number.dataIndex()];
+        if (!taken.insert(key).second) {
             plan.droppedSerials.push_back(DroppedSerial{id, at});
             continue;
         }
-        taken.insert(full);
         plan.serials.push_back(PlannedSerial{id, at, toMonth});
     }
     return plan;
