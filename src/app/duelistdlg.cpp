@@ -52,8 +52,13 @@ TdlgDueList::TdlgDueList(TableSet &tables, grid::DataGrid &grid, Desktop &deskto
     pending_.setSingleShot(true);
     pending_.setInterval(0);
     connect(&pending_, &QTimer::timeout, this, &TdlgDueList::refresh);
-    for (auto signal : {&memtable::Table::rowsChanged, &memtable::Table::activeChanged, &memtable::Table::stateChanged})
+    for (auto signal : {&memtable::Table::rowsChanged, &memtable::Table::activeChanged})
         connect(&schedule_, signal, &pending_, qOverload<>(&QTimer::start));
+    // A row posted or cancelled; a row only being edited changes nothing stored yet.
+    connect(&schedule_, &memtable::Table::stateChanged, this, [this] {
+        if (!schedule_.isEditing())
+            pending_.start();
+    });
     refresh();
 }
 
