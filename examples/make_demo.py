@@ -13,8 +13,8 @@ import sys
 SEED = 0x7AB0_2027_D3E0_0001
 YEAR = 2027
 CLIENT = "ПАО «Северный трубный завод»"
-# Last verification dates never go past this day.
-LAST_DATE_LIMIT = datetime.date(2025, 11, 28)
+# The schedule is drawn up at the end of the year before: no verification is later than this day.
+LAST_DATE_LIMIT = datetime.date(2026, 12, 20)
 SCHEDULE_ROWS = 420
 
 MASK64 = (1 << 64) - 1
@@ -458,6 +458,29 @@ def month_back(year, month, months):
     return k // 12, k % 12 + 1
 
 
+def set_due_states(rows):
+    """Most rows fall due in their month; a few in each other state, so the grid's marks show.
+
+    Deterministic (no random numbers), so the rest of the folder stays as it was drawn."""
+    def last_for(due_year, due_month, period, day):
+        y, m = month_back(due_year, due_month, period)
+        return datetime.date(y, m, day).strftime("%d.%m.%Y")
+
+    not_due = 0
+    for i, r in enumerate(rows):
+        month, period = r["month"], r["period"]
+        day = i * 7 % 28 + 1
+        if r["last"] is None:                                   # no date drawn: a few stay without
+            r["last"] = "" if i % 13 == 5 else last_for(YEAR, month or 6, period, day)
+        elif i % 70 == 7:                                       # due last October: overdue
+            r["last"] = last_for(YEAR - 1, 10, period, day)
+        elif i % 70 == 30:                                      # due in another month of the year
+            r["last"] = last_for(YEAR, month + 2 if 1 <= month <= 10 else 8, period, day)
+        elif period >= 24 and i % 5 == 2 and not_due < 6:      # due only next year
+            r["last"] = last_for(YEAR + 1, month or 6, period, day)
+            not_due += 1
+
+
 def build():
     rng = Rng(SEED)
     kinds, groups, instruments = [], [], []
@@ -503,7 +526,7 @@ def build():
         count = rng.weighted([(1, 30), (2, 22), (3, 12), (4, 8), (5, 5), (6, 4), (8, 3), (10, 2), (15, 1), (20, 1)])
         nser = count if rng.chance(75) else rng.below(count + 1)
         defective = "" if rng.chance(88) else str(rng.below(4))
-        last = ""
+        last = None  # no date drawn: set_due_states() gives one, or leaves the row without
         if rng.chance(85):
             y, m = month_back(YEAR, month or 6, period)
             while datetime.date(y, m, 1) > LAST_DATE_LIMIT:
@@ -531,12 +554,13 @@ def build():
             "kind": kinds[kind][0], "branch": branch, "iid": iid, "month": month,
             "sphere": sphere, "place": places[place_i][0], "sicat": sicat,
             "service": services[service_i][0], "count": count, "defective": defective,
-            "last": last, "note": note, "custom": custom, "serials": serials,
+            "last": last, "period": period, "note": note, "custom": custom, "serials": serials,
             "order": (CLIENT_BRANCHES.index(next(n for g, n in branches if g == branch)) if branch else 99,
                       month, ii),
         })
 
     rows.sort(key=lambda r: (r["kind"], r["order"]))
+    set_due_states(rows)
     return kinds, groups, instruments, spheres, places, sicats, branches, services, rows
 
 

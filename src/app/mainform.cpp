@@ -4,6 +4,8 @@
 #include "data/desktop.h"
 #include "data/errorhandling.h"
 #include "data/registry.h"
+#include "duelistdlg.h"
+#include "duemarks.h"
 #include "helpcommands.h"
 #include "historypanel.h"
 #include "icons/mainimages.h"
@@ -12,6 +14,8 @@
 #include "printing/printerchoice.h"
 #include "printing/schedulecolumns.h"
 #include "printing/scheduleprintdlg.h"
+#include "report/copyablelist.h"
+#include "schedule/nextyearcommand.h"
 #include "vendornumbersdlg.h"
 
 #include <QAbstractEventDispatcher>
@@ -113,6 +117,7 @@ TfmMain::TfmMain(Desktop &desktop, Registry &registry, const QString &programFol
 TfmMain::~TfmMain()
 {
     // The windows over the tables go before the tables do.
+    delete dlgDueList_.data();
     delete dlgVendorNumbers_.data();
     delete fmInstruments_;
     fmInstruments_ = nullptr;
@@ -172,6 +177,13 @@ void TfmMain::createMainActions()
     connect(acFileSaveAs, &QAction::triggered, this, &TfmMain::acFileSaveAsExecute);
     connect(acFilePrintSetup, &QAction::triggered, this, &TfmMain::acFilePrintSetupExecute);
     connect(acDataSetDeleteAll, &QAction::triggered, this, &TfmMain::acDataSetDeleteAllExecute);
+
+    acFileNextYear = addMainAction(QStringLiteral("Создать график на следующий год..."),
+                                   QStringLiteral("График на следующий год в пустой папке"), {}, -1, {});
+    acViewDueList = addMainAction(QStringLiteral("Проверка графика"),
+                                  QStringLiteral("Строки, срок поверки которых не в их месяце"), {}, -1, {});
+    connect(acFileNextYear, &QAction::triggered, this, &TfmMain::acFileNextYearExecute);
+    connect(acViewDueList, &QAction::triggered, this, &TfmMain::acViewDueListExecute);
 }
 
 void TfmMain::runEditCommand(QAction *which)
@@ -223,6 +235,8 @@ void TfmMain::updateMainActions()
     acEditDelete->setEnabled(writable && selected);
     acFileSave->setEnabled(commands_.canSave());
     acFileSaveAs->setEnabled(commands_.canSaveAs());
+    acFileNextYear->setEnabled(doc_.isLoaded());
+    acViewDueList->setEnabled(doc_.isLoaded());
     Table &s = tables().tSchedule;
     acDataSetDeleteAll->setEnabled(s.isActive() && !s.readOnly() && !s.isEmpty());
     updateActions();
@@ -285,6 +299,7 @@ void TfmMain::createMenusAndToolbars()
     mnFile->addAction(acFileOpen);
     mnFile->addAction(acFileSave);
     mnFile->addAction(acFileSaveAs);
+    mnFile->addAction(acFileNextYear);
     mnFile->addSeparator();
     mnFile->addAction(acFilePrintSetup);
     mnFile->addAction(acPrint);
@@ -314,6 +329,13 @@ void TfmMain::createMenusAndToolbars()
     mnToolbars = mnView->addMenu(QStringLiteral("Панель инструментов"));
     for (QToolBar *bar : {TBToolbar4, TBToolbar2, TBToolbar1})
         mnToolbars->addAction(bar->toggleViewAction());
+    QMenu *columns = mnView->addMenu(QStringLiteral("Столбцы"));
+    columns->setObjectName(QStringLiteral("mnColumns"));
+    connect(columns, &QMenu::aboutToShow, this, [this, columns] {
+        columns->clear();
+        dbgData->fillColumnsMenu(columns);
+    });
+    mnView->addAction(acViewDueList);
     dkHistory = new HistoryPanel(doc_.history(), desktop(), this);
     addDockWidget(Qt::RightDockWidgetArea, dkHistory);
     dkHistory->hide();
@@ -398,6 +420,8 @@ void TfmMain::createGrid()
     addReportTable(QStringLiteral("Measure"), &t.tMeasureTypes);
     addReportTable(QStringLiteral("VendorNumbers"), &t.tVendorNumbers);
 
+    showDueMarks(*dbgData, t);
+
     connect(dbgData, &grid::DataGrid::editButtonClicked, this, &TfmMain::runColumnButton);
     dbgData->onKeyDown = [this](QKeyEvent *e) { return dbgDataKeyDown(e); };
     connect(dbgData, &QAbstractItemView::doubleClicked, this, [this] { dbgDataDblClick(); });
@@ -480,6 +504,40 @@ void TfmMain::dbgDataColumns12EditButtonClick()
 }
 
 TdlgVendorNumbers *TfmMain::dlgVendorNumbers() const { return dlgVendorNumbers_.data(); }
+
+// ------------------------------------------------------------------ due dates and next year
+
+TdlgDueList *TfmMain::dlgDueList() const { return dlgDueList_.data(); }
+
+void TfmMain::acViewDueListExecute()
+{
+    if (!dlgDueList_)
+        dlgDueList_ = new TdlgDueList(tables(), *dbgData, desktop(), this);
+    dlgDueList_->show();
+    dlgDueList_->raise();
+    dlgDueList_->activateWindow();
+}
+
+void TfmMain::acFileNextYearExecute()
+{
+    if (!commitEditors())
+        return;
+    NextYearCommand command(doc_);
+    bool written = false;
+    runGuarded(desktop(), [&] { written = command.run(); });
+    updateMainActions();
+    if (!written)
+        return;
+    auto *shown = new report::CopyableList(this, QStringLiteral("dlgNextYearReport"), QStringLiteral("Графики"), QSize(800, 460));
+    shown->setList(QStringLiteral("График на %1 год записан в папку %2").arg(command.year()).arg(command.folder()),
+                    command.report());
+    shown->show();
+    const Message open{QStringLiteral("График на %1 год записан в папку «%2». Открыть его?").arg(command.year()).arg(command.folder()),
+                       QStringLiteral("Графики"), MessageButton::Yes | MessageButton::No, MessageButton::Yes,
+                       MessageIcon::Question};
+    if (desktop().message(open) == MessageButton::Yes)
+        mruListClick(command.folder());
+}
 
 // ------------------------------------------------------------------ document commands
 

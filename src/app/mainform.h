@@ -19,6 +19,7 @@ class QToolButton;
 namespace tabulon {
 
 class HistoryPanel;
+class TdlgDueList;
 class TdlgVendorNumbers;
 class TfmInstruments;
 
@@ -52,12 +53,15 @@ public:
     // posted changes (the change history); «Журнал изменений» shows that history beside the grid.
     QAction *acEditRedo, *acViewHistory;
     HistoryPanel *dkHistory;
+    // «Создать график на следующий год…» (Файл) and «Проверка графика» (Вид).
+    QAction *acFileNextYear, *acViewDueList;
     // The menu items of the recent folders, "&1 path" to "&4 path".
     QList<QAction *> mruItems() const { return mruItems_; }
     QString statusText(int panel) const;
 
     TfmInstruments *fmInstruments() const { return fmInstruments_; }
     TdlgVendorNumbers *dlgVendorNumbers() const;
+    TdlgDueList *dlgDueList() const;
 
     // ---- DocumentView
     void setCaption(const QString &caption) override;
@@ -84,6 +88,10 @@ public:
     virtual void acFilePrintSetupExecute();
     // The rows the last load skipped, shown in one window with a way to copy them.
     virtual void showLoadReport();
+    // Next year's schedule into an empty folder, its report, and the offer to open it.
+    void acFileNextYearExecute();
+    // The rows not in order, in a window beside this one (brought forward when open).
+    void acViewDueListExecute();
 
     void updateMainActions();
 
@@ -114,6 +122,7 @@ private:
     QAction *mruSeparator_ = nullptr;
     TfmInstruments *fmInstruments_ = nullptr;
     QPointer<TdlgVendorNumbers> dlgVendorNumbers_;
+    QPointer<TdlgDueList> dlgDueList_;
 };
 
 } // namespace tabulon

@@ -236,7 +236,7 @@ void TableFileReader::mapColumns()
     for (const QString &name : header_) {
         Field *f = table_.findField(name);
         // Computed fields are never stored; a file column of that name is ignored.
-        fields_.push_back(f && !f->isLookup() ? f : nullptr);
+        fields_.push_back(f && f->isStored() ? f : nullptr);
         if (!f && !name.isEmpty() && report_)
             report_->add(fileName_, 1,
                          QStringLiteral("столбец «%1» не соответствует ни одному полю таблицы: его значения не "

@@ -153,6 +153,13 @@ void TableSet::defineSchedule()
     data("CustomHighRange", FieldType::String, 20, false, true, QStringLiteral("Прибор|Верх. диапазон изм."));
     lookup("CheckPeriod", FieldType::Word, 0, false, false, QString(), tInstLookup, "instrument_id", "instrument_id", "check_period");
 
+    // Computed from the row's last date, its instrument's interval, month and year by the
+    // schedule's due-date rules; never stored.
+    t.addCalculatedField(QStringLiteral("DueDate"), FieldType::Date).setVisible(false)
+        .setDisplayLabel(QStringLiteral("Срок поверки"));
+    t.addCalculatedField(QStringLiteral("DueState"), FieldType::String, 20).setVisible(false)
+        .setDisplayLabel(QStringLiteral("Состояние"));
+
     t.addIndex(IndexDef{QStringLiteral("tScheduleIndex1"), {QStringLiteral("mt_id")}, {}, false});
     t.addIndex(IndexDef{QStringLiteral("tScheduleIndex2"), scheduleKeyFields(), {}, true});
     t.setIndexName(QStringLiteral("tScheduleIndex1"));

@@ -215,7 +215,7 @@ bool Tfiler::writeInto(AtomicSave &save, const QString &path)
     QByteArray out; // grows to about kWriteChunk at most; a small table costs little
     for (int i = 0; i < table_.fieldCount(); ++i) {
         const Field &f = table_.field(i);
-        if (f.isLookup())
+        if (!f.isStored())
             continue;
         cols.push_back(f.dataIndex());
         QByteArray name;

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QScrollBar>
 
@@ -50,6 +51,13 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
     setRowHeight(fontMetrics().height() + 4);
+
+    header_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header_, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu(this);
+        fillColumnsMenu(&menu);
+        menu.exec(header_->mapToGlobal(at));
+    });
 
     connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::columnsApplied);
     connect(model_, &GridModel::tableCurrentChanged, this, &DataGrid::syncViewToTable);
@@ -151,6 +159,43 @@ void DataGrid::columnsApplied()
     header_->columnsReset();
     updateGeometries();
     syncViewToTable();
+}
+
+void DataGrid::setColumnVisible(int col, bool visible)
+{
+    if (col < 0 || col >= int(columns().size()) || columns()[size_t(col)].visible == visible)
+        return;
+    if (!visible) {
+        int shown = 0;
+        for (const GridColumn &c : columns())
+            shown += c.visible ? 1 : 0;
+        if (shown <= 1)
+            return;
+    }
+    model_->column(col).visible = visible;
+    applyingWidths_ = true;
+    header_->setSectionHidden(col, !visible);
+    if (visible)
+        header_->resizeSection(col, columns()[size_t(col)].width > 0 ? columns()[size_t(col)].width : defaultWidth(col));
+    applyingWidths_ = false;
+    model_->columnsChanged();
+    header_->placeFilterEditors();
+    updateGeometries();
+}
+
+void DataGrid::fillColumnsMenu(QMenu *menu)
+{
+    for (int v = 0; v < header_->count(); ++v) {
+        const int col = header_->logicalIndex(v);
+        if (col < 0 || col >= int(columns().size()))
+            continue;
+        const GridColumn &c = columns()[size_t(col)];
+        QString title = c.title.isEmpty() ? c.fieldName : c.title;
+        QAction *a = menu->addAction(title.replace(u'|', QStringLiteral(": ")).replace(u'&', QStringLiteral("&&")));
+        a->setCheckable(true);
+        a->setChecked(c.visible);
+        connect(a, &QAction::toggled, this, [this, col](bool on) { setColumnVisible(col, on); });
+    }
 }
 
 void DataGrid::fitColumnToContents(int col, int maxWidth)

@@ -10,6 +10,8 @@
 
 #include <QPointer>
 #include <QTableView>
+
+class QMenu;
 #include <functional>
 
 namespace memtable {
@@ -101,6 +103,13 @@ public:
     bool commitEditor();
     // Closes the open cell editor without writing it.
     void discardEditor();
+
+    // ---- Columns shown
+    // Shows or hides a column; the layout keeps it. The last column shown stays.
+    void setColumnVisible(int col, bool visible);
+    // Fills menu with one checkable entry per column, in visual order, that shows or hides it
+    // (the header's context menu; a window may offer the same list in its own menu).
+    void fillColumnsMenu(QMenu *menu);
 
     // ---- Layout
     std::vector<int> visualOrder() const;

@@ -1,5 +1,6 @@
 #include "gridmodel.h"
 
+#include "memtable/rowstore.h"
 #include "memtable/table.h"
 
 #include <QBrush>
@@ -85,6 +86,8 @@ Field *GridModel::field(int col) const
 Field *GridModel::editField(int col) const
 {
     Field *f = field(col);
+    if (f && f->isCalculated())
+        return nullptr; // shown only
     if (!f || !f->isLookup())
         return f;
     const QStringList keys = f->keyFields().split(u';', Qt::SkipEmptyParts);
@@ -146,6 +149,27 @@ QVariant GridModel::value(int row, int col) const
     return table_->valueAt(pos, *f);
 }
 
+void GridModel::setRowMarker(RowMarker marker, const QString &iconField)
+{
+    marker_ = std::move(marker);
+    markIconField_ = iconField;
+    if (rowCount() > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+std::optional<RowMark> GridModel::rowMark(int row) const
+{
+    if (!marker_ || !table_ || !table_->isActive())
+        return std::nullopt;
+    const int pos = tablePosition(row);
+    const memtable::Cell *cells = nullptr;
+    if (pos < 0 || (table_->isEditing() && pos == table_->position()))
+        cells = table_->currentCells(); // the row being inserted or edited: its buffer
+    else if (const memtable::RowId id = table_->rowIdAt(pos); id != memtable::kNoRow)
+        cells = table_->store().row(id);
+    return cells ? marker_(*table_, cells) : std::nullopt;
+}
+
 QString GridModel::formatValue(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
@@ -190,6 +214,17 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     case Qt::BackgroundRole:
         if (highlightRequired_ && field(col) && field(col)->required() && value(index.row(), col).isNull())
             return QBrush(QColor(255, 250, 205));
+        if (const auto mark = rowMark(index.row()); mark && mark->background.isValid())
+            return QBrush(mark->background);
+        return {};
+    case Qt::DecorationRole:
+        if (marker_ && columns_[size_t(col)].fieldName.compare(markIconField_, Qt::CaseInsensitive) == 0)
+            if (const auto mark = rowMark(index.row()))
+                return mark->icon;
+        return {};
+    case Qt::ToolTipRole:
+        if (const auto mark = rowMark(index.row()); mark && !mark->toolTip.isEmpty())
+            return mark->toolTip;
         return {};
     case RequiredRole:
         return field(col) && field(col)->required();

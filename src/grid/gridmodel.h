@@ -5,11 +5,24 @@
 #include "memtable/table.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QIcon>
 #include <QPointer>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace grid {
+
+// How a row is set apart: a background, an icon in one column, a tooltip over the whole row.
+struct RowMark
+{
+    QColor background;
+    QIcon icon;
+    QString toolTip;
+};
+// The mark of the row held in cells (a stored row or the row being edited), or none.
+using RowMarker = std::function<std::optional<RowMark>(const memtable::Table &table, const memtable::Cell *cells)>;
 
 class GridModel : public QAbstractTableModel
 {
@@ -40,6 +53,9 @@ public:
     void setGuard(Guard guard) { guard_ = std::move(guard); }
     bool guarded(const std::function<void()> &work) const;
     void setHighlightRequired(bool on) { highlightRequired_ = on; }
+    // Marks rows; the icon goes into the column of iconField. An empty marker marks none.
+    void setRowMarker(RowMarker marker, const QString &iconField);
+    std::optional<RowMark> rowMark(int row) const;
 
     // Rows of the model and positions of the table: the row being inserted has no position (-1).
     int insertRow() const;
@@ -81,6 +97,8 @@ private:
     std::vector<memtable::Field *> fields_;
     Guard guard_;
     bool highlightRequired_ = false;
+    RowMarker marker_;
+    QString markIconField_;
     int cachedRows_ = 0;
     bool updating_ = false;
     mutable bool footersDirty_ = true;

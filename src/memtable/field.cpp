@@ -116,6 +116,8 @@ Field::Field(Table &table, QString name, FieldType type, int size, FieldKind kin
 {
 }
 
+Field::~Field() = default;
+
 bool Field::isNull() const
 {
     const Cell *cells = table_->currentCells();
@@ -191,7 +193,7 @@ Cell Table::textCell(const Field &f, QStringView text)
 
 Cell Table::bytesCell(const Field &f, QByteArrayView bytes)
 {
-    if (f.isLookup())
+    if (!f.isStored())
         throw DbError(ErrorCode::General,
                       QStringLiteral("Поле '%1' вычисляется и не может быть изменено").arg(f.displayName()),
                       f.name());
@@ -222,7 +224,7 @@ Cell Table::bytesCell(const Field &f, QByteArrayView bytes)
 
 Cell Table::cellFromVariant(const Field &f, const QVariant &value)
 {
-    if (f.isLookup())
+    if (!f.isStored())
         throw DbError(ErrorCode::General,
                       QStringLiteral("Поле '%1' вычисляется и не может быть изменено").arg(f.displayName()),
                       f.name());

@@ -1,5 +1,6 @@
 #pragma once
-// A column of a table: a data field (stored) or a lookup field (computed from another table).
+// A column of a table: a data field (stored), a lookup field (computed from another table) or a
+// calculated field (computed from the row by a function the table's user gives).
 // Value accessors work on the table's current row, or on its edit buffer while it is edited.
 #include "types.h"
 
@@ -8,22 +9,28 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace memtable {
 
+class RowStore;
 class Table;
 
 class Field
 {
 public:
     Field(Table &table, QString name, FieldType type, int size, FieldKind kind);
+    ~Field();
 
     Table &table() const { return *table_; }
     const QString &name() const { return name_; }
     FieldType type() const { return type_; }
     FieldKind kind() const { return kind_; }
     bool isLookup() const { return kind_ == FieldKind::Lookup; }
+    bool isCalculated() const { return kind_ == FieldKind::Calculated; }
+    // Held in the row store and written to table files; lookup and calculated fields are not.
+    bool isStored() const { return kind_ == FieldKind::Data; }
     // Characters a text field holds at most.
     int size() const { return size_; }
     int index() const { return index_; }
@@ -49,6 +56,13 @@ public:
     Table *lookupTable() const { return lookupTable_; }
     const QString &lookupKeyFields() const { return lookupKeyFields_; }
     const QString &lookupResultField() const { return lookupResult_; }
+
+    // A calculated field's value for a row: a QString, an int or a QDate of the field's type, or
+    // an invalid QVariant for empty. It reads the row through Table::valueIn and may be set or
+    // replaced at any time; without one the field is empty.
+    using Compute = std::function<QVariant(const Table &table, const Cell *row)>;
+    Field &setCompute(Compute compute) { compute_ = std::move(compute); return *this; }
+    const Compute &compute() const { return compute_; }
 
     // Values of the current row.
     bool isNull() const;
@@ -92,6 +106,10 @@ private:
     std::vector<const Field *> keyFieldRefs_;
     std::vector<int> lookupKeyCols_;
     const Field *resultRef_ = nullptr;
+    Compute compute_;
+    // Where the texts a calculated field gives are interned, so that they compare and sort as
+    // stored text does; a handful of distinct texts in practice.
+    mutable std::unique_ptr<RowStore> computedValues_;
 };
 
 } // namespace memtable

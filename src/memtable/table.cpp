@@ -5,6 +5,7 @@
 #include "index.h"
 #include "rowstore.h"
 
+#include <QDate>
 #include <algorithm>
 
 namespace memtable {
@@ -67,6 +68,14 @@ Field &Table::addLookupField(const QString &name, FieldType type, int size, cons
     return *fields_.back();
 }
 
+Field &Table::addCalculatedField(const QString &name, FieldType type, int size)
+{
+    auto field = std::make_unique<Field>(*this, name, type, size, FieldKind::Calculated);
+    field->index_ = int(fields_.size());
+    fields_.push_back(std::move(field));
+    return *fields_.back();
+}
+
 void Table::createStore()
 {
     std::vector<FieldType> types;
@@ -91,7 +100,7 @@ void Table::addIndex(const IndexDef &def)
     std::vector<bool> desc;
     for (const QString &name : def.fields) {
         Field &f = fieldByName(name);
-        if (f.isLookup())
+        if (!f.isStored())
             throw DbError(ErrorCode::UnknownField,
                           QStringLiteral("Индекс '%1' не может включать вычисляемое поле '%2'")
                               .arg(def.name, name));
@@ -856,7 +865,7 @@ RowId Table::findVisible(const QStringList &fields, const QVariantList &values)
     bool allData = true;
     for (const QString &name : fields) {
         fs.push_back(&fieldByName(name));
-        allData = allData && !fs.back()->isLookup();
+        allData = allData && fs.back()->isStored();
     }
     ensureView();
     if (allData) {
@@ -1018,8 +1027,8 @@ void Table::setSortOrder(const QStringList &fields, const QStringList &descField
     std::vector<DerivedColumn> derived;
     for (const QString &name : fields) {
         const Field &f = fieldByName(name);
-        if (f.isLookup()) {
-            // Ordered by the value the lookup shows, under the same collation as stored text.
+        if (!f.isStored()) {
+            // Ordered by the value the field shows, under the same collation as stored text.
             derived.push_back(DerivedColumn{[this, &f](const Cell *row) { return fieldRef(f, row); }});
             cols.push_back(-int(derived.size()));
         } else {
@@ -1103,8 +1112,45 @@ int Table::insertPosition()
     return insertOrigin_ == kNoRow ? 0 : int(positionIn(insertOrigin_, exact));
 }
 
+QVariant Table::valueIn(const Field &field, const Cell *cells) const
+{
+    return cells ? variantOf(field, fieldRef(field, cells)) : QVariant();
+}
+
+ValueRef Table::computedRef(const Field &field, const Cell *cells) const
+{
+    if (!field.compute_)
+        return {};
+    const QVariant v = field.compute_(*this, cells);
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (!field.computedValues_)
+        field.computedValues_ = std::make_unique<RowStore>(std::vector<FieldType>{});
+    RowStore &values = *field.computedValues_;
+    if (isText(field.type())) {
+        // A character without a byte becomes '?': a computed text is shown, never stored.
+        const QString text = v.toString();
+        QByteArray bytes;
+        for (QStringView rest = text; !rest.isEmpty();) {
+            const qsizetype bad = cp1251::encode(rest, bytes);
+            if (bad < 0)
+                break;
+            bytes += '?';
+            rest = rest.mid(bad + 1);
+        }
+        return ValueRef{&values, field.type(), values.pool().intern(bytes)};
+    }
+    if (field.type() == FieldType::Date) {
+        const QDate d = v.toDate();
+        return d.isValid() ? ValueRef{&values, field.type(), Cell(d.toJulianDay())} : ValueRef{};
+    }
+    return ValueRef{&values, field.type(), Cell(v.toInt())};
+}
+
 ValueRef Table::fieldRef(const Field &field, const Cell *cells) const
 {
+    if (field.isCalculated())
+        return computedRef(field, cells);
     if (!field.isLookup())
         return ValueRef{store_.get(), field.type(), cells[field.dataIndex()]};
     Table *lt = field.lookupTable_;
@@ -1129,7 +1175,7 @@ QVariant Table::variantOf(const Field &field, const ValueRef &v) const
         return {};
     if (isText(v.type)) {
         QByteArrayView bytes = v.store->pool().bytes(v.cell);
-        if (field.isLookup() && field.size() > 0 && bytes.size() > field.size())
+        if (!field.isStored() && field.size() > 0 && bytes.size() > field.size())
             bytes = bytes.first(field.size());
         return cp1251::decode(bytes);
     }

@@ -42,6 +42,8 @@ public:
     Field &addLookupField(const QString &name, FieldType type, int size, const QString &keyFields,
                           Table &lookupTable, const QString &lookupKeyFields,
                           const QString &resultField);
+    // A field computed from the row by the function given with Field::setCompute.
+    Field &addCalculatedField(const QString &name, FieldType type, int size = 0);
     void addIndex(const IndexDef &def);
     const std::vector<IndexDef> &indexDefs() const { return indexDefs_; }
     // Shares the rows of owner, with a cursor, index, filter and link of its own.
@@ -145,6 +147,8 @@ public:
     RowId rowIdAt(int position);
     QVariant valueAt(int position, const Field &field);
     QVariant valueOf(RowId row, const Field &field) const;
+    // A field's value in the cells of a row of this table (for calculated fields).
+    QVariant valueIn(const Field &field, const Cell *cells) const;
     // Where a row being inserted stands among the visible rows.
     int insertPosition();
 
@@ -180,6 +184,7 @@ private:
     Cell textCell(const Field &field, QStringView text);
     Cell bytesCell(const Field &field, QByteArrayView bytes);
     QVariant variantOf(const Field &field, const ValueRef &v) const;
+    ValueRef computedRef(const Field &field, const Cell *cells) const;
 
     void requireActive() const;
     void requireWritable() const;

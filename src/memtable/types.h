@@ -6,7 +6,8 @@
 namespace memtable {
 
 enum class FieldType { Guid, Word, Smallint, Date, String };
-enum class FieldKind { Data, Lookup };
+// Data fields are stored; lookup and calculated fields are computed whenever they are read.
+enum class FieldKind { Data, Lookup, Calculated };
 enum class TableState { Inactive, Browse, Edit, Insert };
 // What a post-error handler asks for: raise the error, end silently, or try the post again.
 enum class DataAction { Fail, Abort, Retry };

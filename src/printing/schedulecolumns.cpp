@@ -58,6 +58,14 @@ std::vector<GridColumn> scheduleGridColumns(TableSet *tables)
 
     c.push_back(col("verification_last_date", "Дата последней поверки"));
 
+    // Computed from the row; hidden until the user shows them (the layout keeps that).
+    for (const auto &[field, title] : {std::pair{"DueDate", "Срок поверки"}, std::pair{"DueState", "Состояние"}}) {
+        GridColumn computed = col(field, title);
+        computed.visible = false;
+        computed.readOnly = true;
+        c.push_back(computed);
+    }
+
     GridColumn perfect = col("count_perfect", "К-во|Рабочих");
     perfect.editor = EditorKind::Spin;
     perfect.footer = FooterKind::Sum;

@@ -5,6 +5,7 @@
 #include "data/document.h"
 #include "data/errorhandling.h"
 #include "data/tableset.h"
+#include "scheduledue.h"
 
 namespace tabulon {
 
@@ -40,6 +41,8 @@ ScheduleRules::ScheduleRules(Document &document)
         schedule_.fieldByName(name).onChange = [this](Field &f) { tScheduleclient_branch_idChange(f); };
     schedule_.fieldByName(u"instrument_id").onChange = [this](Field &f) { tScheduleinstrument_idChange(f); };
     schedule_.fieldByName(u"schedule_year").onChange = [this](Field &f) { tScheduleschedule_yearChange(f); };
+
+    ScheduleDue::bindFields(document.tables());
 
     schedule_.beforeInsert = [this](Table &t) { tScheduleBeforeInsert(t); };
     schedule_.afterInsert = [this](Table &t) { tScheduleAfterInsert(t); };
@@ -279,7 +282,7 @@ void ScheduleRules::tScheduleBeforeInsert(Table &table)
         return;
     rowCopy_.clear();
     for (int i = 0; i < table.fieldCount(); ++i)
-        if (!table.field(i).isLookup())
+        if (table.field(i).isStored())
             rowCopy_.push_back(table.field(i).value());
 }
 
@@ -292,7 +295,7 @@ void ScheduleRules::tScheduleAfterInsert(Table &table)
     struct Done { bool &flag; ~Done() { flag = false; } } done{writingCopy_};
     size_t k = 0;
     for (int i = 0; i < table.fieldCount() && k < rowCopy_.size(); ++i)
-        if (!table.field(i).isLookup())
+        if (table.field(i).isStored())
             table.field(i).setValue(rowCopy_[k++]);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The rules of schedule rows and their serial numbers, bound to the tables' events: derived
 // values, the year rule, the required values, duplicates, serial numbers following a changed
-// key, insert as a copy, the serial-number limit and delete all. They reach the user only
-// through the Desktop; while a folder is read (loading mode) most of them stand aside.
+// key, insert as a copy, the serial-number limit and delete all; the due-date fields get their
+// values (ScheduleDue). They reach the user only through the Desktop; while a folder is read
+// (loading mode) most of them stand aside.
 #include "memtable/table.h"
 
 #include <QVariant>

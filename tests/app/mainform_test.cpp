@@ -95,12 +95,13 @@ TEST_F(MainWindow, MenusAndToolbars)
     for (QAction *a : w.menuBar->actions())
         titles << a->text();
     EXPECT_EQ(titles, QStringList({"Файл", "Правка", "Вид", "Помощь"}));
-    EXPECT_EQ(menuTexts(w.mnFile), QStringList({"&Открыть", "&Сохранить", "Сохранить как...", "|", "Выбор принтера",
+    EXPECT_EQ(menuTexts(w.mnFile), QStringList({"&Открыть", "&Сохранить", "Сохранить как...",
+                                                "Создать график на следующий год...", "|", "Выбор принтера",
                                                 "Печать", "|", "|", "Вы&xод"}));
     EXPECT_EQ(w.TBItem22->text().at(3), QChar(u'x')) << "a Latin x";
     EXPECT_EQ(menuTexts(w.mnEdit), QStringList({"&Отменить", "&Повторить", "|", "&Вырезать", "&Копировать", "В&ставить", "&Удалить"}));
     EXPECT_EQ(menuTexts(w.mnToolbars), QStringList({"Файл", "Правка", "Записи"}));
-    EXPECT_EQ(menuTexts(w.mnView).mid(1), QStringList({"Журнал изменений"}));
+    EXPECT_EQ(menuTexts(w.mnView), QStringList({"Панель инструментов", "Столбцы", "Проверка графика", "Журнал изменений"}));
     EXPECT_EQ(menuTexts(w.mnHelp), QStringList({"Тех.поддержка", "О программе"}));
 
     EXPECT_EQ(barTexts(w.TBToolbar4), QStringList({"Открыть", "Сохранить", "Печать"}));
@@ -179,6 +180,7 @@ TEST_F(MainWindow, ScheduleGridColumns)
         grid::EditorKind editor;
         grid::FooterKind footer;
         const char *filterKey; // data field of the filter lookup, or ""
+        bool shown = true;     // false: hidden until the user shows it
     };
     using E = grid::EditorKind;
     using F = grid::FooterKind;
@@ -193,6 +195,8 @@ TEST_F(MainWindow, ScheduleGridColumns)
         {"schedule_month", "М-ц", 0, E::PickList, F::None, ""},
         {"schedule_year", "Год", 0, E::Spin, F::None, ""},
         {"verification_last_date", "Дата последней поверки", 0, E::Auto, F::None, ""},
+        {"DueDate", "Срок поверки", 0, E::Auto, F::None, "", false},
+        {"DueState", "Состояние", 0, E::Auto, F::None, "", false},
         {"count_perfect", "К-во|Рабочих", 0, E::Spin, F::Sum, ""},
         {"count_defective", "К-во|Неиспр.", 0, E::Spin, F::Sum, ""},
         {"SICategoryName", "Категория СИ", 0, E::LookupDropDown, F::None, "si_category_id"},
@@ -214,6 +218,9 @@ TEST_F(MainWindow, ScheduleGridColumns)
         EXPECT_EQ(c[i].footer, expected[i].footer);
         EXPECT_EQ(c[i].filterLookup.dataField, expected[i].filterKey);
         EXPECT_EQ(c[i].titleButton, i != 0);
+        EXPECT_EQ(c[i].visible, expected[i].shown);
+        if (!expected[i].shown)
+            EXPECT_TRUE(c[i].readOnly) << "computed";
     }
     EXPECT_TRUE(c[0].readOnly);
     EXPECT_TRUE(c[1].dropDownSpecRow);
@@ -417,7 +424,7 @@ TEST_F(MainWindow, RecentFoldersFromSettingsAndInTheMenu)
     EXPECT_EQ(w.mruItems()[0]->text(), "&1 /data/with space");
     EXPECT_EQ(w.mruItems()[1]->text(), "&2 " + first);
     QStringList file = menuTexts(w.mnFile);
-    EXPECT_EQ(file.mid(7, 4), QStringList({"&1 /data/with space", "&2 " + first, "|", "Вы&xод"}));
+    EXPECT_EQ(file.mid(8, 4), QStringList({"&1 /data/with space", "&2 " + first, "|", "Вы&xод"}));
     // Choosing the second loads it and moves it to the top.
     w.mruItems()[1]->trigger();
     EXPECT_EQ(schedule().recordCount(), 420);

@@ -1,12 +1,13 @@
 // The grid over a table, driven by keys and clicks: current row both ways, editing, posting,
 // cancelling, inserting, deleting, title sorting, the filter row, footers, incremental search,
-// lookup drop-downs and the layout record.
+// lookup drop-downs, the columns shown, row marks and the layout record.
 #include "gridfixture.h"
 
 #include "grid/gridparts.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSpinBox>
 
 namespace grid::test {
@@ -371,6 +372,50 @@ TEST_F(GridRows, LayoutSurvivesANewGrid)
     EXPECT_EQ(again.columns()[size_t(col("model"))].sortIndex, 2);
     EXPECT_TRUE(items.sortFields().isEmpty()) << "markers are restored, not applied";
     EXPECT_FALSE(again.restoreLayout(QByteArray("junk")));
+}
+
+TEST_F(GridRows, ColumnsAreShownAndHiddenFromTheirMenuButTheLastStays)
+{
+    QMenu menu;
+    grid.fillColumnsMenu(&menu);
+    QStringList titles;
+    for (QAction *a : menu.actions())
+        titles << a->text();
+    EXPECT_EQ(titles, QStringList({"Прибор: Наименование", "Прибор: Модель", "Вид", "К-во: Рабочих", "М-ц"}));
+    menu.actions()[1]->trigger();
+    EXPECT_TRUE(grid.isColumnHidden(col("model")));
+    EXPECT_FALSE(grid.columns()[size_t(col("model"))].visible) << "the layout keeps it";
+    grid.setColumnVisible(col("model"), true);
+    EXPECT_FALSE(grid.isColumnHidden(col("model")));
+    EXPECT_GT(grid.columnWidth(col("model")), 0);
+    for (const char *f : {"name", "model", "KindName", "count", "month"})
+        grid.setColumnVisible(col(f), false);
+    EXPECT_FALSE(grid.isColumnHidden(col("month"))) << "one column always stays";
+}
+
+TEST_F(GridRows, MarkedRowsGetBackgroundIconAndTooltip)
+{
+    const memtable::Field &month = items.fieldByName(u"month");
+    grid.gridModel()->setRowMarker(
+        [&month](const Table &t, const memtable::Cell *cells) -> std::optional<RowMark> {
+            if (t.valueIn(month, cells).toInt() != 1)
+                return std::nullopt;
+            return RowMark{QColor(Qt::red), QIcon(QPixmap(8, 8)), QStringLiteral("январь")};
+        },
+        QStringLiteral("model"));
+    GridModel *m = grid.gridModel();
+    for (int row = 0; row < m->rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        const bool marked = m->value(row, col("month")).toInt() == 1;
+        EXPECT_EQ(m->index(row, col("name")).data(Qt::ToolTipRole).toString(), marked ? "январь" : "");
+        EXPECT_EQ(m->index(row, col("name")).data(Qt::BackgroundRole).isValid(), marked);
+        EXPECT_EQ(m->index(row, col("model")).data(Qt::DecorationRole).isValid(), marked);
+        EXPECT_FALSE(m->index(row, col("name")).data(Qt::DecorationRole).isValid());
+    }
+    // The row being inserted is marked from its buffer.
+    QTest::keyClick(&grid, Qt::Key_Insert);
+    items.fieldByName(u"month").setAsInteger(1);
+    EXPECT_EQ(m->index(m->currentRow(), col("name")).data(Qt::ToolTipRole).toString(), "январь");
 }
 
 TEST_F(GridRows, RowIndicatorFollowsTheState)

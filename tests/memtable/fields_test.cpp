@@ -138,5 +138,60 @@ TEST(Lookups, FollowKeysThroughChainsAndGiveEmptyWithoutMatch)
     EXPECT_TRUE(c.kinds.isActive());
 }
 
+// A calculated field computed from the row's month and its lookup: read like any field, in the
+// row being edited too, filtered and sorted on, never written.
+TEST(CalculatedFields, ComputeFromTheRowAndRefuseWrites)
+{
+    Catalogue c;
+    c.items.close();
+    Field &season = c.items.addCalculatedField(QStringLiteral("Season"), FieldType::String, 10);
+    Field &next = c.items.addCalculatedField(QStringLiteral("NextMonth"), FieldType::Word);
+    c.items.open();
+    const Field &month = c.items.fieldByName(u"month");
+    const Field &kind = c.items.fieldByName(u"KindName");
+    season.setCompute([&](const Table &t, const Cell *row) -> QVariant {
+        const QVariant m = t.valueIn(month, row);
+        if (m.isNull())
+            return {};
+        return m.toInt() >= 6 ? t.valueIn(kind, row).toString() + QStringLiteral(" лето") : QStringLiteral("зима");
+    });
+    next.setCompute([&](const Table &t, const Cell *row) -> QVariant {
+        const QVariant m = t.valueIn(month, row);
+        return m.isNull() ? QVariant() : QVariant(m.toInt() % 12 + 1);
+    });
+    c.addKind(1, QStringLiteral("Вес"));
+    c.addItem(10, 1, QStringLiteral("Б"), 7);
+    c.addItem(11, 1, QStringLiteral("А"), 2);
+    c.addItem(12, 0, QStringLiteral("В"), 12);
+
+    ASSERT_TRUE(c.items.locate({QStringLiteral("name")}, {QStringLiteral("Б")}));
+    EXPECT_EQ(season.asString(), QStringLiteral("Вес лето"));
+    EXPECT_EQ(next.asInteger(), 8);
+    c.items.edit();
+    c.items.fieldByName(u"month").setAsInteger(1);
+    EXPECT_EQ(season.asString(), QStringLiteral("зима")) << "the row being edited";
+    EXPECT_THROW(season.setAsString(QStringLiteral("осень")), DbError);
+    c.items.cancel();
+
+    ASSERT_TRUE(c.items.locate({QStringLiteral("Season")}, {QStringLiteral("зима")}));
+    EXPECT_EQ(c.items.fieldByName(u"name").asString(), QStringLiteral("А"));
+
+    c.items.setFilterText(QStringLiteral("NextMonth = 1"));
+    c.items.setFiltered(true);
+    ASSERT_EQ(c.items.recordCount(), 1);
+    EXPECT_EQ(c.items.fieldByName(u"name").asString(), QStringLiteral("В"));
+    c.items.setFiltered(false);
+
+    c.items.setSortOrder({QStringLiteral("NextMonth")}, {QStringLiteral("NextMonth")});
+    QStringList order;
+    for (c.items.first(); !c.items.eof(); c.items.next())
+        order << c.items.fieldByName(u"name").asString();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("Б"), QStringLiteral("А"), QStringLiteral("В")}));
+
+    EXPECT_THROW(c.items.addIndex(IndexDef{QStringLiteral("bySeason"), {QStringLiteral("Season")}, {}, false}), DbError);
+    EXPECT_FALSE(season.isStored());
+    EXPECT_EQ(season.dataIndex(), -1);
+}
+
 } // namespace
 } // namespace memtable::test

@@ -155,3 +155,27 @@ TEST_F(ReportFixture, PlainListSampleListsEveryRow)
         EXPECT_EQ(texts.count(QString::fromUtf8(name)), 1) << name;
     EXPECT_TRUE(report.warnings().isEmpty()) << report.warnings().join(u'\n').toStdString();
 }
+
+// Templates read the schedule's computed due date and state like its stored fields.
+TEST_F(ReportFixture, DueDateAndStatePrintFromTheirFieldNames)
+{
+    memtable::Table &s = tables.tSchedule;
+    s.setMaster(nullptr, {}, {});
+    ASSERT_TRUE(s.locate({QStringLiteral("instrument_id")}, {test::gid(21)}));
+    s.edit();
+    s.fieldByName(u"verification_last_date").setAsString(QStringLiteral("15.03.2026"));
+    s.post();
+    ReportTemplate t;
+    Band &data = t.bands[size_t(t.addBand(BandKind::MasterData))];
+    data.dataSet = QStringLiteral("Data");
+    data.objects.push_back(ReportObject::textBox(
+        QRectF(0, 0, 150, 5), QStringLiteral("[Data.\"InstrumentName\"]:[Data.\"DueDate\"]:[Data.\"DueState\"]")));
+    Report report;
+    report.setDataSource(&source);
+    report.setReportTemplate(t);
+    EXPECT_TRUE(report.PrepareReport());
+    EXPECT_TRUE(report.warnings().isEmpty()) << report.warnings().join(u'\n').toStdString();
+    QStringList texts = allTexts(report.prepared());
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({"Вакуумметр::Нет данных", "Манометр:15.03.2027:В порядке", "Термометр::Нет данных"}));
+}

@@ -8,9 +8,12 @@
 //                              print a report template over the folder into a file
 //   export FOLDER --format rtf|xls|html|txt -o FILE
 //                              write the schedule grid (its columns and every row) into a file
+//   due FOLDER                 list the schedule rows that are not in order (plancommands.cpp)
+//   next-year FOLDER --to OUT [--accept-loss]
+//                              write next year's schedule into an empty folder, with the report
 // Loading applies the same rules as the program: years below the folder's are lifted, the
 // instrument's values fill the row's empty copies, a repeated key keeps the first row.
-#include "consoledesktop.h"
+#include "clisupport.h"
 #include "data/document.h"
 #include "data/folderlock.h"
 #include "data/documentview.h"
@@ -35,72 +38,9 @@
 #include <memory>
 
 using namespace tabulon;
+using namespace tabulon::cli;
 
 namespace {
-
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-QTextStream &err()
-{
-    static QTextStream s(stderr);
-    return s;
-}
-
-const char *const kUsage =
-    "Использование:\n"
-    "  tabulon-cli check FOLDER\n"
-    "      загрузить папку данных и перечислить пропущенные строки (файл, строка, причина);\n"
-    "      код выхода 0 — ничего не пропущено, 1 — есть пропуски\n"
-    "  tabulon-cli resave FOLDER --to OUT [--accept-loss] [--ignore-lock]\n"
-    "      загрузить папку и записать все десять таблиц в папку OUT, как «Сохранить как...»;\n"
-    "      если при загрузке что-то пропущено, ничего не записывается (код 1), пока не указан\n"
-    "      --accept-loss: тогда пропущенное при загрузке в OUT не попадёт; в папку, открытую\n"
-    "      в программе другим пользователем, ничего не записывается без --ignore-lock\n"
-    "  tabulon-cli report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt|xls|frp -o FILE\n"
-    "      загрузить папку и напечатать шаблон отчёта (.frf) в файл; графики группируются\n"
-    "      по видам измерений, как при печати из главного окна\n"
-    "  tabulon-cli export FOLDER --format rtf|xls|html|txt -o FILE\n"
-    "      загрузить папку и выгрузить таблицу графика (столбцы и все строки главного окна) в файл\n";
-
-int usage(const QString &problem = {})
-{
-    if (!problem.isEmpty())
-        err() << "tabulon-cli: " << problem << Qt::endl;
-    err() << QString::fromUtf8(kUsage) << Qt::flush;
-    return 2;
-}
-
-int fail(const QString &text)
-{
-    err() << "tabulon-cli: " << text << Qt::endl;
-    return 1;
-}
-
-// A data folder loaded as the program loads it, with the schedule rules at work.
-struct LoadedFolder
-{
-    ConsoleDesktop desktop;
-    Document doc{desktop};
-    ScheduleRules rules{doc};
-
-    // False, with the reason in problem, when the folder does not exist.
-    bool load(const QString &folder, QString &problem)
-    {
-        const QFileInfo info(folder);
-        if (!info.exists() || !info.isDir()) {
-            problem = QStringLiteral("папка «%1» не найдена").arg(folder);
-            return false;
-        }
-        doc.setFolder(info.absoluteFilePath());
-        SilentDocumentView view;
-        doc.load(view);
-        return true;
-    }
-};
 
 int check(const QStringList &args)
 {
@@ -121,36 +61,6 @@ int check(const QStringList &args)
         out() << QStringLiteral(", замечаний: %1").arg(report.count() - report.lossCount());
     out() << Qt::endl;
     return report.hasLoss() ? 1 : 0;
-}
-
-// The arguments of a command: names that stand alone, and the values of the options it takes.
-struct Arguments
-{
-    QStringList positional;
-    std::map<QString, QString> options;
-    QString value(const char *name) const
-    {
-        const auto it = options.find(QString::fromLatin1(name));
-        return it == options.end() ? QString() : it->second;
-    }
-};
-
-// Splits args into positional names (at most maxPositional) and the options named; an error text
-// when something else stands there.
-QString parseArguments(const QStringList &args, const QStringList &optionNames, int maxPositional, Arguments &out)
-{
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (optionNames.contains(args[i]) && i + 1 < args.size()) {
-            out.options[args[i]] = args[i + 1];
-            ++i;
-        } else if (args[i].startsWith(u'-'))
-            return QStringLiteral("непонятный аргумент «%1»").arg(args[i]);
-        else if (out.positional.size() < maxPositional)
-            out.positional << args[i];
-        else
-            return QStringLiteral("лишний аргумент «%1»").arg(args[i]);
-    }
-    return {};
 }
 
 int resave(const QStringList &args)
@@ -276,7 +186,8 @@ int exportSchedule(const QStringList &args)
     model.setColumns(scheduleGridColumns(&tables));
     std::vector<int> order;
     for (int c = 0; c < model.columnCount(); ++c)
-        order.push_back(c);
+        if (model.columns()[size_t(c)].visible)
+            order.push_back(c);
     const grid::GridSheet sheet = grid::sheetFromModel(model, order);
     QString error;
     if (!exportGridSheet(sheet, kind, output, &error, QStringLiteral("График")))
@@ -314,6 +225,10 @@ int main(int argc, char *argv[])
             return printReport(args);
         if (command == u"export")
             return exportSchedule(args);
+        if (command == u"due")
+            return listDue(args);
+        if (command == u"next-year")
+            return nextYear(args);
     } catch (const memtable::DbError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {

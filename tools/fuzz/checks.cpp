@@ -222,7 +222,7 @@ QString checkValues(memtable::Table &t)
         const Cell *cells = store.row(id);
         for (int i = 0; i < t.fieldCount(); ++i) {
             const Field &f = t.field(i);
-            if (f.isLookup())
+            if (!f.isStored())
                 continue;
             const Cell c = cells[f.dataIndex()];
             if (memtable::isNullCell(f.type(), c))
@@ -317,7 +317,7 @@ QString checkWrittenFile(memtable::Table &t, QByteArrayView file)
     QByteArray header;
     int values = 0;
     for (int i = 0; i < t.fieldCount(); ++i)
-        if (!t.field(i).isLookup()) {
+        if (t.field(i).isStored()) {
             header += t.field(i).name().toLatin1() + '|';
             ++values;
         }
@@ -409,7 +409,7 @@ QString checkTable(QByteArrayView input, const QString &workDir)
     for (int pos = 0; pos < rows; ++pos)
         for (int i = 0; i < t.fieldCount(); ++i) {
             const Field &f = t.field(i);
-            if (f.isLookup())
+            if (!f.isStored())
                 continue;
             const QVariant a = t.valueOf(t.rowIdAt(pos), f);
             const QVariant b = t2.valueOf(t2.rowIdAt(pos), t2.field(i));

@@ -1,0 +1,127 @@
+#include "scheduledue.h"
+
+#include "data/tableset.h"
+#include "memtable/collation.h"
+#include "memtable/rowstore.h"
+#include "memtable/table.h"
+
+#include <algorithm>
+
+namespace tabulon {
+
+using memtable::Cell;
+using memtable::Field;
+using memtable::Table;
+
+namespace {
+
+struct DueInputs
+{
+    const Field *last, *interval, *year, *month;
+};
+
+DueInputs inputsOf(const Table &s)
+{
+    return {&s.fieldByName(u"verification_last_date"), &s.fieldByName(u"CheckPeriod"),
+            &s.fieldByName(u"schedule_year"), &s.fieldByName(u"schedule_month")};
+}
+
+DueCheck checkCells(const Table &t, const DueInputs &in, const Cell *cells)
+{
+    return checkDue(t.valueIn(*in.last, cells).toDate(), t.valueIn(*in.interval, cells).toInt(),
+                    t.valueIn(*in.year, cells).toInt(), t.valueIn(*in.month, cells).toInt());
+}
+
+// The order of the list: what needs doing first.
+int urgency(DueState s)
+{
+    switch (s) {
+    case DueState::Overdue: return 0;
+    case DueState::OtherMonth: return 1;
+    case DueState::NotThisYear: return 2;
+    case DueState::NoData: return 3;
+    case DueState::InOrder: return 4;
+    }
+    return 4;
+}
+
+} // namespace
+
+ScheduleDue::ScheduleDue(TableSet &tables) : schedule_(tables.tSchedule) {}
+
+void ScheduleDue::bindFields(TableSet &tables)
+{
+    Table &schedule = tables.tSchedule;
+    const DueInputs in = inputsOf(schedule);
+    schedule.fieldByName(u"DueDate").setCompute([in](const Table &t, const Cell *cells) -> QVariant {
+        const QDate due = checkCells(t, in, cells).due;
+        return due.isValid() ? QVariant(due) : QVariant();
+    });
+    schedule.fieldByName(u"DueState").setCompute([in](const Table &t, const Cell *cells) -> QVariant {
+        return dueStateName(checkCells(t, in, cells).state);
+    });
+}
+
+DueCheck ScheduleDue::check(const Cell *cells) const
+{
+    return cells ? checkCells(schedule_, inputsOf(schedule_), cells) : DueCheck{};
+}
+
+DueCheck ScheduleDue::checkRow(memtable::RowId row) const
+{
+    if (!schedule_.isActive() || !schedule_.store().isLive(row))
+        return {};
+    return check(schedule_.store().row(row));
+}
+
+std::vector<DueEntry> ScheduleDue::rowsNotInOrder() const
+{
+    std::vector<DueEntry> out;
+    if (!schedule_.isActive())
+        return out;
+    const DueInputs in = inputsOf(schedule_);
+    const Field &measure = schedule_.fieldByName(u"MeasureTypeName");
+    const Field &instrument = schedule_.fieldByName(u"InstrumentName");
+    const Field &branch = schedule_.fieldByName(u"ClientBranchName");
+    const memtable::RowStore &store = schedule_.store();
+    for (memtable::RowId id : store.naturalOrder()) {
+        const Cell *cells = store.row(id);
+        const DueCheck c = checkCells(schedule_, in, cells);
+        if (c.inOrder())
+            continue;
+        out.push_back(DueEntry{id, c, schedule_.valueIn(measure, cells).toString(),
+                               schedule_.valueIn(instrument, cells).toString(),
+                               schedule_.valueIn(branch, cells).toString()});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const DueEntry &a, const DueEntry &b) {
+        if (int d = urgency(a.check.state) - urgency(b.check.state))
+            return d < 0;
+        if (int d = memtable::Collation::compare(a.measure, b.measure))
+            return d < 0;
+        if (int d = memtable::Collation::compare(a.branch, b.branch))
+            return d < 0;
+        if (int d = memtable::Collation::compare(a.instrument, b.instrument))
+            return d < 0;
+        return a.check.month < b.check.month;
+    });
+    return out;
+}
+
+QString ScheduleDue::lineOf(const DueEntry &e)
+{
+    const QString due = e.check.due.isValid() ? e.check.due.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("—");
+    const QString branch = e.branch.isEmpty() ? QStringLiteral("—") : e.branch;
+    return QStringList{dueStateName(e.check.state), e.instrument, branch, QString::number(e.check.month), due,
+                       e.check.explanation()}
+        .join(u'\t');
+}
+
+QString ScheduleDue::listText(const std::vector<DueEntry> &entries)
+{
+    QString out;
+    for (const DueEntry &e : entries)
+        out += lineOf(e) + u'\n';
+    return out;
+}
+
+} // namespace tabulon

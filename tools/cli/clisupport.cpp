@@ -1,0 +1,73 @@
+#include "clisupport.h"
+
+namespace tabulon::cli {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+namespace {
+
+const char *const kUsage =
+    "Использование:\n"
+    "  tabulon-cli check FOLDER\n"
+    "      загрузить папку данных и перечислить пропущенные строки (файл, строка, причина);\n"
+    "      код выхода 0 — ничего не пропущено, 1 — есть пропуски\n"
+    "  tabulon-cli resave FOLDER --to OUT [--accept-loss] [--ignore-lock]\n"
+    "      загрузить папку и записать все десять таблиц в папку OUT, как «Сохранить как...»;\n"
+    "      если при загрузке что-то пропущено, ничего не записывается (код 1), пока не указан\n"
+    "      --accept-loss: тогда пропущенное при загрузке в OUT не попадёт; в папку, открытую\n"
+    "      в программе другим пользователем, ничего не записывается без --ignore-lock\n"
+    "  tabulon-cli report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt|xls|frp -o FILE\n"
+    "      загрузить папку и напечатать шаблон отчёта (.frf) в файл; графики группируются\n"
+    "      по видам измерений, как при печати из главного окна\n"
+    "  tabulon-cli export FOLDER --format rtf|xls|html|txt -o FILE\n"
+    "      загрузить папку и выгрузить таблицу графика (столбцы и все строки главного окна) в файл\n"
+    "  tabulon-cli due FOLDER\n"
+    "      перечислить строки графика не в порядке (состояние, прибор, подразделение, месяц,\n"
+    "      срок поверки); код выхода 1, если есть просроченные\n"
+    "  tabulon-cli next-year FOLDER --to OUT [--accept-loss]\n"
+    "      записать в пустую папку OUT график на следующий год и вывести отчёт о планировании;\n"
+    "      папка FOLDER не меняется; после пропусков при загрузке — только с --accept-loss\n";
+
+} // namespace
+
+int usage(const QString &problem)
+{
+    if (!problem.isEmpty())
+        err() << "tabulon-cli: " << problem << Qt::endl;
+    err() << QString::fromUtf8(kUsage) << Qt::flush;
+    return 2;
+}
+
+int fail(const QString &text)
+{
+    err() << "tabulon-cli: " << text << Qt::endl;
+    return 1;
+}
+
+QString parseArguments(const QStringList &args, const QStringList &optionNames, int maxPositional, Arguments &out)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (optionNames.contains(args[i]) && i + 1 < args.size()) {
+            out.options[args[i]] = args[i + 1];
+            ++i;
+        } else if (args[i].startsWith(u'-'))
+            return QStringLiteral("непонятный аргумент «%1»").arg(args[i]);
+        else if (out.positional.size() < maxPositional)
+            out.positional << args[i];
+        else
+            return QStringLiteral("лишний аргумент «%1»").arg(args[i]);
+    }
+    return {};
+}
+
+} // namespace tabulon::cli

@@ -1,0 +1,66 @@
+#pragma once
+// What the commands of tabulon-cli share: the output streams, the usage text, errors, arguments
+// and a data folder loaded as the program loads it.
+#include "consoledesktop.h"
+#include "data/document.h"
+#include "data/documentview.h"
+#include "schedule/schedulerules.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <QTextStream>
+#include <map>
+
+namespace tabulon::cli {
+
+QTextStream &out();
+QTextStream &err();
+
+// Prints the problem and the usage text; returns the exit code 2.
+int usage(const QString &problem = {});
+// Prints "tabulon-cli: text"; returns the exit code 1.
+int fail(const QString &text);
+
+// The arguments of a command: names that stand alone, and the values of the options it takes.
+struct Arguments
+{
+    QStringList positional;
+    std::map<QString, QString> options;
+    QString value(const char *name) const
+    {
+        const auto it = options.find(QString::fromLatin1(name));
+        return it == options.end() ? QString() : it->second;
+    }
+};
+
+// Splits args into positional names (at most maxPositional) and the options named; an error text
+// when something else stands there.
+QString parseArguments(const QStringList &args, const QStringList &optionNames, int maxPositional, Arguments &out);
+
+// A data folder loaded as the program loads it, with the schedule rules at work.
+struct LoadedFolder
+{
+    ConsoleDesktop desktop;
+    Document doc{desktop};
+    ScheduleRules rules{doc};
+
+    // False, with the reason in problem, when the folder does not exist.
+    bool load(const QString &folder, QString &problem)
+    {
+        const QFileInfo info(folder);
+        if (!info.exists() || !info.isDir()) {
+            problem = QStringLiteral("папка «%1» не найдена").arg(folder);
+            return false;
+        }
+        doc.setFolder(info.absoluteFilePath());
+        SilentDocumentView view;
+        doc.load(view);
+        return true;
+    }
+};
+
+// The commands of plancommands.cpp.
+int listDue(const QStringList &args);
+int nextYear(const QStringList &args);
+
+} // namespace tabulon::cli
