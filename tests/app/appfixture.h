@@ -2,6 +2,7 @@
 // The main window over a settings file of the test's own and a scripted Desktop, with a copy of
 // the demo folder to open, edit and save.
 #include "app/mainform.h"
+#include "app/vendornumbersdlg.h"
 #include "data/registry.h"
 #include "support/scripteddesktop.h"
 #include "support/testfolder.h"
@@ -72,6 +73,20 @@ struct AppTest : ::testing::Test
     }
     TfmMain &openDemo() { return openFolder(copyDemo(dataDir.path())); }
     Table &schedule() { return window().tables().tSchedule; }
+    // A schedule row with serial numbers and room for more; the serial-number window open on it.
+    TdlgVendorNumbers *openSerials(TfmMain &w)
+    {
+        Table &s = schedule();
+        Table &v = w.tables().tVendorNumbers;
+        s.first();
+        while (v.recordCount() == 0 && !s.eof())
+            s.next();
+        s.edit();
+        s.fieldByName(u"count_perfect").setAsInteger(v.recordCount() + 5);
+        s.post();
+        w.dbgDataColumns12EditButtonClick();
+        return w.dlgVendorNumbers();
+    }
     void closeWindow()
     {
         window().close();

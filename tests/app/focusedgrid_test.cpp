@@ -62,23 +62,7 @@ bool fileHolds(const QString &path, const QString &text)
     return memtable::cp1251::decode(bytes).contains(text) || QString::fromUtf8(bytes).contains(text);
 }
 
-// A schedule row with serial numbers and room for more; the serial-number window open on it.
-struct SerialsOpen : AppTest
-{
-    TdlgVendorNumbers *openSerials(TfmMain &w)
-    {
-        Table &s = schedule();
-        Table &v = w.tables().tVendorNumbers;
-        s.first();
-        while (v.recordCount() == 0 && !s.eof())
-            s.next();
-        s.edit();
-        s.fieldByName(u"count_perfect").setAsInteger(v.recordCount() + 5);
-        s.post();
-        w.dbgDataColumns12EditButtonClick();
-        return w.dlgVendorNumbers();
-    }
-};
+using SerialsOpen = AppTest;
 
 using FocusedGrid = SerialsOpen;
 

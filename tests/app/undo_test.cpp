@@ -149,18 +149,10 @@ TEST_F(Undo, InTheSerialNumberWindowCtrlZUndoesTheLastSerialNumber)
 {
     TfmMain &w = openDemo();
     focusGrid();
-    Table &s = schedule();
     Table &v = w.tables().tVendorNumbers;
-    s.first();
-    while (v.recordCount() == 0 && !s.eof())
-        s.next();
-    s.edit();
-    s.fieldByName(u"count_perfect").setAsInteger(v.recordCount() + 5);
-    s.post();
-    const int before = v.recordCount();
-    w.dbgDataColumns12EditButtonClick();
-    TdlgVendorNumbers *dialog = w.dlgVendorNumbers();
+    TdlgVendorNumbers *dialog = openSerials(w);
     ASSERT_TRUE(dialog);
+    const int before = v.recordCount();
     v.insert();
     v.fieldByName(u"vendor_number").setAsString(QStringLiteral("0245157"));
     v.post();
