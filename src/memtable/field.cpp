@@ -191,6 +191,17 @@ Cell Table::textCell(const Field &f, QStringView text)
     return store_->pool().intern(bytes);
 }
 
+Cell Table::internText(const Field &f, QByteArrayView bytes)
+{
+    StringPool &pool = store_->pool();
+    // The id is checked against the pool as it is now: it may have been emptied or swapped since.
+    const StringPool::Id last = f.lastText_;
+    if (last > 0 && last < pool.size() && pool.bytes(last) == bytes)
+        return last;
+    f.lastText_ = pool.intern(bytes);
+    return f.lastText_;
+}
+
 Cell Table::bytesCell(const Field &f, QByteArrayView bytes)
 {
     if (!f.isStored())
@@ -203,12 +214,12 @@ Cell Table::bytesCell(const Field &f, QByteArrayView bytes)
     case FieldType::Guid:
         if (!isGuidText(bytes))
             throw badValue(f, cp1251::decode(bytes));
-        return store_->pool().intern(bytes);
+        return internText(f, bytes);
     case FieldType::String:
         for (char c : bytes)
             if (c == '|' || c == '\n')
                 throw badValue(f, cp1251::decode(bytes));
-        return store_->pool().intern(f.size() > 0 && bytes.size() > f.size() ? bytes.first(f.size()) : bytes);
+        return internText(f, f.size() > 0 && bytes.size() > f.size() ? bytes.first(f.size()) : bytes);
     case FieldType::Word:
     case FieldType::Smallint: {
         qint64 n = 0;

@@ -110,6 +110,9 @@ private:
     // Where the texts a calculated field gives are interned, so that they compare and sort as
     // stored text does; a handful of distinct texts in practice.
     mutable std::unique_ptr<RowStore> computedValues_;
+    // The text this field took last from a file, as an id of its store's pool: the rows of a
+    // file repeat a column's value row after row, and comparing with it is cheaper than hashing.
+    mutable qint32 lastText_ = 0;
 };
 
 } // namespace memtable

@@ -183,6 +183,7 @@ private:
     Cell cellFromVariant(const Field &field, const QVariant &value);
     Cell textCell(const Field &field, QStringView text);
     Cell bytesCell(const Field &field, QByteArrayView bytes);
+    Cell internText(const Field &field, QByteArrayView bytes);
     QVariant variantOf(const Field &field, const ValueRef &v) const;
     ValueRef computedRef(const Field &field, const Cell *cells) const;
 
