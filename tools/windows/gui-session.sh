@@ -25,6 +25,11 @@ if window="$(wait_window '^Графики' 90)"; then
   sleep 1
   # Alt to the menu bar, Down opens «Файл», "1" is the first recent folder.
   xdotool key --delay 300 alt Down 1
+  if ! wait_window 'Графики .*demo' 30 >/dev/null; then
+    # Else a click on «Файл», the first item of the menu bar at the window's top left.
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + 20)) $((Y + 10)) click 1 sleep 1 key 1
+  fi
   if wait_window 'Графики .*demo' 60 >/dev/null; then
     sleep 5
     import -window root demo.png
