@@ -1,5 +1,6 @@
 # A Windows program's resource: its file version (the project's) and, for the windowed program, the
 # icon Explorer and the Start menu show.
+enable_language(RC)
 function(tabulon_windows_resource target description)
   cmake_parse_arguments(ARG "" "ICON" "" ${ARGN})
   set(TABULON_RC_NAME ${target})
@@ -10,6 +11,6 @@ function(tabulon_windows_resource target description)
     set(TABULON_RC_ICON "1 ICON \"${ARG_ICON}\"")
   endif()
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/version.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
 endfunction()
