@@ -63,7 +63,7 @@ pdf_pages() { grep -a -c '^/Type /Page$' "$1"; }
 for template in "$root"/examples/reports/*.frf; do
   name="$(basename "$template" .frf)"
   "$lcli" report "$template" demo --format pdf -o "linux-$name.pdf" >/dev/null
-  wcli report "$prog/$name.frf" demo --format pdf -o "windows-$name.pdf" >/dev/null
+  wcli report "$(winepath -w "$prog/$name.frf")" demo --format pdf -o "windows-$name.pdf" >/dev/null
   lp="$(pdf_pages "linux-$name.pdf")"
   wp="$(pdf_pages "windows-$name.pdf")"
   result "report «$name» to PDF: $wp pages on Windows, $lp on Linux" test "$lp" -gt 0 -a "$lp" = "$wp"
