@@ -70,6 +70,10 @@ build_qt() {
     # The upstream tarball alone: Debian's patches are about Linux packaging.
     tar -C "$cache/src" -xf "$cache"/src/qt6-base_"$version"*.orig.tar.xz
   fi
+  # Qt 6.4 compiles its DirectWrite font engine only along with Direct2D, which the printing and
+  # the platform plugin use without it (fixed upstream later): tie it to DirectWrite alone.
+  sed -i 's/CONDITION QT_FEATURE_direct2d AND QT_FEATURE_directwrite/CONDITION QT_FEATURE_directwrite/' \
+    "$src/src/gui/CMakeLists.txt"
   build="$cache/qt-$version-build"
   # A copy of the toolchain file in the cache: the same path from whichever checkout builds.
   cp "$here/mingw-w64.cmake" "$cache/mingw-w64.cmake"
