@@ -70,15 +70,12 @@ build_qt() {
     # The upstream tarball alone: Debian's patches are about Linux packaging.
     tar -C "$cache/src" -xf "$cache"/src/qt6-base_"$version"*.orig.tar.xz
   fi
-  # Qt 6.4 compiles its DirectWrite font engine only along with Direct2D, which the printing and
-  # the platform plugin use without it (fixed upstream later): tie it to DirectWrite alone.
-  sed -i 's/CONDITION QT_FEATURE_direct2d AND QT_FEATURE_directwrite/CONDITION QT_FEATURE_directwrite/' \
-    "$src/src/gui/CMakeLists.txt"
   build="$cache/qt-$version-build"
   # A copy of the toolchain file in the cache: the same path from whichever checkout builds.
   cp "$here/mingw-w64.cmake" "$cache/mingw-w64.cmake"
   # Only what the program links (Core, Gui, Widgets, PrintSupport) and the platform plugins; the
-  # tablet support needs a header Debian strips from the source.
+  # tablet support needs a header Debian strips from the source. Direct2D stays: Qt 6.4 builds its
+  # DirectWrite font engine, which printing needs, only along with it.
   local options=(
     -DCMAKE_TOOLCHAIN_FILE="$cache/mingw-w64.cmake"
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
@@ -86,7 +83,7 @@ build_qt() {
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF
     -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF
-    -DFEATURE_direct2d=OFF -DFEATURE_tabletevent=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF
+    -DFEATURE_direct2d=ON -DFEATURE_tabletevent=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF
     -DFEATURE_glib=OFF -DFEATURE_pkg_config=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF
     -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF
     -DFEATURE_system_jpeg=OFF -DFEATURE_system_doubleconversion=OFF
