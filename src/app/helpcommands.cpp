@@ -6,16 +6,11 @@
 #include <QPainter>
 #include <QPixmap>
 
-#ifndef TABULON_VERSION
-#define TABULON_VERSION ""
-#endif
 #ifndef TABULON_SUPPORT_MAIL
 #define TABULON_SUPPORT_MAIL ""
 #endif
 
 namespace tabulon {
-
-QString fileVersion() { return QStringLiteral(TABULON_VERSION); }
 
 QString versionText(const QString &version)
 {

@@ -33,8 +33,11 @@ public:
 QStringList qtTranslationFolders(const QString &programFolder)
 {
     QStringList out;
-    if (!programFolder.isEmpty())
-        out << QDir::cleanPath(QDir(programFolder).absoluteFilePath(QStringLiteral("../share/tabulon/translations")));
+    if (!programFolder.isEmpty()) {
+        const QDir program(programFolder);
+        out << QDir::cleanPath(program.absoluteFilePath(QStringLiteral("translations")));
+        out << QDir::cleanPath(program.absoluteFilePath(QStringLiteral("../share/tabulon/translations")));
+    }
     out << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     return out;
 }

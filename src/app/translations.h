@@ -11,7 +11,8 @@ class QTranslator;
 namespace tabulon {
 
 // Where Qt's Russian catalogue is looked for, in order: the folder installed with the program
-// (programFolder/../share/tabulon/translations), then Qt's own translations folder.
+// (programFolder/translations on Windows, programFolder/../share/tabulon/translations elsewhere),
+// then Qt's own translations folder.
 QStringList qtTranslationFolders(const QString &programFolder);
 
 // Loads "qtbase_ru" from the first folder that has it and installs it in the application; the

@@ -1,4 +1,5 @@
 #include "registry.h"
+#include "registrystore.h"
 
 #include <QSettings>
 
@@ -10,15 +11,13 @@ RegistryError::RegistryError(const QString &valueName)
 {
 }
 
-Registry::Registry() : settings_(std::make_unique<QSettings>(QStringLiteral("ORVEX"), QStringLiteral("Tabulon"))) {}
+// ---------------------------------------------------------------- QSettings
 
-Registry::Registry(const QString &iniFile) : settings_(std::make_unique<QSettings>(iniFile, QSettings::IniFormat)) {}
+SettingsStore::SettingsStore(std::unique_ptr<QSettings> settings) : settings_(std::move(settings)) {}
 
-Registry::~Registry() = default;
+SettingsStore::~SettingsStore() = default;
 
-QString Registry::formsKey(const QString &windowClass) { return QStringLiteral("Forms/") + windowClass; }
-
-bool Registry::keyExists(const QString &key) const
+bool SettingsStore::keyExists(const QString &key)
 {
     settings_->beginGroup(key);
     const bool exists = !settings_->childKeys().isEmpty() || !settings_->childGroups().isEmpty();
@@ -26,48 +25,99 @@ bool Registry::keyExists(const QString &key) const
     return exists;
 }
 
-bool Registry::valueExists(const QString &key, const QString &name) const
-{
-    return settings_->contains(key + u'/' + name);
-}
-
-QString Registry::readString(const QString &key, const QString &name) const
+RegistryValue SettingsStore::value(const QString &key, const QString &name)
 {
     const QVariant v = settings_->value(key + u'/' + name);
+    RegistryValue out;
     if (!v.isValid())
-        return {};
-    if (v.typeId() != QMetaType::QString)
-        throw RegistryError(name);
-    // A string is read up to its first zero character.
-    const QString s = v.toString();
-    const qsizetype zero = s.indexOf(QChar(u'\0'));
-    return zero < 0 ? s : s.left(zero);
+        return out;
+    if (v.typeId() == QMetaType::QString) {
+        out.type = RegistryValue::Type::String;
+        out.text = v.toString();
+    } else if (v.typeId() == QMetaType::QByteArray) {
+        out.type = RegistryValue::Type::Binary;
+        out.bytes = v.toByteArray();
+    } else {
+        out.type = RegistryValue::Type::Other;
+    }
+    return out;
 }
 
-std::optional<QByteArray> Registry::readBinary(const QString &key, const QString &name, int maxSize) const
-{
-    const QVariant v = settings_->value(key + u'/' + name);
-    if (!v.isValid())
-        return std::nullopt;
-    if (v.typeId() != QMetaType::QByteArray || v.toByteArray().size() > maxSize)
-        throw RegistryError(name);
-    return v.toByteArray();
-}
-
-void Registry::writeString(const QString &key, const QString &name, const QString &value)
+void SettingsStore::writeString(const QString &key, const QString &name, const QString &value)
 {
     settings_->setValue(key + u'/' + name, value);
 }
 
-void Registry::writeBinary(const QString &key, const QString &name, const QByteArray &value)
+void SettingsStore::writeBinary(const QString &key, const QString &name, const QByteArray &value)
 {
     settings_->setValue(key + u'/' + name, value);
 }
 
-bool Registry::flush()
+bool SettingsStore::flush()
 {
     settings_->sync();
     return settings_->status() == QSettings::NoError;
 }
+
+// ---------------------------------------------------------------- Registry
+
+Registry::Registry() : store_(nativeRegistryStore()) {}
+
+Registry::Registry(const QString &iniFile)
+    : store_(std::make_unique<SettingsStore>(std::make_unique<QSettings>(iniFile, QSettings::IniFormat)))
+{
+}
+
+Registry::~Registry() = default;
+
+QString Registry::formsKey(const QString &windowClass) { return QStringLiteral("Forms/") + windowClass; }
+
+QSettings &Registry::settings()
+{
+    auto *ini = dynamic_cast<SettingsStore *>(store_.get());
+    Q_ASSERT(ini);
+    return ini->settings();
+}
+
+bool Registry::keyExists(const QString &key) const { return store_->keyExists(key); }
+
+bool Registry::valueExists(const QString &key, const QString &name) const
+{
+    return store_->value(key, name).type != RegistryValue::Type::Missing;
+}
+
+QString Registry::readString(const QString &key, const QString &name) const
+{
+    const RegistryValue v = store_->value(key, name);
+    if (v.type == RegistryValue::Type::Missing)
+        return {};
+    if (v.type != RegistryValue::Type::String)
+        throw RegistryError(name);
+    // A string is read up to its first zero character.
+    const qsizetype zero = v.text.indexOf(QChar(u'\0'));
+    return zero < 0 ? v.text : v.text.left(zero);
+}
+
+std::optional<QByteArray> Registry::readBinary(const QString &key, const QString &name, int maxSize) const
+{
+    const RegistryValue v = store_->value(key, name);
+    if (v.type == RegistryValue::Type::Missing)
+        return std::nullopt;
+    if (v.type != RegistryValue::Type::Binary || v.bytes.size() > maxSize)
+        throw RegistryError(name);
+    return v.bytes;
+}
+
+void Registry::writeString(const QString &key, const QString &name, const QString &value)
+{
+    store_->writeString(key, name, value);
+}
+
+void Registry::writeBinary(const QString &key, const QString &name, const QByteArray &value)
+{
+    store_->writeBinary(key, name, value);
+}
+
+bool Registry::flush() { return store_->flush(); }
 
 } // namespace tabulon

@@ -1,7 +1,7 @@
 #pragma once
 // The program's settings: HKEY_CURRENT_USER\Software\ORVEX\Tabulon on Windows, an INI file of
-// QSettings elsewhere. Keys below "Forms\<window class>" hold typed values: strings and binary
-// records. Every key is opened, used and closed within one call.
+// QSettings elsewhere. Keys below "Forms\<window class>" hold typed values: strings (REG_SZ) and
+// binary records (REG_BINARY). Every key is opened, used and closed within one call.
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -11,6 +11,8 @@
 class QSettings;
 
 namespace tabulon {
+
+class RegistryStore;
 
 // A stored value of the wrong type: "Invalid data type for '<name>'".
 class RegistryError : public std::runtime_error
@@ -45,10 +47,11 @@ public:
     void writeBinary(const QString &key, const QString &name, const QByteArray &value);
     // Writes pending changes; false when the settings could not be stored.
     bool flush();
-    QSettings &settings() { return *settings_; }
+    // The INI file of a Registry made from one (tests write values of any type through it).
+    QSettings &settings();
 
 private:
-    std::unique_ptr<QSettings> settings_;
+    std::unique_ptr<RegistryStore> store_;
 };
 
 } // namespace tabulon

@@ -1,6 +1,6 @@
 #pragma once
 // Windows-1251, the single-byte code page of the table files, config.ini and every stored value.
-// The tables are built once from Qt's ICU-backed codec; after that a conversion is a table lookup.
+// A conversion is a table lookup; the same on every platform, with or without ICU.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>

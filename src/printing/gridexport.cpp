@@ -2,12 +2,12 @@
 
 #include "grid/datagrid.h"
 #include "xlsworkbook.h"
+#include "memtable/cp1251.h"
 
 #include <QRegularExpression>
 
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringEncoder>
 #include <algorithm>
 
 namespace tabulon {
@@ -63,7 +63,6 @@ std::vector<int> bandOf(const GridSheet &sheet, const std::vector<SheetBand> &ba
 QByteArray rtfText(const QString &text)
 {
     QByteArray out;
-    QStringEncoder cp1251("windows-1251");
     for (QChar ch : text) {
         const char16_t u = ch.unicode();
         if (u == u'\\' || u == u'{' || u == u'}') {
@@ -77,11 +76,10 @@ QByteArray rtfText(const QString &text)
         } else if (u >= 0x20 && u < 0x80) {
             out += char(u);
         } else {
-            const QByteArray b = cp1251.encode(QString(ch));
-            if (!cp1251.hasError() && b.size() == 1 && u >= 0x80) {
-                out += "\\'" + QByteArray::number(uchar(b[0]), 16).rightJustified(2, '0');
+            const int b = memtable::cp1251::fromUnicode(u);
+            if (b >= 0x80) {
+                out += "\\'" + QByteArray::number(b, 16).rightJustified(2, '0');
             } else {
-                cp1251.resetState();
                 // A character without a Windows-1251 byte: its Unicode value, '?' for old readers.
                 out += "\\u" + QByteArray::number(qint16(u)) + "?";
             }

@@ -1,0 +1,16 @@
+# A Windows program's resource: its file version (the project's) and, for the windowed program, the
+# icon Explorer and the Start menu show.
+enable_language(RC)
+function(tabulon_windows_resource target description)
+  cmake_parse_arguments(ARG "" "ICON" "" ${ARGN})
+  set(TABULON_RC_NAME ${target})
+  set(TABULON_RC_FILE ${target}.exe)
+  set(TABULON_RC_DESCRIPTION "${description}")
+  set(TABULON_RC_ICON "")
+  if(ARG_ICON)
+    set(TABULON_RC_ICON "1 ICON \"${ARG_ICON}\"")
+  endif()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
