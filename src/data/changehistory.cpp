@@ -1,6 +1,7 @@
 #include "changehistory.h"
 
 #include "desktop.h"
+#include "monthnames.h"
 #include "tableset.h"
 #include "memtable/rowstore.h"
 
@@ -11,13 +12,11 @@ using memtable::TableState;
 
 namespace {
 
-QString monthName(qint64 month)
+// The month of a schedule row as a step's text names it.
+QString rowMonth(qint64 month)
 {
-    static const char *const names[] = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
-                                        "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
-    if (month < 1 || month > 12)
-        return QStringLiteral("без месяца");
-    return QString::fromUtf8(names[month - 1]);
+    const QString name = monthName(int(month));
+    return name.isEmpty() ? QStringLiteral("без месяца") : name;
 }
 
 // "Удаление 1 строки", "Удаление 420 строк": the genitive after a number.
@@ -58,7 +57,7 @@ QString ChangeHistory::rowDetail(Table &table) const
         model = table.fieldByName(u"InstrumentModel").asString();
     if (!model.isEmpty())
         what += (what.isEmpty() ? QString() : QStringLiteral(" ")) + model;
-    return what + QStringLiteral(", ") + monthName(table.fieldByName(u"schedule_month").asInteger());
+    return what + QStringLiteral(", ") + rowMonth(table.fieldByName(u"schedule_month").asInteger());
 }
 
 // ------------------------------------------------------------------ recording

@@ -3,6 +3,8 @@
 // verification date plus the check interval, against the row's year and month. Computed, never
 // stored.
 #include <QDate>
+#include "data/monthnames.h"
+
 #include <QString>
 
 namespace tabulon {
@@ -41,6 +43,5 @@ DueCheck checkDue(const QDate &last, int intervalMonths, int year, int month);
 // The state as the "DueState" field and the lists show it: "Просрочено", "В порядке", ...
 QString dueStateName(DueState state);
 // "январь" to "декабрь"; an empty text for any other number.
-QString monthName(int month);
 
 } // namespace tabulon
