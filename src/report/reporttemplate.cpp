@@ -17,6 +17,7 @@ const KindInfo kKinds[kBandKindCount] = {
     {BandKind::ReportTitle, "reportTitle", "Заголовок отчёта"},
     {BandKind::PageHeader, "pageHeader", "Верх страницы"},
     {BandKind::MasterHeader, "masterHeader", "Шапка списка 1-го уровня"},
+    {BandKind::GroupHeader, "groupHeader", "Заголовок группы"},
     {BandKind::MasterData, "masterData", "Строки 1-го уровня"},
     {BandKind::DetailHeader, "detailHeader", "Шапка списка 2-го уровня"},
     {BandKind::DetailData, "detailData", "Строки 2-го уровня"},
@@ -24,6 +25,7 @@ const KindInfo kKinds[kBandKindCount] = {
     {BandKind::SubDetailData, "subDetailData", "Строки 3-го уровня"},
     {BandKind::SubDetailFooter, "subDetailFooter", "Итог списка 3-го уровня"},
     {BandKind::DetailFooter, "detailFooter", "Итог списка 2-го уровня"},
+    {BandKind::GroupFooter, "groupFooter", "Итог группы"},
     {BandKind::MasterFooter, "masterFooter", "Итог списка 1-го уровня"},
     {BandKind::ReportSummary, "reportSummary", "Итог отчёта"},
     {BandKind::PageFooter, "pageFooter", "Низ страницы"},
@@ -64,6 +66,8 @@ int bandLevel(BandKind kind)
     default: return -1;
     }
 }
+
+bool isGroupBand(BandKind kind) { return kind == BandKind::GroupHeader || kind == BandKind::GroupFooter; }
 
 QList<BandKind> allBandKinds()
 {
@@ -135,25 +139,116 @@ int ReportTemplate::bandIndex(BandKind kind) const
     return -1;
 }
 
+namespace {
+
+// Where a band stands among the others: by kind, group headers outermost first, group footers
+// innermost first (each group's footer closes it before the outer group's).
+std::pair<int, int> bandOrder(const Band &b)
+{
+    if (b.kind == BandKind::GroupHeader)
+        return {int(b.kind), b.group};
+    if (b.kind == BandKind::GroupFooter)
+        return {int(b.kind), -b.group};
+    return {int(b.kind), 0};
+}
+
+} // namespace
+
+int ReportTemplate::insertBand(Band b)
+{
+    const auto key = bandOrder(b);
+    const auto at = std::find_if(bands.begin(), bands.end(), [&](const Band &x) { return bandOrder(x) > key; });
+    const auto it = bands.insert(at, std::move(b));
+    return int(it - bands.begin());
+}
+
 int ReportTemplate::addBand(BandKind kind)
 {
-    if (bandIndex(kind) >= 0)
-        return -1;
     Band b;
     b.kind = kind;
     b.height = isDataBand(kind) ? 6 : 10;
+    if (kind == BandKind::GroupHeader) {
+        b.group = groupCount();
+    } else if (kind == BandKind::GroupFooter) {
+        int g = groupCount() - 1;
+        while (g >= 0 && groupFooterIndex(g) >= 0)
+            --g;
+        if (g < 0)
+            return -1;
+        b.group = g;
+    } else if (bandIndex(kind) >= 0) {
+        return -1;
+    }
     if (kind == BandKind::MasterData)
         b.dataSet = QStringLiteral("Measure");
     else if (kind == BandKind::DetailData)
         b.dataSet = QStringLiteral("Data");
     else if (kind == BandKind::SubDetailData)
         b.dataSet = QStringLiteral("VendorNumbers");
-    const auto at = std::find_if(bands.begin(), bands.end(), [&](const Band &x) { return int(x.kind) > int(kind); });
-    const auto it = bands.insert(at, std::move(b));
-    return int(it - bands.begin());
+    return insertBand(std::move(b));
+}
+
+void ReportTemplate::removeBand(int index)
+{
+    if (index < 0 || size_t(index) >= bands.size())
+        return;
+    const Band removed = bands[size_t(index)];
+    bands.erase(bands.begin() + index);
+    if (removed.kind != BandKind::GroupHeader)
+        return;
+    const int footer = groupFooterIndex(removed.group);
+    if (footer >= 0)
+        bands.erase(bands.begin() + footer);
+    for (Band &b : bands)
+        if (isGroupBand(b.kind) && b.group > removed.group)
+            --b.group;
+}
+
+int ReportTemplate::groupCount() const
+{
+    return int(std::count_if(bands.begin(), bands.end(), [](const Band &b) { return b.kind == BandKind::GroupHeader; }));
+}
+
+int ReportTemplate::groupHeaderIndex(int group) const
+{
+    for (size_t i = 0; i < bands.size(); ++i)
+        if (bands[i].kind == BandKind::GroupHeader && bands[i].group == group)
+            return int(i);
+    return -1;
+}
+
+int ReportTemplate::groupFooterIndex(int group) const
+{
+    for (size_t i = 0; i < bands.size(); ++i)
+        if (bands[i].kind == BandKind::GroupFooter && bands[i].group == group)
+            return int(i);
+    return -1;
+}
+
+int ReportTemplate::formatVersion() const
+{
+    for (const Band &b : bands) {
+        if (isGroupBand(b.kind) || !b.visibleIf.isEmpty())
+            return 2;
+        for (const ReportObject &o : b.objects)
+            if (!o.visibleIf.isEmpty() || o.hideIfEmpty || !o.displayFormat.isEmpty())
+                return 2;
+    }
+    return 1;
 }
 
 ReportTemplate ReportTemplate::newReport()
+{
+    ReportTemplate t;
+    t.bands[size_t(t.addBand(BandKind::PageHeader))].height = 15;
+    Band &data = t.bands[size_t(t.addBand(BandKind::MasterData))];
+    data.dataSet = QStringLiteral("Data");
+    data.height = 6;
+    t.bands[size_t(t.addBand(BandKind::PageFooter))].height = 10;
+    return t;
+}
+
+ReportTemplate ReportTemplate::scheduleList()
 {
     ReportTemplate t;
     const double w = t.page.contentWidth();

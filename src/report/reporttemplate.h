@@ -15,6 +15,7 @@ enum class BandKind {
     ReportTitle,
     PageHeader,
     MasterHeader,
+    GroupHeader,
     MasterData,
     DetailHeader,
     DetailData,
@@ -22,18 +23,21 @@ enum class BandKind {
     SubDetailData,
     SubDetailFooter,
     DetailFooter,
+    GroupFooter,
     MasterFooter,
     ReportSummary,
     PageFooter,
 };
-constexpr int kBandKindCount = 13;
+constexpr int kBandKindCount = 15;
 
 QString bandKindKey(BandKind kind);                 // the name used in template files
 std::optional<BandKind> bandKindFromKey(QStringView key);
 QString bandKindTitle(BandKind kind);               // the name the user sees
 bool isDataBand(BandKind kind);
-// 0 for master, 1 for detail, 2 for sub-detail bands; -1 for the others.
+// 0 for master, 1 for detail, 2 for sub-detail bands; -1 for the others (group bands belong
+// to the master list but are not counted as its level).
 int bandLevel(BandKind kind);
+bool isGroupBand(BandKind kind);
 QList<BandKind> allBandKinds();
 
 enum class HAlign { Left, Center, Right };
@@ -73,6 +77,12 @@ struct ReportObject
     bool wordWrap = true;
     FrameSpec frame;
     double lineWidth = 0.3; // lines only, mm
+    // Printed only where this expression is true (empty: always).
+    QString visibleIf;
+    // Text boxes: left out, frame and all, when the text comes out empty.
+    bool hideIfEmpty = false;
+    // Text boxes whose text is one [expression]: the value's format ("dd.mm.yyyy", "0.00").
+    QString displayFormat;
     bool operator==(const ReportObject &) const = default;
 
     static ReportObject textBox(const QRectF &rect, const QString &text);
@@ -87,6 +97,13 @@ struct Band
     bool stretch = false;         // grows to fit wrapped texts; objects reaching its bottom grow too
     bool repeatOnNewPage = false; // headers: printed again at the top of a continued page
     bool printOnFirstPage = true; // page header and footer
+    // Group bands: the group's nesting, 0 for the outermost group; a footer closes the group of
+    // the header with the same number.
+    int group = 0;
+    QString condition;            // group header: a new group starts when its value changes
+    bool keepTogether = false;    // group header: a group that fits on a page is not split
+    bool startNewPage = false;    // group header: every group after the first starts a page
+    QString visibleIf;            // printed only where this expression is true (empty: always)
     std::vector<ReportObject> objects;
     bool operator==(const Band &) const = default;
 };
@@ -118,16 +135,33 @@ public:
 
     bool operator==(const ReportTemplate &) const = default;
 
+    // Bands are kept in BandKind order; group headers outermost first, group footers innermost
+    // first. Every kind but the group bands appears at most once.
     Band *band(BandKind kind);
     const Band *band(BandKind kind) const;
-    int bandIndex(BandKind kind) const; // -1 when absent
-    // Adds a band of a kind not yet present at its place; returns its index, -1 if present.
+    int bandIndex(BandKind kind) const; // the first of the kind; -1 when absent
+    // Adds a band of a kind not yet present at its place; returns its index, -1 if present. A
+    // group header opens a new innermost group; a group footer closes the innermost group that
+    // has none yet (-1 when every group has one).
     int addBand(BandKind kind);
+    // Inserts b (of any kind) at its place; returns its index. For group bands b.group decides.
+    int insertBand(Band b);
+    // Removes the band at index; removing a group header removes its footer and renumbers the
+    // groups inside it.
+    void removeBand(int index);
+    int groupCount() const;
+    int groupHeaderIndex(int group) const;
+    int groupFooterIndex(int group) const;
     bool isEmpty() const { return bands.empty(); }
+    // The oldest template format that holds everything this template uses.
+    int formatVersion() const;
 
-    // What a new report starts with: a title with the client and the year, a page footer with
-    // page numbers, and a list of the schedule rows under column titles.
+    // What a new report starts with: a page header, a list of the schedule rows and a page
+    // footer, all empty.
     static ReportTemplate newReport();
+    // The list of the schedule rows by kind of measurement with column titles, the client and
+    // the year, and page numbers: a start for a report that is not drawn from scratch.
+    static ReportTemplate scheduleList();
 };
 
 } // namespace tabulon::report

@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cmath>
+#include <optional>
 
 namespace tabulon::report {
 
@@ -44,6 +45,8 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
     w.writeAttribute(QStringLiteral("y"), num(o.rect.y()));
     w.writeAttribute(QStringLiteral("width"), num(o.rect.width()));
     w.writeAttribute(QStringLiteral("height"), num(o.rect.height()));
+    if (!o.visibleIf.isEmpty())
+        w.writeAttribute(QStringLiteral("visible-if"), o.visibleIf);
     if (o.kind == ObjectKind::Line) {
         w.writeAttribute(QStringLiteral("line-width"), num(o.lineWidth));
         w.writeEndElement();
@@ -59,6 +62,10 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
     w.writeAttribute(QStringLiteral("wrap"), flag(o.wordWrap));
     w.writeAttribute(QStringLiteral("frame"), frameKey(o.frame));
     w.writeAttribute(QStringLiteral("frame-width"), num(o.frame.width));
+    if (o.hideIfEmpty)
+        w.writeAttribute(QStringLiteral("hide-if-empty"), flag(true));
+    if (!o.displayFormat.isEmpty())
+        w.writeAttribute(QStringLiteral("format"), o.displayFormat);
     w.writeCharacters(o.text);
     w.writeEndElement();
 }
@@ -91,11 +98,21 @@ public:
                 pageSeen = true;
                 t.page = readPage();
             } else if (xml_.name() == u"band") {
-                Band b = readBand();
-                if (t.band(b.kind))
+                ReadBand b = readBand(v);
+                if (b.kind == BandKind::GroupHeader) {
+                    if (!b.group.has_value())
+                        b.band.group = t.groupCount();
+                    if (t.groupHeaderIndex(b.band.group) >= 0)
+                        fail(QStringLiteral("заголовок группы %1 повторяется").arg(b.band.group));
+                } else if (b.kind == BandKind::GroupFooter) {
+                    if (!b.group.has_value())
+                        fail(QStringLiteral("у итога группы не указана группа"));
+                    if (t.groupFooterIndex(b.band.group) >= 0)
+                        fail(QStringLiteral("итог группы %1 повторяется").arg(b.band.group));
+                } else if (t.band(b.kind)) {
                     fail(QStringLiteral("полоса «%1» повторяется").arg(bandKindKey(b.kind)));
-                const int i = t.addBand(b.kind);
-                t.bands[size_t(i)] = std::move(b);
+                }
+                t.insertBand(std::move(b.band));
             } else {
                 fail(QStringLiteral("неизвестный элемент «%1»").arg(xml_.name().toString()));
             }
@@ -107,10 +124,24 @@ public:
                 fail(QStringLiteral("после конца шаблона есть лишние данные"));
         }
         checkXml();
+        // Groups are numbered from the outermost without gaps and every footer has its header.
+        for (int g = 0; g < t.groupCount(); ++g)
+            if (t.groupHeaderIndex(g) < 0)
+                fail(QStringLiteral("группы пронумерованы с пропуском: нет группы %1").arg(g));
+        for (const Band &b : t.bands)
+            if (b.kind == BandKind::GroupFooter && t.groupHeaderIndex(b.group) < 0)
+                fail(QStringLiteral("у итога группы %1 нет заголовка группы").arg(b.group));
         return t;
     }
 
 private:
+    struct ReadBand
+    {
+        Band band;
+        BandKind kind;
+        std::optional<int> group;
+    };
+
     [[noreturn]] void fail(const QString &problem)
     {
         throw TemplateError(fileName_, QStringLiteral("строка %1: %2").arg(xml_.lineNumber()).arg(problem));
@@ -215,13 +246,13 @@ private:
         return p;
     }
 
-    Band readBand()
+    ReadBand readBand(int version)
     {
         current_ = QStringLiteral("band");
         Band b;
         const QString key = text(QStringLiteral("kind"));
         const auto kind = bandKindFromKey(key);
-        if (!kind)
+        if (!kind || (version < 2 && isGroupBand(*kind)))
             fail(QStringLiteral("неизвестный вид полосы «%1»").arg(key));
         b.kind = *kind;
         b.height = length(QStringLiteral("height"), b.height);
@@ -231,6 +262,16 @@ private:
         b.stretch = boolean(QStringLiteral("stretch"), false);
         b.repeatOnNewPage = boolean(QStringLiteral("repeat"), false);
         b.printOnFirstPage = boolean(QStringLiteral("first-page"), true);
+        std::optional<int> group;
+        if (isGroupBand(b.kind)) {
+            if (attrs().hasAttribute(QStringLiteral("group")))
+                group = int(length(QStringLiteral("group"), 0, 0, 99));
+            b.group = group.value_or(0);
+            b.condition = text(QStringLiteral("condition"));
+            b.keepTogether = boolean(QStringLiteral("keep-together"), false);
+            b.startNewPage = boolean(QStringLiteral("new-page"), false);
+        }
+        b.visibleIf = text(QStringLiteral("visible-if"));
         while (nextChild()) {
             if (xml_.name() == u"text")
                 b.objects.push_back(readText());
@@ -240,7 +281,7 @@ private:
                 fail(QStringLiteral("неизвестный элемент «%1» в полосе").arg(xml_.name().toString()));
             current_ = QStringLiteral("band");
         }
-        return b;
+        return {std::move(b), *kind, group};
     }
 
     QRectF readRect(bool line)
@@ -280,6 +321,9 @@ private:
             else fail(QStringLiteral("неизвестная сторона рамки «%1»").arg(side));
         }
         o.frame.width = length(QStringLiteral("frame-width"), o.frame.width, 0, 10);
+        o.visibleIf = text(QStringLiteral("visible-if"));
+        o.hideIfEmpty = boolean(QStringLiteral("hide-if-empty"), false);
+        o.displayFormat = text(QStringLiteral("format"));
         // The text is the element's content; child elements are not allowed.
         o.text = xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
         checkXml();
@@ -293,6 +337,7 @@ private:
         o.kind = ObjectKind::Line;
         o.rect = readRect(true);
         o.lineWidth = length(QStringLiteral("line-width"), o.lineWidth, 0, 10);
+        o.visibleIf = text(QStringLiteral("visible-if"));
         skipToEnd();
         return o;
     }
@@ -312,7 +357,7 @@ QByteArray templateToXml(const ReportTemplate &t)
     w.setAutoFormattingIndent(2);
     w.writeStartDocument();
     w.writeStartElement(QStringLiteral("tabulon-report"));
-    w.writeAttribute(QStringLiteral("version"), QString::number(kTemplateFormatVersion));
+    w.writeAttribute(QStringLiteral("version"), QString::number(t.formatVersion()));
     const PageSetup &p = t.page;
     w.writeStartElement(QStringLiteral("page"));
     w.writeAttribute(QStringLiteral("paper"), p.paper);
@@ -336,6 +381,17 @@ QByteArray templateToXml(const ReportTemplate &t)
             w.writeAttribute(QStringLiteral("repeat"), flag(true));
         if (!b.printOnFirstPage)
             w.writeAttribute(QStringLiteral("first-page"), flag(false));
+        if (isGroupBand(b.kind))
+            w.writeAttribute(QStringLiteral("group"), QString::number(b.group));
+        if (b.kind == BandKind::GroupHeader) {
+            w.writeAttribute(QStringLiteral("condition"), b.condition);
+            if (b.keepTogether)
+                w.writeAttribute(QStringLiteral("keep-together"), flag(true));
+            if (b.startNewPage)
+                w.writeAttribute(QStringLiteral("new-page"), flag(true));
+        }
+        if (!b.visibleIf.isEmpty())
+            w.writeAttribute(QStringLiteral("visible-if"), b.visibleIf);
         for (const ReportObject &o : b.objects)
             writeObject(w, o);
         w.writeEndElement();

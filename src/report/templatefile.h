@@ -20,7 +20,10 @@
 
 namespace tabulon::report {
 
-constexpr int kTemplateFormatVersion = 1;
+// Version 2 added group bands and conditions, hidden empty texts and display formats. A
+// template is written in the oldest version that holds it, so one that uses none of these
+// reads in older programs as before.
+constexpr int kTemplateFormatVersion = 2;
 
 QByteArray templateToXml(const ReportTemplate &t);
 // fileName only names the source in error texts.

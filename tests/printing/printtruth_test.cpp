@@ -69,7 +69,7 @@ struct PrintTruth : PrintDialog
     // A template of the report folder holding a field the schedule does not have.
     void writeTemplateWithUnknownField(const QString &name)
     {
-        report::ReportTemplate t = report::ReportTemplate::newReport();
+        report::ReportTemplate t = report::ReportTemplate::scheduleList();
         report::Band &title = t.bands[size_t(t.bandIndex(report::BandKind::ReportTitle))];
         title.objects.push_back(report::ReportObject::textBox(QRectF(0, 0, 60, 6), QStringLiteral("[Data.\"нет_такого\"]")));
         report::writeTemplateFile(t, reports.filePath(name + ".frf"));

@@ -66,19 +66,27 @@ TEST(DesignerModel, CommandsChangeTheTemplateAndUndoRedoWalksBack)
     }
 }
 
-TEST(DesignerModel, ANewReportStartsWithSensibleBands)
+TEST(DesignerModel, ANewReportStartsEmptyWithAPageHeaderAListAndAPageFooter)
 {
     const ReportTemplate t = ReportTemplate::newReport();
-    ASSERT_TRUE(t.band(BandKind::ReportTitle));
-    ASSERT_TRUE(t.band(BandKind::MasterData));
-    ASSERT_TRUE(t.band(BandKind::DetailHeader));
+    ASSERT_EQ(t.bands.size(), 3u);
+    EXPECT_EQ(t.bands[0].kind, BandKind::PageHeader);
+    EXPECT_EQ(t.bands[1].kind, BandKind::MasterData);
+    EXPECT_EQ(t.bands[1].dataSet, QStringLiteral("Data"));
+    EXPECT_EQ(t.bands[2].kind, BandKind::PageFooter);
+    for (const Band &b : t.bands) {
+        EXPECT_TRUE(b.objects.empty());
+        EXPECT_GE(b.height, 5);
+    }
+}
+
+TEST(DesignerModel, TheScheduleListStartLiesInsideThePage)
+{
+    const ReportTemplate t = ReportTemplate::scheduleList();
     ASSERT_TRUE(t.band(BandKind::DetailData));
-    ASSERT_TRUE(t.band(BandKind::PageFooter));
-    EXPECT_EQ(t.band(BandKind::MasterData)->dataSet, QStringLiteral("Measure"));
     EXPECT_EQ(t.band(BandKind::DetailData)->dataSet, QStringLiteral("Data"));
     EXPECT_TRUE(t.band(BandKind::DetailHeader)->repeatOnNewPage);
     EXPECT_TRUE(t.band(BandKind::PageFooter)->objects.front().text.contains(QStringLiteral("[PAGE#]")));
-    // Every box lies inside the printable width.
     for (const Band &b : t.bands)
         for (const ReportObject &o : b.objects)
             EXPECT_LE(o.rect.right(), t.page.contentWidth() + 0.01);
@@ -97,12 +105,12 @@ TEST_F(DesignerFixture, DesignerOnAnEmptyReportStartsANewReportAndHandsItBack)
     designer.scene()->select(std::nullopt);
     designer.addText();
     designer.addLine();
-    const Band *data = designer.model().band(BandKind::DetailData);
+    const Band *data = designer.model().band(BandKind::MasterData);
     ASSERT_TRUE(data);
     EXPECT_EQ(data->objects.back().kind, ObjectKind::Line);
     EXPECT_EQ(data->objects[data->objects.size() - 2].text, QStringLiteral("Текст"));
     designer.deleteSelected(); // the line just added
-    EXPECT_EQ(designer.model().band(BandKind::DetailData)->objects.back().kind, ObjectKind::Text);
+    EXPECT_EQ(designer.model().band(BandKind::MasterData)->objects.back().kind, ObjectKind::Text);
     designer.model().setSaved(); // closing asks nothing
     designer.done(QDialog::Accepted);
     EXPECT_EQ(report.reportTemplate(), designer.model().reportTemplate());

@@ -53,7 +53,7 @@ ReportTemplate everyProperty()
 TEST(TemplateFile, WhatIsWrittenIsReadBackEqual)
 {
     TestFolder dir;
-    for (const ReportTemplate &t : {everyProperty(), ReportTemplate::newReport(), ReportTemplate()}) {
+    for (const ReportTemplate &t : {everyProperty(), ReportTemplate::scheduleList(), ReportTemplate()}) {
         const QString path = dir.filePath(QStringLiteral("шаблон.frf"));
         writeTemplateFile(t, path);
         const ReportTemplate back = readTemplateFile(path);
@@ -64,7 +64,7 @@ TEST(TemplateFile, WhatIsWrittenIsReadBackEqual)
 
 TEST(TemplateFile, FileIsReadableXmlWithNamedValuesInMm)
 {
-    const QString xml = QString::fromUtf8(templateToXml(ReportTemplate::newReport()));
+    const QString xml = QString::fromUtf8(templateToXml(ReportTemplate::scheduleList()));
     EXPECT_TRUE(xml.contains(QStringLiteral("<tabulon-report version=\"1\">")));
     EXPECT_TRUE(xml.contains(QStringLiteral("<page paper=\"A4\" width=\"210\" height=\"297\" orientation=\"portrait\"")));
     EXPECT_TRUE(xml.contains(QStringLiteral("<band kind=\"detailData\" height=\"6\" dataset=\"Data\" stretch=\"true\">")));
@@ -121,7 +121,7 @@ TEST(TemplateFile, DamagedOrForeignFilesNameTheFileAndTheProblem)
         const QString path = dir.filePath(QStringLiteral("повреждён.frf"));
         dir.writeBytes(QStringLiteral("повреждён.frf"), c.content);
         Report report;
-        report.setReportTemplate(ReportTemplate::newReport());
+        report.setReportTemplate(ReportTemplate::scheduleList());
         report.SetFileName(QStringLiteral("прежний.frf"));
         try {
             report.LoadFromFile(path);
@@ -130,7 +130,7 @@ TEST(TemplateFile, DamagedOrForeignFilesNameTheFileAndTheProblem)
             EXPECT_TRUE(e.text().contains(path)) << c.what << ": " << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.problem))) << c.what << ": " << e.text().toStdString();
         }
-        EXPECT_EQ(report.reportTemplate(), ReportTemplate::newReport()) << c.what;
+        EXPECT_EQ(report.reportTemplate(), ReportTemplate::scheduleList()) << c.what;
         EXPECT_EQ(report.FileName(), QStringLiteral("прежний.frf")) << c.what;
     }
 }
@@ -139,12 +139,12 @@ TEST(TemplateFile, MissingFileYieldsFalseAndChangesNothing)
 {
     TestFolder dir;
     Report report;
-    report.setReportTemplate(ReportTemplate::newReport());
+    report.setReportTemplate(ReportTemplate::scheduleList());
     report.SetFileName(QStringLiteral("Untitled"));
     EXPECT_FALSE(report.LoadFromFile(dir.filePath(QStringLiteral("нет такого.frf"))));
     EXPECT_FALSE(report.LoadFromFile(dir.path())); // a folder is no template
     EXPECT_EQ(report.FileName(), QStringLiteral("Untitled"));
-    EXPECT_EQ(report.reportTemplate(), ReportTemplate::newReport());
+    EXPECT_EQ(report.reportTemplate(), ReportTemplate::scheduleList());
 }
 
 TEST(TemplateFile, LoadSetsFileNameAndClearEmptiesTheReport)
@@ -166,7 +166,7 @@ TEST(TemplateFile, WritingIntoAMissingFolderFailsWithTheFileName)
     TestFolder dir;
     const QString path = dir.filePath(QStringLiteral("нет/папки/a.frf"));
     try {
-        writeTemplateFile(ReportTemplate::newReport(), path);
+        writeTemplateFile(ReportTemplate::scheduleList(), path);
         ADD_FAILURE() << "no error";
     } catch (const ReportError &e) {
         EXPECT_TRUE(e.text().contains(path)) << e.text().toStdString();
