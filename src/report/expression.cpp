@@ -86,4 +86,31 @@ QString fieldReference(const QString &dataSet, const QString &field)
     return QStringLiteral("[%1.\"%2\"]").arg(dataSet, field);
 }
 
+const std::vector<FunctionHint> &functionHints()
+{
+    static const std::vector<FunctionHint> hints = {
+        {QStringLiteral("IIF"), QStringLiteral("IIF(<условие>; <если да>; <если нет>)"), QStringLiteral("Одно из двух значений в зависимости от условия")},
+        {QStringLiteral("SUM"), QStringLiteral("SUM(<выражение>)"), QStringLiteral("Сумма по строкам списка: в итоге группы — по группе, внизу страницы — по странице, в итоге отчёта — по всему отчёту")},
+        {QStringLiteral("COUNT"), QStringLiteral("COUNT()"), QStringLiteral("Число строк списка (по группе, странице или отчёту)")},
+        {QStringLiteral("MIN"), QStringLiteral("MIN(<выражение>)"), QStringLiteral("Наименьшее значение по строкам списка")},
+        {QStringLiteral("MAX"), QStringLiteral("MAX(<выражение>)"), QStringLiteral("Наибольшее значение по строкам списка")},
+        {QStringLiteral("AVG"), QStringLiteral("AVG(<выражение>)"), QStringLiteral("Среднее значение по строкам списка")},
+        {QStringLiteral("FORMATDATETIME"), QStringLiteral("FORMATDATETIME('dd.mm.yyyy'; <дата>)"), QStringLiteral("Дата в заданном формате")},
+        {QStringLiteral("FORMATFLOAT"), QStringLiteral("FORMATFLOAT('0.00'; <число>)"), QStringLiteral("Число в заданном формате")},
+        {QStringLiteral("MONTHNAME"), QStringLiteral("MONTHNAME(<номер месяца>)"), QStringLiteral("Название месяца по его номеру (1 — январь)")},
+    };
+    return hints;
+}
+
+const std::vector<FunctionHint> &variableHints()
+{
+    static const std::vector<FunctionHint> hints = {
+        {QStringLiteral("PAGE#"), QStringLiteral("[PAGE#]"), QStringLiteral("Номер страницы")},
+        {QStringLiteral("TOTALPAGES"), QStringLiteral("[TOTALPAGES]"), QStringLiteral("Число страниц")},
+        {QStringLiteral("DATE"), QStringLiteral("[DATE]"), QStringLiteral("Сегодняшняя дата")},
+        {QStringLiteral("LINE#"), QStringLiteral("[LINE#]"), QStringLiteral("Номер строки в списке")},
+    };
+    return hints;
+}
+
 } // namespace tabulon::report

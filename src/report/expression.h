@@ -28,4 +28,15 @@ std::vector<Segment> parseExpressionText(const QString &text);
 // The field references of a text as "DataSet.field" (for checks and the field chooser).
 QString fieldReference(const QString &dataSet, const QString &field);
 
+// What the field chooser lists under «Функции»: the name, what is inserted, and a hint.
+struct FunctionHint
+{
+    QString name;     // IIF
+    QString pattern;  // IIF(<условие>; <если да>; <если нет>)
+    QString hint;     // the tooltip, in Russian
+};
+const std::vector<FunctionHint> &functionHints();
+// The variables a text may name: [PAGE#], [TOTALPAGES], [DATE], [LINE#] with their hints.
+const std::vector<FunctionHint> &variableHints();
+
 } // namespace tabulon::report
