@@ -20,6 +20,7 @@ const FunctionName kFunctions[] = {
     {"FORMATDATETIME", ExprFunction::FormatDateTime, 2, 2},
     {"FORMATFLOAT", ExprFunction::FormatFloat, 2, 2},
     {"MONTHNAME", ExprFunction::MonthName, 1, 1},
+    {"JOIN", ExprFunction::Join, 1, 2},
 };
 
 struct VariableName
@@ -330,7 +331,7 @@ qsizetype closingBracket(const QString &text, qsizetype start)
 bool isAggregate(ExprFunction f)
 {
     return f == ExprFunction::Sum || f == ExprFunction::Count || f == ExprFunction::Min || f == ExprFunction::Max
-           || f == ExprFunction::Avg;
+           || f == ExprFunction::Avg || f == ExprFunction::Join;
 }
 
 std::unique_ptr<ExprNode> parseExpression(const QString &source, QString *error)
@@ -400,7 +401,7 @@ const std::vector<FunctionHint> &functionHints()
 {
     static const std::vector<FunctionHint> hints = {
         {QStringLiteral("IIF"), QStringLiteral("IIF(<условие>; <если да>; <если нет>)"), QStringLiteral("Одно из двух значений в зависимости от условия")},
-        {QStringLiteral("SUM"), QStringLiteral("SUM(<выражение>)"), QStringLiteral("Сумма по строкам списка: в итоге группы — по группе, внизу страницы — по странице, в итоге отчёта — по всему отчёту")},
+        {QStringLiteral("SUM"), QStringLiteral("SUM(<выражение>)"), QStringLiteral("Сумма по строкам списка: в итоге группы — по группе, внизу страницы — по странице, в итоге отчёта — по всему отчёту, в строке списка — по её подчинённым строкам")},
         {QStringLiteral("COUNT"), QStringLiteral("COUNT()"), QStringLiteral("Число строк списка (по группе, странице или отчёту)")},
         {QStringLiteral("MIN"), QStringLiteral("MIN(<выражение>)"), QStringLiteral("Наименьшее значение по строкам списка")},
         {QStringLiteral("MAX"), QStringLiteral("MAX(<выражение>)"), QStringLiteral("Наибольшее значение по строкам списка")},
@@ -408,6 +409,7 @@ const std::vector<FunctionHint> &functionHints()
         {QStringLiteral("FORMATDATETIME"), QStringLiteral("FORMATDATETIME('dd.mm.yyyy'; <дата>)"), QStringLiteral("Дата в заданном формате")},
         {QStringLiteral("FORMATFLOAT"), QStringLiteral("FORMATFLOAT('0.00'; <число>)"), QStringLiteral("Число в заданном формате")},
         {QStringLiteral("MONTHNAME"), QStringLiteral("MONTHNAME(<номер месяца>)"), QStringLiteral("Название месяца по его номеру (1 — январь)")},
+        {QStringLiteral("JOIN"), QStringLiteral("JOIN(<выражение>; ', ')"), QStringLiteral("Значения по строкам списка через разделитель; в строке списка — по её подчинённым строкам (например, заводские номера строки графика)")},
     };
     return hints;
 }

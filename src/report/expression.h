@@ -7,7 +7,7 @@
 //   [Data."count" * 2]        arithmetic + - * / div mod, comparisons = <> < > <= >=,
 //                             and / or / not, 'texts' joined with +, parentheses
 //   [IIF(cond; a; b)]         functions (functionHints()): IIF, SUM, COUNT, MIN, MAX, AVG,
-//                             FORMATDATETIME, FORMATFLOAT, MONTHNAME; arguments split by ; or ,
+//                             FORMATDATETIME, FORMATFLOAT, MONTHNAME, JOIN; arguments split by ; or ,
 //   [[                        a literal "["
 //
 // Nothing outside the report is reached: an expression reads the data sets' current rows and
@@ -25,7 +25,7 @@ namespace tabulon::report {
 class ReportDataSet;
 
 enum class ExprOp { Neg, Not, Add, Sub, Mul, Div, IntDiv, Mod, Eq, Ne, Lt, Gt, Le, Ge, And, Or };
-enum class ExprFunction { Iif, Sum, Count, Min, Max, Avg, FormatDateTime, FormatFloat, MonthName };
+enum class ExprFunction { Iif, Sum, Count, Min, Max, Avg, FormatDateTime, FormatFloat, MonthName, Join };
 enum class ExprVariable { Page, TotalPages, Date, Line };
 
 bool isAggregate(ExprFunction f);

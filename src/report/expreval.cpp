@@ -137,6 +137,10 @@ void Accumulator::add(const Value &v)
     }
     if (v.isNull() || v.toText().trimmed().isEmpty())
         return; // an empty cell is no value: it neither adds nor counts for the average
+    if (function_ == ExprFunction::Join) {
+        texts_ << v.toText();
+        return;
+    }
     if (function_ == ExprFunction::Min || function_ == ExprFunction::Max) {
         if (min_.isNull() || Value::compare(v, min_) < 0)
             min_ = v;
@@ -155,6 +159,7 @@ void Accumulator::reset()
     sum_ = 0;
     count_ = 0;
     min_ = max_ = Value();
+    texts_.clear();
 }
 
 Value Accumulator::result() const
@@ -164,6 +169,7 @@ Value Accumulator::result() const
     case ExprFunction::Min: return min_;
     case ExprFunction::Max: return max_;
     case ExprFunction::Avg: return count_ ? Value::number(sum_ / double(count_)) : Value();
+    case ExprFunction::Join: return Value::text(texts_.join(separator_));
     default: return Value::number(sum_);
     }
 }

@@ -3,6 +3,8 @@
 // page and line counters, and the running totals of the aggregates.
 #include "expression.h"
 
+#include <QStringList>
+
 namespace tabulon::report {
 
 class ExprContext
@@ -31,7 +33,8 @@ template <typename F> void forEachNode(ExprNode &node, F &&f)
 class Accumulator
 {
 public:
-    explicit Accumulator(ExprFunction f = ExprFunction::Sum) : function_(f) {}
+    explicit Accumulator(ExprFunction f = ExprFunction::Sum, QString separator = QStringLiteral(", "))
+        : function_(f), separator_(std::move(separator)) {}
     // A row's value of the argument (for COUNT() without one: any non-null value).
     void add(const Value &v);
     void reset();
@@ -42,6 +45,8 @@ private:
     double sum_ = 0;
     qint64 count_ = 0;
     Value min_, max_;
+    QString separator_; // JOIN
+    QStringList texts_; // JOIN
 };
 
 } // namespace tabulon::report

@@ -174,8 +174,8 @@ QString formatNumber(const QString &format, double v)
     QString intPart = digits.section(u'.', 0, 0), fracPart = digits.section(u'.', 1);
     while (fracPart.size() > fixed && fracPart.endsWith(u'0'))
         fracPart.chop(1);
-    if (intPart == u"0" && minWhole == 0 && !fracPart.isEmpty())
-        intPart.clear();
+    if (intPart == u"0" && minWhole == 0)
+        intPart.clear(); // "#" prints no digit for a zero, "#.##" none before the comma
     while (intPart.size() < minWhole)
         intPart.prepend(u'0');
     if (group)
@@ -184,8 +184,6 @@ QString formatNumber(const QString &format, double v)
     QString out = intPart;
     if (!fracPart.isEmpty())
         out += u',' + fracPart;
-    if (out.isEmpty())
-        out = QStringLiteral("0");
     const bool allZero = std::all_of(out.begin(), out.end(), [](QChar c) { return !c.isDigit() || c == u'0'; });
     return negative && !allZero ? u'-' + out : out;
 }

@@ -43,7 +43,8 @@ private:
 };
 
 // Number and date formats as report authors write them.
-// Numbers: "0.00" two decimals, "#,##0" groups of thousands, "0" no decimals, "#.##" up to two.
+// Numbers: "0.00" two decimals, "#,##0" groups of thousands, "0" no decimals, "#.##" up to two;
+// "#" prints a zero as nothing (totals that should stay blank).
 QString formatNumber(const QString &format, double v);
 // Dates: d dd m mm mmm mmmm yy yyyy (mmm/mmmm: Russian month names), other characters as they are,
 // 'quoted' text literally.

@@ -89,7 +89,10 @@ void Preparer::resolve(ExprNode &root, const QString &where, int band)
     forEachNode(root, [&](ExprNode &n) {
         if (n.kind != ExprNode::Kind::Call || !isAggregate(n.function))
             return;
-        Aggregate a{&n, Accumulator(n.function), Scope::Report, 0, bandScopeLevel(b), false};
+        QString separator = QStringLiteral(", ");
+        if (n.args.size() > 1 && n.args[1]->kind == ExprNode::Kind::Constant)
+            separator = n.args[1]->value.toText();
+        Aggregate a{&n, Accumulator(n.function, separator), Scope::Report, 0, bandScopeLevel(b), false, nullptr};
         switch (b.kind) {
         case BandKind::GroupHeader: case BandKind::GroupFooter: a.scope = Scope::Group; a.scopeIndex = b.group; break;
         case BandKind::PageHeader: case BandKind::PageFooter: a.scope = Scope::Page; break;
@@ -100,18 +103,25 @@ void Preparer::resolve(ExprNode &root, const QString &where, int band)
         default: break;
         }
         // The rows that feed it: the innermost list whose data set the argument reads.
+        ReportDataSet *reads = nullptr;
         if (!n.args.empty()) {
             int deepest = -1;
             forEachNode(*n.args[0], [&](ExprNode &f) {
                 if (f.kind == ExprNode::Kind::Field && (!f.set || f.fieldIndex < 0))
                     a.broken = true;
-                if (f.kind == ExprNode::Kind::Field && f.set)
+                if (f.kind == ExprNode::Kind::Field && f.set) {
+                    reads = f.set;
                     for (const Band &d : templ_.bands)
                         if (isDataBand(d.kind) && source_ && source_->dataSet(d.dataSet) == f.set)
                             deepest = std::max(deepest, bandLevel(d.kind));
+                }
             });
             if (deepest >= 0)
                 a.level = deepest;
+            // A row band that adds up rows of its own details (the serial numbers of a schedule
+            // row), printed as a list or not: they are read when the row prints.
+            if (isDataBand(b.kind) && reads && (deepest > bandLevel(b.kind) || (deepest < 0 && source_ && source_->dataSet(b.dataSet) != reads)))
+                a.ahead = reads;
         }
         n.slot = int(aggregates_.size());
         aggregates_.push_back(std::move(a));
@@ -241,8 +251,21 @@ Value Preparer::aggregate(const ExprNode &call)
 {
     if (call.slot < 0 || size_t(call.slot) >= aggregates_.size())
         return {};
-    const Aggregate &a = aggregates_[size_t(call.slot)];
-    return a.broken ? Value() : a.acc.result();
+    Aggregate &a = aggregates_[size_t(call.slot)];
+    if (a.broken)
+        return {};
+    if (a.ahead) {
+        // The detail rows of the current row, read now and put back: the set follows its master.
+        a.acc.reset();
+        ReportDataSet *set = a.ahead;
+        const qint64 cursor = set->saveCursor();
+        const int level = currentLevel_;
+        for (set->first(); !set->eof(); set->next())
+            a.acc.add(call.args.empty() ? Value::number(1) : report::evaluate(*call.args[0], *this));
+        set->restoreCursor(cursor);
+        currentLevel_ = level;
+    }
+    return a.acc.result();
 }
 
 void Preparer::error(const QString &text)
@@ -505,8 +528,9 @@ int Preparer::levelIndexFor(const CompiledBand &b) const
 void Preparer::feed(int level)
 {
     currentLevel_ = level;
+    const int list = levels_[size_t(level)].data->level;
     for (Aggregate &a : aggregates_) {
-        if (a.level != level)
+        if (a.level != list || a.ahead)
             continue;
         const ExprNode &call = *a.call;
         a.acc.add(call.args.empty() ? Value::number(1) : evaluateNode(*call.args[0], QStringLiteral("Итог")));

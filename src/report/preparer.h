@@ -81,6 +81,7 @@ private:
         int scopeIndex; // the group or the list level
         int level;      // the list whose printed rows feed it
         bool broken;    // reads a field that does not exist: prints empty
+        ReportDataSet *ahead; // in a row band, the detail rows of that row it reads when printed
     };
     struct Group
     {

@@ -14,7 +14,7 @@ QString picture(const ExprNode &n)
 {
     static const char *const ops[] = {"-", "not ", "+", "-", "*", "/", " div ", " mod ", "=", "<>", "<", ">", "<=", ">=", " and ", " or "};
     static const char *const vars[] = {"page", "pages", "date", "line"};
-    static const char *const funcs[] = {"IIF", "SUM", "COUNT", "MIN", "MAX", "AVG", "FORMATDATETIME", "FORMATFLOAT", "MONTHNAME"};
+    static const char *const funcs[] = {"IIF", "SUM", "COUNT", "MIN", "MAX", "AVG", "FORMATDATETIME", "FORMATFLOAT", "MONTHNAME", "JOIN"};
     switch (n.kind) {
     case ExprNode::Kind::Constant:
         return n.value.type() == Value::Type::Text ? QStringLiteral("'%1'").arg(n.value.toText()) : n.value.toText();
@@ -131,6 +131,9 @@ TEST(Expression, ValuesComputeAndFormat)
         {"FORMATFLOAT('0'; 2.5)", "3"},
         {"FORMATFLOAT('#.##'; 2.5)", "2,5"},
         {"FORMATFLOAT('000'; 7)", "007"},
+        {"FORMATFLOAT('#'; 0)", ""},
+        {"FORMATFLOAT('0'; 0)", "0"},
+        {"FORMATFLOAT('#.##'; 0.5)", ",5"},
         {"FORMATFLOAT('0.00'; '')", ""},
         {"FORMATDATETIME('dd.mm.yyyy'; '5.3.2026')", "05.03.2026"},
         {"FORMATDATETIME('d mmmm yyyy г.'; '05.03.2026')", "5 март 2026 г."},

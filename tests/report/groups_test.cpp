@@ -200,3 +200,21 @@ TEST(Groups, TemplatesWithGroupsAreWrittenAsVersion2AndReadBackEqual)
     old.replace("version=\"2\"", "version=\"1\"");
     EXPECT_THROW(templateFromXml(old, QStringLiteral("t.frf")), TemplateError);
 }
+
+TEST(Groups, ARowBandSumsAndJoinsItsOwnDetailRows)
+{
+    // The vector data sets follow no master: every master row sees all detail rows, which is
+    // enough to show the detail list is read when the row prints and put back afterwards.
+    Fixture f;
+    f.source.add(QStringLiteral("Numbers"), {"n"}, {{"001"}, {"002"}, {""}, {"017"}});
+    Band &data = *f.t.band(BandKind::MasterData);
+    data.objects.front().text = QStringLiteral("[Rows.name]: [JOIN(Numbers.n)] ([COUNT(Numbers.n)]) [JOIN(Numbers.n; '/')]");
+    Band &detail = f.band(BandKind::DetailData, 5, QStringLiteral("[Numbers.n]"));
+    detail.dataSet = QStringLiteral("Numbers");
+    detail.height = 0; // the list is not printed itself
+    f.band(BandKind::ReportSummary, 5, QStringLiteral("[COUNT()] [COUNT(Numbers.n)]"));
+    const QStringList texts = f.texts();
+    ASSERT_EQ(texts.size(), 7);
+    EXPECT_EQ(texts.front(), QStringLiteral("x1: 001, 002, 017 (3) 001/002/017"));
+    EXPECT_EQ(texts.last(), QStringLiteral("6 18")); // 6 rows, 6 × 3 numbers printed under them
+}

@@ -1,0 +1,180 @@
+#pragma once
+// The yearly schedule form by months, as the shipped sample «График поверки СИ (по месяцам)» is
+// drawn: kept here so that a test can draw it again and compare it with the shipped file.
+#include "report/reporttemplate.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace tabulon::test {
+
+// The steps of drawing the form, given as calls a designer makes: add a band, set its
+// properties, put a text box or a line on it.
+struct FormSteps
+{
+    std::function<int(report::BandKind)> addBand;                    // returns the band's index
+    std::function<void(int band, const report::Band &props)> setBand; // height, data set, options
+    std::function<void(int band, const report::ReportObject &)> addObject;
+};
+
+struct MonthColumn
+{
+    double width;
+    const char *title;
+    const char *text;
+};
+
+inline void drawMonthForm(const FormSteps &s)
+{
+    using namespace report;
+    const double W = 272; // landscape A4 less 15 and 10 mm margins
+    auto text = [](double x, double y, double w, double h, const QString &t, double size = 7, bool bold = false,
+                   HAlign align = HAlign::Left, bool frame = false) {
+        ReportObject o = ReportObject::textBox(QRectF(x, y, w, h), t);
+        o.font.size = size;
+        o.font.bold = bold;
+        o.align = align;
+        o.valign = frame ? VAlign::Center : VAlign::Top;
+        if (frame)
+            o.frame.setAll(true);
+        return o;
+    };
+    auto band = [&](BandKind kind, double height, auto &&options) {
+        const int i = s.addBand(kind);
+        Band b;
+        b.kind = kind;
+        b.height = height;
+        options(b);
+        s.setBand(i, b);
+        return i;
+    };
+    auto none = [](Band &) {};
+
+    // Title with the approval block.
+    const int title = band(BandKind::ReportTitle, 42, none);
+    const char *approval[] = {"УТВЕРЖДАЮ", "Главный метролог", "________________ / ________________ /",
+                              "«____» ________________ 20___ г."};
+    for (int i = 0; i < 4; ++i)
+        s.addObject(title, text(182, i * 5.5, 90, 5, QString::fromUtf8(approval[i]), 10, i == 0));
+    s.addObject(title, text(0, 24, W, 7, QStringLiteral("ГРАФИК"), 14, true, HAlign::Center));
+    s.addObject(title, text(0, 30, W, 6, QStringLiteral("поверки (калибровки) средств измерений на [tSetup.\"year\"] год"), 11, false, HAlign::Center));
+    s.addObject(title, text(0, 35.5, W, 6, QStringLiteral("[tSetup.\"client_name\"]"), 11, true, HAlign::Center));
+
+    // Column titles on every page; the twelve months under one common title.
+    const MonthColumn cols[] = {
+        {8, "№ п/п", "[LINE#]"},
+        {42, "Наименование средства измерений", "[Data.\"InstrumentName\"]"},
+        {28, "Тип (модель)", "[Data.\"CustomInstrumentModel\"]"},
+        {30, "Заводские номера", "[JOIN(VendorNumbers.\"vendor_number\"; ', ')]"},
+        {15, "Класс точности", "[Data.\"CustomPrecisionClass\"]"},
+        {22, "Диапазон измерений", "[Data.\"CustomLowRange\"] – [Data.\"CustomHighRange\"]"},
+        {12, "Межпов. интервал, мес.", "[Data.\"CheckPeriod\"]"},
+        {17, "Дата последней поверки", "[FORMATDATETIME('dd.mm.yyyy'; Data.\"verification_last_date\")]"},
+    };
+    const double monthWidth = 7.5, totalWidth = 8;
+    const int header = band(BandKind::PageHeader, 16, none);
+    double x = 0;
+    for (const MonthColumn &c : cols) {
+        s.addObject(header, text(x, 0, c.width, 16, QString::fromUtf8(c.title), 6.5, true, HAlign::Center, true));
+        x += c.width;
+    }
+    const double monthsLeft = x;
+    s.addObject(header, text(x, 0, 12 * monthWidth, 6, QStringLiteral("Количество СИ по месяцам"), 6.5, true, HAlign::Center, true));
+    for (int m = 1; m <= 12; ++m) {
+        const QString roman[] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
+        s.addObject(header, text(x, 6, monthWidth, 10, roman[m - 1], 6.5, true, HAlign::Center, true));
+        x += monthWidth;
+    }
+    s.addObject(header, text(x, 0, totalWidth, 16, QStringLiteral("Всего"), 6, true, HAlign::Center, true));
+
+    // Kinds of measurement, each a group of its schedule rows (the kinds' own band is hidden:
+    // a kind without rows prints nothing).
+    band(BandKind::MasterData, 0, [](Band &b) { b.dataSet = QStringLiteral("Measure"); });
+    const int kind = band(BandKind::GroupHeader, 6, [](Band &b) {
+        b.condition = QStringLiteral("[Data.\"mt_id\"]");
+        b.list = 1;
+        b.repeatOnNewPage = true; // a kind continued on the next page is named there again
+    });
+    s.addObject(kind, text(0, 0, x + totalWidth, 6, QStringLiteral("[Measure.\"measure_number\"]. [Measure.\"measure_type_name\"]"), 8, true, HAlign::Left, true));
+
+    auto monthCells = [&](int b, double height, const QString &pattern, bool bold) {
+        double mx = monthsLeft;
+        for (int m = 1; m <= 12; ++m) {
+            ReportObject o = text(mx, 0, monthWidth, height, pattern.arg(m), 7, bold, HAlign::Center, true);
+            o.valign = VAlign::Top;
+            o.displayFormat = QStringLiteral("#");
+            s.addObject(b, o);
+            mx += monthWidth;
+        }
+        return mx;
+    };
+    const int rows = band(BandKind::DetailData, 5, [](Band &b) {
+        b.dataSet = QStringLiteral("Data");
+        b.stretch = true;
+    });
+    x = 0;
+    for (const MonthColumn &c : cols) {
+        ReportObject o = text(x, 0, c.width, 5, QString::fromUtf8(c.text), 7, false, c.width < 13 ? HAlign::Center : HAlign::Left, true);
+        o.valign = VAlign::Top;
+        s.addObject(rows, o);
+        x += c.width;
+    }
+    x = monthCells(rows, 5, QStringLiteral("[IIF(Data.\"schedule_month\" = %1; Data.\"count_perfect\"; 0)]"), false);
+    ReportObject rowTotal = text(x, 0, totalWidth, 5, QStringLiteral("[Data.\"count_perfect\"]"), 7, false, HAlign::Center, true);
+    rowTotal.valign = VAlign::Top;
+    s.addObject(rows, rowTotal);
+
+    const QString monthSum = QStringLiteral("[SUM(IIF(Data.\"schedule_month\" = %1; Data.\"count_perfect\"; 0))]");
+    const int kindTotal = band(BandKind::GroupFooter, 5, none);
+    s.addObject(kindTotal, text(0, 0, monthsLeft, 5, QStringLiteral("Итого по виду измерений «[Measure.\"measure_type_name\"]»"), 7, true, HAlign::Right, true));
+    x = monthCells(kindTotal, 5, monthSum, true);
+    s.addObject(kindTotal, text(x, 0, totalWidth, 5, QStringLiteral("[SUM(Data.\"count_perfect\")]"), 7, true, HAlign::Center, true));
+
+    // Totals of the year, the signatures and the date.
+    const int summary = band(BandKind::ReportSummary, 36, none);
+    s.addObject(summary, text(0, 0, monthsLeft, 6, QStringLiteral("ВСЕГО средств измерений"), 8, true, HAlign::Right, true));
+    double mx = monthsLeft;
+    for (int m = 1; m <= 12; ++m) {
+        ReportObject o = text(mx, 0, monthWidth, 6, monthSum.arg(m), 7, true, HAlign::Center, true);
+        o.displayFormat = QStringLiteral("#");
+        s.addObject(summary, o);
+        mx += monthWidth;
+    }
+    s.addObject(summary, text(mx, 0, totalWidth, 6, QStringLiteral("[SUM(Data.\"count_perfect\")]"), 7, true, HAlign::Center, true));
+    const char *signatures[] = {"Главный метролог", "Начальник службы метрологии", "Составил"};
+    for (int i = 0; i < 3; ++i) {
+        s.addObject(summary, text(0, 12 + i * 7, 70, 5, QString::fromUtf8(signatures[i]), 9));
+        s.addObject(summary, text(70, 12 + i * 7, 110, 5, QStringLiteral("________________ / ________________ /"), 9));
+    }
+    s.addObject(summary, text(190, 12, 82, 5, QStringLiteral("Дата составления: [DATE]"), 9, false, HAlign::Right));
+
+    const int footer = band(BandKind::PageFooter, 6, none);
+    s.addObject(footer, text(0, 1, 150, 4, QStringLiteral("График поверки (калибровки) СИ на [tSetup.\"year\"] год"), 7));
+    s.addObject(footer, text(W - 40, 1, 40, 4, QStringLiteral("Лист [PAGE#] из [TOTALPAGES]"), 7, false, HAlign::Right));
+}
+
+// The form drawn straight into a template.
+inline report::ReportTemplate monthFormTemplate()
+{
+    report::ReportTemplate t;
+    t.page.orientation = report::Orientation::Landscape;
+    t.page.leftMargin = 15;
+    t.page.topMargin = 10;
+    t.page.rightMargin = 10;
+    t.page.bottomMargin = 8;
+    FormSteps steps;
+    steps.addBand = [&](report::BandKind k) { return t.addBand(k); };
+    steps.setBand = [&](int i, const report::Band &props) {
+        report::Band &b = t.bands[size_t(i)];
+        const int group = b.group;
+        const auto objects = b.objects;
+        b = props;
+        b.group = group;
+        b.objects = objects;
+    };
+    steps.addObject = [&](int i, const report::ReportObject &o) { t.bands[size_t(i)].objects.push_back(o); };
+    drawMonthForm(steps);
+    return t;
+}
+
+} // namespace tabulon::test

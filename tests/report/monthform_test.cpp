@@ -1,0 +1,112 @@
+// The month form: the shipped template is the one the drawing steps give, and its figures are
+// the data's own.
+#include "monthform.h"
+#include "reportfixture.h"
+#include "fakedata.h"
+#include "report/report.h"
+#include "report/templatefile.h"
+#include "report/tabledatasource.h"
+
+#include <QFile>
+#include <map>
+
+using namespace tabulon;
+using namespace tabulon::report;
+using tabulon::test::ReportFixture;
+
+namespace {
+const QString kMonthForm = QStringLiteral("График поверки СИ (по месяцам).frf");
+}
+
+TEST(MonthForm, ShippedTemplateIsTheDrawnOne)
+{
+    const ReportTemplate drawn = test::monthFormTemplate();
+    // TABULON_WRITE_SAMPLES=1 writes the sample anew after the drawing changed.
+    if (qEnvironmentVariableIsSet("TABULON_WRITE_SAMPLES"))
+        writeTemplateFile(drawn, test::sampleTemplate(kMonthForm));
+    EXPECT_EQ(readTemplateFile(test::sampleTemplate(kMonthForm)), drawn);
+}
+
+TEST_F(ReportFixture, MonthFormTotalsAreTheSumsOfTheRowsCountsByMonth)
+{
+    Report report;
+    report.setDataSource(&source);
+    ASSERT_TRUE(report.LoadFromFile(test::sampleTemplate(kMonthForm)));
+    ASSERT_TRUE(report.PrepareReport());
+    EXPECT_TRUE(report.warnings().isEmpty()) << report.warnings().join(u'\n').toStdString();
+    const std::vector<QStringList> pages = test::pageTexts(report.prepared());
+    ASSERT_EQ(pages.size(), 1u);
+    const QStringList &t = pages[0];
+    // Rows: Манометр 2 in March (serials A1, A2), Вакуумметр 1 in July (C1) of «Давление»;
+    // Термометр 1 in May of «Температура»; «Электрические» has no rows and prints nothing.
+    auto after = [&](const QString &label, int n) {
+        const qsizetype i = t.indexOf(label);
+        return i < 0 ? QStringList() : t.mid(i + 1, n);
+    };
+    const QString e;
+    EXPECT_EQ(after(QStringLiteral("Итого по виду измерений «Давление»"), 13),
+              QStringList({e, e, "2", e, e, e, "1", e, e, e, e, e, "3"}));
+    EXPECT_EQ(after(QStringLiteral("Итого по виду измерений «Температура»"), 13),
+              QStringList({e, e, e, e, "1", e, e, e, e, e, e, e, "1"}));
+    EXPECT_EQ(after(QStringLiteral("ВСЕГО средств измерений"), 13),
+              QStringList({e, e, "2", e, "1", e, "1", e, e, e, e, e, "4"}));
+    EXPECT_TRUE(t.contains(QStringLiteral("A1, A2")));
+    EXPECT_TRUE(t.contains(QStringLiteral("1. Давление")));
+    EXPECT_FALSE(t.join(u'|').contains(QStringLiteral("Электрические")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Лист 1 из 1")));
+}
+
+TEST(MonthForm, DemoFolderTotalsMatchTheScheduleFile)
+{
+    // The demo's schedule read straight from its file: count_perfect summed by month.
+    QFile f(test::demoFolder() + QStringLiteral("/schedule.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    std::map<int, int> byMonth;
+    int total = 0;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> c = lines[i].split('|');
+        if (c.size() < 7)
+            continue;
+        byMonth[c[4].toInt()] += c[6].toInt();
+        total += c[6].toInt();
+    }
+
+    test::ensureGuiApp();
+    test::ScriptedDesktop desktop;
+    Document doc{desktop};
+    ScheduleRules rules{doc};
+    doc.setFolder(test::demoFolder());
+    SilentDocumentView view;
+    doc.load(view);
+    TableSet &tables = doc.tables();
+    TableDataSource source;
+    source.addTable(QStringLiteral("Data"), &tables.tSchedule);
+    source.addTable(QStringLiteral("Measure"), &tables.tMeasureTypes);
+    source.addTable(QStringLiteral("VendorNumbers"), &tables.tVendorNumbers);
+    source.addTable(QStringLiteral("tSetup"), &tables.tSetup);
+    tables.tSchedule.setMaster(&tables.tMeasureTypes, {QStringLiteral("measure_type_id")}, {QStringLiteral("mt_id")});
+
+    Report report;
+    report.setDataSource(&source);
+    ASSERT_TRUE(report.LoadFromFile(test::sampleTemplate(kMonthForm)));
+    ASSERT_TRUE(report.PrepareReport());
+    tables.tSchedule.setMaster(nullptr, {}, {});
+    EXPECT_TRUE(report.warnings().isEmpty()) << report.warnings().join(u'\n').toStdString();
+    QStringList all;
+    for (const QStringList &page : test::pageTexts(report.prepared()))
+        all += page;
+    const qsizetype i = all.indexOf(QStringLiteral("ВСЕГО средств измерений"));
+    ASSERT_GE(i, 0);
+    QStringList expected;
+    for (int m = 1; m <= 12; ++m)
+        expected << (byMonth[m] ? QString::number(byMonth[m]) : QString());
+    expected << QString::number(total);
+    EXPECT_EQ(all.mid(i + 1, 13), expected);
+    // Every kind's footer adds up to the year's total.
+    int kinds = 0;
+    for (qsizetype k = 0; k < all.size(); ++k)
+        if (all[k].startsWith(QStringLiteral("Итого по виду измерений")))
+            kinds += all.value(k + 13).toInt();
+    EXPECT_EQ(kinds, total);
+}
