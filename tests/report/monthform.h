@@ -153,15 +153,23 @@ inline void drawMonthForm(const FormSteps &s)
     s.addObject(footer, text(W - 40, 1, 40, 4, QStringLiteral("Лист [PAGE#] из [TOTALPAGES]"), 7, false, HAlign::Right));
 }
 
+// Landscape A4 with a wider left margin for binding.
+inline report::PageSetup monthFormPage()
+{
+    report::PageSetup p;
+    p.orientation = report::Orientation::Landscape;
+    p.leftMargin = 15;
+    p.topMargin = 10;
+    p.rightMargin = 10;
+    p.bottomMargin = 8;
+    return p;
+}
+
 // The form drawn straight into a template.
 inline report::ReportTemplate monthFormTemplate()
 {
     report::ReportTemplate t;
-    t.page.orientation = report::Orientation::Landscape;
-    t.page.leftMargin = 15;
-    t.page.topMargin = 10;
-    t.page.rightMargin = 10;
-    t.page.bottomMargin = 8;
+    t.page = monthFormPage();
     FormSteps steps;
     steps.addBand = [&](report::BandKind k) { return t.addBand(k); };
     steps.setBand = [&](int i, const report::Band &props) {
