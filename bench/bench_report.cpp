@@ -31,7 +31,13 @@ QString buildPath(const QString &relative)
     return QDir(QFileInfo(QStringLiteral(TABULON_GEN_PATH)).absolutePath() + QStringLiteral("/../..")).absoluteFilePath(relative);
 }
 
-QString templatePath() { return buildPath(QStringLiteral("src/app/График поверки СИ.frf")); }
+// 0: the sample grouped by kind with serial numbers as a list; 1: the month form (groups, totals
+// by month, serial numbers joined into each row).
+QString templatePath(int which = 0)
+{
+    return buildPath(which == 0 ? QStringLiteral("src/app/График поверки СИ.frf")
+                                : QStringLiteral("src/app/График поверки СИ (по месяцам).frf"));
+}
 
 bool haveFonts() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
 
@@ -52,13 +58,13 @@ struct Linked
     ~Linked() { tables.tSchedule.setMaster(nullptr, {}, {}); }
 };
 
-bool loadTemplate(report::Report &r, benchmark::State &state)
+bool loadTemplate(report::Report &r, benchmark::State &state, int which = 0)
 {
     if (!haveFonts()) {
         state.SkipWithError("needs a QApplication (fonts); run the tabulon-cli case instead");
         return false;
     }
-    if (!r.LoadFromFile(templatePath())) {
+    if (!r.LoadFromFile(templatePath(which))) {
         state.SkipWithError("sample template not found next to the program");
         return false;
     }
@@ -70,7 +76,7 @@ void BM_ReportPrepare(benchmark::State &state)
     Linked linked(sharedDocument(kRows).doc->tables());
     report::Report r;
     r.setDataSource(&linked.source);
-    if (!loadTemplate(r, state))
+    if (!loadTemplate(r, state, int(state.range(0))))
         return;
     for (auto _ : state)
         r.PrepareReport();
@@ -83,7 +89,7 @@ void BM_ReportPrepareAndPdf(benchmark::State &state)
     Linked linked(sharedDocument(kRows).doc->tables());
     report::Report r;
     r.setDataSource(&linked.source);
-    if (!loadTemplate(r, state))
+    if (!loadTemplate(r, state, int(state.range(0))))
         return;
     const auto pdf = report::ExportFilters::create(u"pdf");
     const QString out = scratchFolder(QStringLiteral("report")) + QStringLiteral("/schedule.pdf");
@@ -131,7 +137,7 @@ void BM_ReportCliPdf(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ReportPrepare)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReportPrepareAndPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReportPrepare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReportPrepareAndPdf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReportFirstPreviewPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReportCliPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
