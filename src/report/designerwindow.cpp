@@ -27,6 +27,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -180,14 +182,15 @@ DesignerWindow::DesignerWindow(Report &report, QWidget *parent) : QDialog(parent
     panelScroll->setWidget(panel_);
     panelScroll->setWidgetResizable(true);
     panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    panelScroll->setMinimumWidth(panel_->sizeHint().width() + 24);
+    panelScroll->setMinimumWidth(panel_->minimumSizeHint().width() + panelScroll->verticalScrollBar()->sizeHint().width()
+                                 + 2 * panelScroll->frameWidth());
     split->addWidget(left);
     split->addWidget(canvas);
     split->addWidget(panelScroll);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setStretchFactor(2, 0);
-    split->setSizes({230, 640, 330});
+    split->setSizes({230, 600, panelScroll->minimumWidth()});
     // A push button must not take Enter from the text fields of the inspector.
     for (QPushButton *b : findChildren<QPushButton *>())
         b->setAutoDefault(false);
@@ -399,6 +402,16 @@ DesignerWindow::DesignerWindow(Report &report, QWidget *parent) : QDialog(parent
     updateTitle();
     resize(1200, 850);
     view_->setFocus();
+}
+
+void DesignerWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!shown_) {
+        // The whole width of the page in sight from the start.
+        shown_ = true;
+        QTimer::singleShot(0, view_, [view = view_] { view->fitWidth(); });
+    }
 }
 
 void DesignerWindow::keyPressEvent(QKeyEvent *event)

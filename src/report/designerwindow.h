@@ -73,6 +73,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void updateTitle();
@@ -98,6 +99,7 @@ private:
     QList<QAction *> selectionActions_, multiActions_, distributeActions_;
     QAction *pasteAction_ = nullptr;
     bool updatingList_ = false;
+    bool shown_ = false;
 };
 
 } // namespace tabulon::report

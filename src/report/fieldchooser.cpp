@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tabulon::report {
 
@@ -29,14 +30,21 @@ FieldTree::FieldTree(ReportDataSource *source, QWidget *parent) : QTreeWidget(pa
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setToolTip(QStringLiteral("Двойной щелчок вставляет поле в редактируемый текст"));
     if (source) {
-        for (const QString &name : source->dataSetNames()) {
+        // The sets a template is written for (Data, Measure...) before the program's tables (t...).
+        QStringList names = source->dataSetNames();
+        std::stable_partition(names.begin(), names.end(), [](const QString &n) {
+            return !(n.size() > 1 && n[0] == u't' && n[1].isUpper());
+        });
+        for (const QString &name : names) {
             ReportDataSet *set = source->dataSet(name);
             if (!set)
                 continue;
-            auto *top = new QTreeWidgetItem(this, {name, QStringLiteral("Набор данных")});
+            auto *top = new QTreeWidgetItem(this, {name});
+            top->setToolTip(0, QStringLiteral("Набор данных %1").arg(name));
             const QStringList fields = set->fieldNames();
             for (int i = 0; i < fields.size(); ++i)
-                addLeaf(top, fields[i], set->fieldLabel(i), fieldReference(name, fields[i]));
+                // Two-level grid titles ("Прибор|Наименование") read as one.
+                addLeaf(top, fields[i], set->fieldLabel(i).replace(QLatin1Char('|'), QStringLiteral(": ")), fieldReference(name, fields[i]));
             if (name == u"Data")
                 top->setExpanded(true);
         }

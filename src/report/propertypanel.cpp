@@ -150,7 +150,7 @@ PropertyPanel::PropertyPanel(DesignerScene &scene, ReportDataSource *source, QWi
     fieldButton->setToolTip(QStringLiteral("Вставить поле данных, переменную или функцию в место курсора"));
     of->addRow(QString(), fieldButton);
     family_ = new QFontComboBox(objectGroup_);
-    family_->setMinimumContentsLength(8);
+    family_->setMinimumContentsLength(6);
     family_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     of->addRow(QStringLiteral("Шрифт:"), family_);
     size_ = new QDoubleSpinBox(objectGroup_);
@@ -187,13 +187,14 @@ PropertyPanel::PropertyPanel(DesignerScene &scene, ReportDataSource *source, QWi
     frameBottom_->setToolTip(QStringLiteral("Линия рамки снизу"));
     for (QCheckBox *c : {frameLeft_, frameTop_, frameRight_, frameBottom_})
         frame->addWidget(c);
-    auto *frameAll = new QPushButton(QStringLiteral("Все"), objectGroup_);
-    frameAll->setToolTip(QStringLiteral("Рамка со всех сторон"));
-    auto *frameNone = new QPushButton(QStringLiteral("Нет"), objectGroup_);
-    frameNone->setToolTip(QStringLiteral("Без рамки"));
-    frame->addWidget(frameAll);
-    frame->addWidget(frameNone);
     of->addRow(QStringLiteral("Рамка:"), frame);
+    auto *frameAll = new QPushButton(QStringLiteral("Вся рамка"), objectGroup_);
+    frameAll->setToolTip(QStringLiteral("Рамка со всех сторон"));
+    auto *frameNone = new QPushButton(QStringLiteral("Без рамки"), objectGroup_);
+    auto *frameButtons = new QHBoxLayout;
+    frameButtons->addWidget(frameAll);
+    frameButtons->addWidget(frameNone);
+    of->addRow(QString(), frameButtons);
     frameWidth_ = lengthBox(0, 5);
     frameWidth_->setDecimals(2);
     frameWidth_->setSingleStep(0.1);
@@ -310,6 +311,14 @@ PropertyPanel::PropertyPanel(DesignerScene &scene, ReportDataSource *source, QWi
     connect(&scene_, &DesignerScene::currentChanged, this, &PropertyPanel::refresh);
     connect(&scene_.model(), &DesignerModel::changed, this, &PropertyPanel::refresh);
     refresh();
+}
+
+QSize PropertyPanel::minimumSizeHint() const
+{
+    // Wide enough for whichever group shows, so the panel never needs a sideways scroll.
+    const QMargins m = layout()->contentsMargins();
+    const int w = std::max(bandGroup_->minimumSizeHint().width(), objectGroup_->minimumSizeHint().width());
+    return QSize(w + m.left() + m.right(), QWidget::minimumSizeHint().height());
 }
 
 void PropertyPanel::refresh()

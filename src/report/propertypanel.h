@@ -39,6 +39,7 @@ class PropertyPanel : public QWidget
 public:
     PropertyPanel(DesignerScene &scene, ReportDataSource *source, QWidget *parent = nullptr);
     void refresh();
+    QSize minimumSizeHint() const override;
     // Inserts at the text editor's cursor and keeps the text (one undo step); false when no
     // text box is selected.
     bool insertIntoText(const QString &text);
