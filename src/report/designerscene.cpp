@@ -12,6 +12,7 @@
 #include <QStyleOptionGraphicsItem>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 #include <cmath>
 
 namespace tabulon::report {
@@ -228,6 +229,11 @@ public:
         setTextInteractionFlags(Qt::TextEditorInteraction);
         const QGraphicsView *view = scene.views().isEmpty() ? nullptr : scene.views().front();
         setFont(sceneFont(o.font, view));
+        // Typed as it will print: aligned and wrapped like the box.
+        QTextOption option = document()->defaultTextOption();
+        option.setAlignment(o.align == HAlign::Center ? Qt::AlignHCenter : o.align == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft);
+        option.setWrapMode(o.wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+        document()->setDefaultTextOption(option);
         QTextCursor c(document());
         c.select(QTextCursor::Document);
         setTextCursor(c);

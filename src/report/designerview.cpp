@@ -18,6 +18,7 @@ DesignerView::DesignerView(DesignerScene *scene, QWidget *parent) : QGraphicsVie
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setDragMode(NoDrag); // the scene selects with its own rubber band
     setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true); // the cursor tells what a press would do
     setZoom(1.0);
     connect(scene, &QGraphicsScene::sceneRectChanged, this, &DesignerView::viewMoved);
 }

@@ -172,8 +172,8 @@ DesignerWindow::DesignerWindow(Report &report, QWidget *parent) : QDialog(parent
     fieldLayout->addWidget(fields_, 1);
     left->addWidget(bandBox);
     left->addWidget(fieldBox);
-    left->setStretchFactor(0, 2);
-    left->setStretchFactor(1, 3);
+    left->setStretchFactor(0, 1);
+    left->setStretchFactor(1, 2);
 
     auto *canvas = new DesignerCanvas(scene_, split);
     view_ = canvas->view();

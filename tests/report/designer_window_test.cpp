@@ -366,8 +366,23 @@ TEST_F(DesignerWindowTest, EveryToolbarCommandAndTheInspectorShowAtTheDefaultSiz
     EXPECT_TRUE(designer->panel()->textEdit()->isVisible());
     EXPECT_TRUE(designer->fieldTree()->isVisible());
     EXPECT_TRUE(designer->bandList()->isVisible());
-    if (qEnvironmentVariableIsSet("TABULON_DESIGNER_SHOT"))
-        designer->grab().save(qEnvironmentVariable("TABULON_DESIGNER_SHOT"));
+    // A picture of the window to look at, when asked for: the default size, then a fuller report
+    // with several objects chosen and one text being edited.
+    const QString shot = qEnvironmentVariable("TABULON_DESIGNER_SHOT");
+    if (!shot.isEmpty()) {
+        designer->grab().save(shot);
+        ReportTemplate t = ReportTemplate::scheduleList();
+        model().reset(t);
+        model().addGroup(QStringLiteral("[Data.\"ClientBranchName\"]"));
+        const int data = model().reportTemplate().bandIndex(BandKind::DetailData);
+        scene().selectObjects({{data, 1}, {data, 2}, {data, 3}});
+        QApplication::processEvents();
+        designer->grab().save(QString(shot).replace(QLatin1String(".png"), QLatin1String("-selection.png")));
+        scene().selectObjects({{0, 0}});
+        scene().beginEdit();
+        QApplication::processEvents();
+        designer->grab().save(QString(shot).replace(QLatin1String(".png"), QLatin1String("-editing.png")));
+    }
 }
 
 TEST_F(DesignerWindowTest, ASmallReportBuiltFromAnEmptyOneByTheDesignersCommands)
@@ -435,4 +450,24 @@ TEST_F(DesignerWindowTest, ASmallReportBuiltFromAnEmptyOneByTheDesignersCommands
     EXPECT_LT(data.objects[0].rect.right(), data.objects[1].rect.left() + 0.001);
     EXPECT_LT(data.objects[1].rect.right(), data.objects[2].rect.left() + 0.001);
     EXPECT_EQ(t.bands[3].kind, BandKind::GroupFooter);
+}
+
+TEST_F(DesignerWindowTest, ZoomStaysWithinItsRangeAndCtrlWheelSteps)
+{
+    show();
+    DesignerView *view = designer->view();
+    view->setZoom(10);
+    EXPECT_EQ(view->zoom(), DesignerView::kMaxZoom);
+    view->setZoom(0.1);
+    EXPECT_EQ(view->zoom(), DesignerView::kMinZoom);
+    view->setZoom(1);
+    const QPointF pos = view->viewport()->rect().center();
+    QWheelEvent up(pos, view->viewport()->mapToGlobal(pos), {}, QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &up);
+    EXPECT_EQ(view->zoom(), 1.25);
+    // Fit width: the page's width fills the view.
+    view->fitWidth();
+    const double shown = view->mapFromScene(QPointF(model().reportTemplate().page.contentWidth(), 0)).x() - view->mapFromScene(QPointF(0, 0)).x();
+    EXPECT_GT(shown, view->viewport()->width() * 0.9);
+    EXPECT_LE(shown, view->viewport()->width());
 }
