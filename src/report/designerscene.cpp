@@ -142,7 +142,7 @@ private:
     ObjectRef ref_;
     ReportObject object_;
     bool marked_ = false, primary_ = false;
-    QSizeF sizeDelta_;
+    QSizeF sizeDelta_{0, 0}; // a default QSizeF is -1 by -1
 };
 
 // A band's area with its caption above it and the grid inside it.
@@ -273,6 +273,9 @@ private:
 
 DesignerScene::DesignerScene(DesignerModel &model, QObject *parent) : QGraphicsScene(parent), model_(model)
 {
+    // A few dozen items, rebuilt after every change and moved while dragged: an index would only
+    // lag behind them.
+    setItemIndexMethod(NoIndex);
     connect(&model_, &DesignerModel::changed, this, &DesignerScene::rebuild);
     rebuild();
 }
@@ -501,7 +504,7 @@ void DesignerScene::mousePressEvent(QGraphicsSceneMouseEvent *e)
     press_ = p;
     drag_ = Drag::None;
     moveDelta_ = QPointF();
-    sizeDelta_ = QSizeF();
+    sizeDelta_ = QSizeF(0, 0);
     const int band = bandAt(p);
     if (tool_ != DesignerTool::Select) {
         dragBand_ = bandAt(p, false);
@@ -510,7 +513,7 @@ void DesignerScene::mousePressEvent(QGraphicsSceneMouseEvent *e)
         setCurrent(dragBand_, {});
         lastClick_ = p - QPointF(0, bandTop(dragBand_));
         drag_ = Drag::Draw;
-        rubber_ = addRect(QRectF(p, QSizeF()), QPen(kSelection, 0, Qt::DashLine));
+        rubber_ = addRect(QRectF(p, QSizeF(0, 0)), QPen(kSelection, 0, Qt::DashLine));
         rubber_->setZValue(20);
         return;
     }

@@ -109,7 +109,7 @@ private:
     QPointF press_;
     int dragBand_ = -1;
     QPointF moveDelta_;
-    QSizeF sizeDelta_;
+    QSizeF sizeDelta_{0, 0};
     double heightOrigin_ = 0;
     QGraphicsRectItem *rubber_ = nullptr;
     bool additive_ = false;

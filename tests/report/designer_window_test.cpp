@@ -195,6 +195,12 @@ TEST_F(DesignerWindowTest, TextIsEditedInPlaceAndFieldsGoWhereTheCursorIs)
     EXPECT_EQ(QApplication::activeModalWidget(), designer.get());
     ASSERT_TRUE(scene().isEditing());
     QGraphicsTextItem *editor = scene().editor();
+    // The text starts chosen whole: typing replaces it, Enter starts a new line.
+    QTest::keyClicks(designer->view(), "Total:");
+    QTest::keyClick(designer->view(), Qt::Key_Return);
+    QTest::keyClicks(designer->view(), " pcs");
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Total:\n pcs"));
+    editor->setPlainText(QStringLiteral("Всего: шт."));
     QTextCursor c = editor->textCursor();
     c.setPosition(7); // after "Всего: "
     editor->setTextCursor(c);
@@ -327,6 +333,22 @@ TEST_F(DesignerWindowTest, TheMouseSelectsMovesOnTheGridAndDraws)
     model().undoStack()->undo();
     EXPECT_EQ(model().band(band)->height, 20);
     EXPECT_EQ(model().object({band, 2})->rect, QRectF(100, 2, 20, 5));
+
+    // The corner handle of the chosen object resizes it on the grid; the band's bottom edge
+    // drags its height, but not above what it holds.
+    scene().selectObjects({{band, 2}});
+    QTest::mousePress(vp, Qt::LeftButton, {}, at(band, QPointF(120, 7)));
+    QTest::mouseMove(vp, at(band, QPointF(122, 8)));
+    QTest::mouseMove(vp, at(band, QPointF(124.6, 8.8)));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, at(band, QPointF(124.6, 8.8)));
+    EXPECT_EQ(model().object({band, 2})->rect, QRectF(100, 2, 25, 7));
+    QTest::mousePress(vp, Qt::LeftButton, {}, at(band, QPointF(150, 20)));
+    QTest::mouseMove(vp, at(band, QPointF(150, 15)));
+    QTest::mouseMove(vp, at(band, QPointF(150, 2)));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, at(band, QPointF(150, 2)));
+    EXPECT_EQ(model().band(band)->height, 10); // the lowest object ends at 10
+    model().undoStack()->undo();
+    model().undoStack()->undo();
 
     // The text tool draws a text box over the dragged rectangle, on the grid.
     scene().setTool(DesignerTool::Text);
