@@ -499,6 +499,18 @@ void DesignerScene::mousePressEvent(QGraphicsSceneMouseEvent *e)
         commitEdit(); // clicking elsewhere keeps the text
     }
     e->accept();
+    if (e->button() == Qt::RightButton && tool_ == DesignerTool::Select) {
+        // The context menu acts on what is under the mouse; paste goes where it was clicked.
+        if (ObjectItem *o = objectAt(p)) {
+            if (!selected_.contains(o->ref()))
+                setCurrent(o->ref().band, {o->ref()});
+        } else if (const int band = bandAt(p); band >= 0) {
+            setCurrent(band, {});
+            if (p.y() >= bandTop(band))
+                lastClick_ = QPointF(snap(p.x()), snap(p.y() - bandTop(band)));
+        }
+        return;
+    }
     if (e->button() != Qt::LeftButton)
         return;
     press_ = p;
@@ -511,7 +523,7 @@ void DesignerScene::mousePressEvent(QGraphicsSceneMouseEvent *e)
         if (dragBand_ < 0)
             return;
         setCurrent(dragBand_, {});
-        lastClick_ = p - QPointF(0, bandTop(dragBand_));
+        lastClick_ = QPointF(snap(p.x()), snap(p.y() - bandTop(dragBand_)));
         drag_ = Drag::Draw;
         rubber_ = addRect(QRectF(p, QSizeF(0, 0)), QPen(kSelection, 0, Qt::DashLine));
         rubber_->setZValue(20);
@@ -555,7 +567,7 @@ void DesignerScene::mousePressEvent(QGraphicsSceneMouseEvent *e)
     if (!toggle) {
         setCurrent(band, {});
         if (band >= 0 && p.y() >= bandTop(band))
-            lastClick_ = p - QPointF(0, bandTop(band));
+            lastClick_ = QPointF(snap(p.x()), snap(p.y() - bandTop(band)));
     }
     drag_ = Drag::Rubber;
 }

@@ -177,6 +177,7 @@ DesignerWindow::DesignerWindow(Report &report, QWidget *parent) : QDialog(parent
 
     auto *canvas = new DesignerCanvas(scene_, split);
     view_ = canvas->view();
+    view_->setContextMenuPolicy(Qt::ActionsContextMenu); // the edit commands of the drawing
     auto *panelScroll = new QScrollArea(split);
     panel_ = new PropertyPanel(*scene_, report.dataSource(), panelScroll);
     panelScroll->setWidget(panel_);
@@ -203,7 +204,7 @@ DesignerWindow::DesignerWindow(Report &report, QWidget *parent) : QDialog(parent
         if (onCanvas) {
             // Keys that text fields have too work on the drawing only.
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            canvas->addAction(a);
+            view_->addAction(a);
         }
         connect(a, &QAction::triggered, this, slot);
         menu->addAction(a);
@@ -254,6 +255,7 @@ DesignerWindow::DesignerWindow(Report &report, QWidget *parent) : QDialog(parent
     pasteAction_ = command(editMenu, QStringLiteral("Вставить"), QStringLiteral("Вставить объекты в выбранную полосу, туда, где был щелчок"), QKeySequence::Paste, [this] { paste(); }, true);
     QAction *duplicateAction = command(editMenu, QStringLiteral("Дублировать"), QStringLiteral("Копия выбранных объектов рядом с ними"), QKeySequence(Qt::CTRL | Qt::Key_D), [this] { duplicate(); }, true);
     QAction *deleteAction = command(editMenu, QStringLiteral("Удалить"), QStringLiteral("Удалить выбранные объекты (Delete)"), {}, [this] { deleteSelected(); });
+    view_->addAction(deleteAction);
     editMenu->addSeparator();
     command(editMenu, QStringLiteral("Выделить все"), QStringLiteral("Выделить все объекты полосы"), QKeySequence::SelectAll, [this] { selectAll(); }, true);
     for (QAction *a : {cutAction, copyAction, pasteAction_, duplicateAction, deleteAction})

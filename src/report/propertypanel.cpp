@@ -369,7 +369,8 @@ void PropertyPanel::refresh()
                                                            frameLeft_, frameTop_, frameRight_, frameBottom_, hideIfEmpty_, format_})
             w->setEnabled(!texts.isEmpty());
         const auto text = common<QString>(texts, [](const ReportObject &o) { return o.text; });
-        text_->setPlainText(text.value_or(QString()));
+        if (text_->toPlainText() != text.value_or(QString()))
+            text_->setPlainText(text.value_or(QString())); // else the cursor stays where it was
         text_->setPlaceholderText(text ? QString() : kMixed);
         text_->document()->setModified(false);
         const auto family = common<QString>(texts, [](const ReportObject &o) { return o.font.family; });
