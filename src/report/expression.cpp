@@ -4,6 +4,296 @@ namespace tabulon::report {
 
 namespace {
 
+struct FunctionName
+{
+    const char *name;
+    ExprFunction function;
+    int minArgs, maxArgs;
+};
+const FunctionName kFunctions[] = {
+    {"IIF", ExprFunction::Iif, 3, 3},
+    {"SUM", ExprFunction::Sum, 1, 1},
+    {"COUNT", ExprFunction::Count, 0, 1},
+    {"MIN", ExprFunction::Min, 1, 1},
+    {"MAX", ExprFunction::Max, 1, 1},
+    {"AVG", ExprFunction::Avg, 1, 1},
+    {"FORMATDATETIME", ExprFunction::FormatDateTime, 2, 2},
+    {"FORMATFLOAT", ExprFunction::FormatFloat, 2, 2},
+    {"MONTHNAME", ExprFunction::MonthName, 1, 1},
+};
+
+struct VariableName
+{
+    const char *name;
+    ExprVariable variable;
+};
+const VariableName kVariables[] = {
+    {"PAGE#", ExprVariable::Page}, {"TOTALPAGES", ExprVariable::TotalPages},
+    {"DATE", ExprVariable::Date},  {"LINE#", ExprVariable::Line},
+};
+
+struct ParseError
+{
+    QString text;
+};
+
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'#'; }
+
+// A recursive descent over one expression; throws ParseError.
+class Parser
+{
+public:
+    explicit Parser(QStringView s) : s_(s) {}
+
+    std::unique_ptr<ExprNode> parseAll()
+    {
+        auto e = parseOr();
+        skipSpace();
+        if (pos_ < s_.size())
+            fail(QStringLiteral("лишнее «%1»").arg(s_.mid(pos_, 20).toString()));
+        return e;
+    }
+
+    bool bareUnknownName = false; // the whole text was one word that names nothing
+
+private:
+    [[noreturn]] void fail(const QString &why) { throw ParseError{why}; }
+
+    void skipSpace()
+    {
+        while (pos_ < s_.size() && s_[pos_].isSpace())
+            ++pos_;
+    }
+
+    bool eat(QStringView token)
+    {
+        skipSpace();
+        if (s_.mid(pos_).startsWith(token)) {
+            pos_ += token.size();
+            return true;
+        }
+        return false;
+    }
+
+    // A word operator (and, or, not, div, mod) that is not the start of a longer name.
+    bool eatWord(QStringView word)
+    {
+        skipSpace();
+        if (!s_.mid(pos_).startsWith(word, Qt::CaseInsensitive))
+            return false;
+        const qsizetype end = pos_ + word.size();
+        if (end < s_.size() && isNameChar(s_[end]))
+            return false;
+        pos_ = end;
+        return true;
+    }
+
+    static std::unique_ptr<ExprNode> op(ExprOp o, std::unique_ptr<ExprNode> a, std::unique_ptr<ExprNode> b = nullptr)
+    {
+        auto n = std::make_unique<ExprNode>();
+        n->kind = ExprNode::Kind::Operator;
+        n->op = o;
+        n->args.push_back(std::move(a));
+        if (b)
+            n->args.push_back(std::move(b));
+        return n;
+    }
+
+    std::unique_ptr<ExprNode> parseOr()
+    {
+        auto e = parseAnd();
+        while (eatWord(u"or"))
+            e = op(ExprOp::Or, std::move(e), parseAnd());
+        return e;
+    }
+
+    std::unique_ptr<ExprNode> parseAnd()
+    {
+        auto e = parseNot();
+        while (eatWord(u"and"))
+            e = op(ExprOp::And, std::move(e), parseNot());
+        return e;
+    }
+
+    std::unique_ptr<ExprNode> parseNot()
+    {
+        if (eatWord(u"not"))
+            return op(ExprOp::Not, parseNot());
+        return parseComparison();
+    }
+
+    std::unique_ptr<ExprNode> parseComparison()
+    {
+        auto e = parseSum();
+        static const std::pair<const char16_t *, ExprOp> ops[] = {
+            {u"<>", ExprOp::Ne}, {u"<=", ExprOp::Le}, {u">=", ExprOp::Ge},
+            {u"=", ExprOp::Eq},  {u"<", ExprOp::Lt},  {u">", ExprOp::Gt}};
+        for (const auto &[text, o] : ops)
+            if (eat(QStringView(text)))
+                return op(o, std::move(e), parseSum());
+        return e;
+    }
+
+    std::unique_ptr<ExprNode> parseSum()
+    {
+        auto e = parseProduct();
+        for (;;) {
+            if (eat(u"+"))
+                e = op(ExprOp::Add, std::move(e), parseProduct());
+            else if (eat(u"-"))
+                e = op(ExprOp::Sub, std::move(e), parseProduct());
+            else
+                return e;
+        }
+    }
+
+    std::unique_ptr<ExprNode> parseProduct()
+    {
+        auto e = parseUnary();
+        for (;;) {
+            if (eat(u"*"))
+                e = op(ExprOp::Mul, std::move(e), parseUnary());
+            else if (eat(u"/"))
+                e = op(ExprOp::Div, std::move(e), parseUnary());
+            else if (eatWord(u"div"))
+                e = op(ExprOp::IntDiv, std::move(e), parseUnary());
+            else if (eatWord(u"mod"))
+                e = op(ExprOp::Mod, std::move(e), parseUnary());
+            else
+                return e;
+        }
+    }
+
+    std::unique_ptr<ExprNode> parseUnary()
+    {
+        if (eat(u"-"))
+            return op(ExprOp::Neg, parseUnary());
+        if (eat(u"+"))
+            return parseUnary();
+        return parsePrimary();
+    }
+
+    QString quoted(QChar q)
+    {
+        // After the opening quote; a doubled quote stands for itself.
+        QString out;
+        for (;;) {
+            if (pos_ >= s_.size())
+                fail(QStringLiteral("не закрыта кавычка"));
+            const QChar c = s_[pos_++];
+            if (c == q) {
+                if (pos_ < s_.size() && s_[pos_] == q) {
+                    out += q;
+                    ++pos_;
+                    continue;
+                }
+                return out;
+            }
+            out += c;
+        }
+    }
+
+    QString name()
+    {
+        skipSpace();
+        if (pos_ < s_.size() && s_[pos_] == u'"') {
+            ++pos_;
+            return quoted(u'"');
+        }
+        const qsizetype start = pos_;
+        while (pos_ < s_.size() && isNameChar(s_[pos_]))
+            ++pos_;
+        return s_.mid(start, pos_ - start).toString().trimmed();
+    }
+
+    std::unique_ptr<ExprNode> parsePrimary()
+    {
+        skipSpace();
+        if (pos_ >= s_.size())
+            fail(QStringLiteral("выражение обрывается"));
+        const QChar c = s_[pos_];
+        auto n = std::make_unique<ExprNode>();
+        if (c == u'(' || c == u'[') {
+            ++pos_;
+            auto e = parseOr();
+            if (!eat(c == u'(' ? u")" : u"]"))
+                fail(c == u'(' ? QStringLiteral("не закрыта скобка «(»") : QStringLiteral("не закрыта скобка «[»"));
+            return e;
+        }
+        if (c == u'\'') {
+            ++pos_;
+            n->value = Value::text(quoted(u'\''));
+            return n;
+        }
+        if (c.isDigit()) {
+            const qsizetype start = pos_;
+            while (pos_ < s_.size() && (s_[pos_].isDigit() || s_[pos_] == u'.'))
+                ++pos_;
+            const auto v = parseNumber(s_.mid(start, pos_ - start));
+            if (!v)
+                fail(QStringLiteral("неверное число «%1»").arg(s_.mid(start, pos_ - start).toString()));
+            n->value = Value::number(*v);
+            return n;
+        }
+        if (c != u'"' && !isNameChar(c))
+            fail(QStringLiteral("неожиданный знак «%1»").arg(c));
+        const qsizetype start = pos_;
+        const bool quotedName = c == u'"';
+        const QString word = name();
+        if (word.isEmpty())
+            fail(QStringLiteral("пустое имя"));
+        if (eat(u".")) {
+            n->kind = ExprNode::Kind::Field;
+            n->dataSet = word;
+            n->field = name();
+            if (n->field.isEmpty())
+                fail(QStringLiteral("после «%1.» нет имени поля").arg(word));
+            return n;
+        }
+        if (!quotedName && eat(u"(")) {
+            const FunctionName *f = nullptr;
+            for (const FunctionName &x : kFunctions)
+                if (word.compare(QLatin1String(x.name), Qt::CaseInsensitive) == 0)
+                    f = &x;
+            if (!f)
+                fail(QStringLiteral("неизвестная функция «%1»").arg(word));
+            n->kind = ExprNode::Kind::Call;
+            n->function = f->function;
+            if (!eat(u")")) {
+                do
+                    n->args.push_back(parseOr());
+                while (eat(u";") || eat(u","));
+                if (!eat(u")"))
+                    fail(QStringLiteral("в вызове %1 не закрыта скобка").arg(word));
+            }
+            if (int(n->args.size()) < f->minArgs || int(n->args.size()) > f->maxArgs)
+                fail(f->minArgs == f->maxArgs ? QStringLiteral("%1 ждёт аргументов: %2").arg(word).arg(f->minArgs)
+                                              : QStringLiteral("%1 ждёт аргументов: %2…%3").arg(word).arg(f->minArgs).arg(f->maxArgs));
+            return n;
+        }
+        if (!quotedName) {
+            for (const VariableName &v : kVariables)
+                if (word.compare(QLatin1String(v.name), Qt::CaseInsensitive) == 0) {
+                    n->kind = ExprNode::Kind::Variable;
+                    n->variable = v.variable;
+                    return n;
+                }
+            if (word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || word.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+                n->value = Value::boolean(word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+                return n;
+            }
+        }
+        if (start == 0) {
+            skipSpace();
+            bareUnknownName = pos_ >= s_.size();
+        }
+        fail(QStringLiteral("неизвестное имя «%1»").arg(word));
+    }
+
+    QStringView s_;
+    qsizetype pos_ = 0;
+};
+
 void addLiteral(std::vector<Segment> &out, const QString &text)
 {
     if (text.isEmpty())
@@ -11,41 +301,55 @@ void addLiteral(std::vector<Segment> &out, const QString &text)
     if (!out.empty() && out.back().kind == Segment::Literal)
         out.back().text += text;
     else
-        out.push_back({Segment::Literal, text, {}, {}});
+        out.push_back({Segment::Literal, text, nullptr, {}});
 }
 
-QString unquote(QString s)
+// Where the bracket opened at start closes: nested brackets and quoted texts are skipped.
+qsizetype closingBracket(const QString &text, qsizetype start)
 {
-    s = s.trimmed();
-    if (s.size() >= 2 && s.startsWith(u'"') && s.endsWith(u'"'))
-        s = s.mid(1, s.size() - 2);
-    return s;
-}
-
-// One reference without its brackets; false when it is not one (then printed as it is).
-bool parseReference(const QString &inner, Segment &seg)
-{
-    const QString r = inner.trimmed();
-    if (r.compare(QLatin1String("PAGE#"), Qt::CaseInsensitive) == 0) { seg.kind = Segment::Page; return true; }
-    if (r.compare(QLatin1String("TOTALPAGES"), Qt::CaseInsensitive) == 0) { seg.kind = Segment::TotalPages; return true; }
-    if (r.compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0) { seg.kind = Segment::Date; return true; }
-    if (r.compare(QLatin1String("LINE#"), Qt::CaseInsensitive) == 0) { seg.kind = Segment::Line; return true; }
-    const qsizetype dot = r.indexOf(u'.');
-    if (dot <= 0 || dot == r.size() - 1)
-        return false;
-    seg.kind = Segment::Field;
-    seg.dataSet = unquote(r.left(dot));
-    seg.field = unquote(r.mid(dot + 1));
-    return !seg.dataSet.isEmpty() && !seg.field.isEmpty();
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = start; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'[') {
+            ++depth;
+        } else if (c == u']' && --depth == 0) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 } // namespace
 
+bool isAggregate(ExprFunction f)
+{
+    return f == ExprFunction::Sum || f == ExprFunction::Count || f == ExprFunction::Min || f == ExprFunction::Max
+           || f == ExprFunction::Avg;
+}
+
+std::unique_ptr<ExprNode> parseExpression(const QString &source, QString *error)
+{
+    Parser p(source);
+    try {
+        return p.parseAll();
+    } catch (const ParseError &e) {
+        if (error)
+            *error = e.text;
+        return nullptr;
+    }
+}
+
 std::vector<Segment> parseExpressionText(const QString &text)
 {
     std::vector<Segment> out;
-    qsizetype i = 0;
     QString literal;
+    qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text[i];
         if (c != u'[') {
@@ -58,23 +362,29 @@ std::vector<Segment> parseExpressionText(const QString &text)
             i += 2;
             continue;
         }
-        // A field name in quotes may hold "]".
-        qsizetype end = i + 1;
-        bool quoted = false;
-        while (end < text.size() && (quoted || text[end] != u']')) {
-            if (text[end] == u'"')
-                quoted = !quoted;
-            ++end;
+        const qsizetype end = closingBracket(text, i);
+        const QString inner = end < 0 ? QString() : text.mid(i + 1, end - i - 1);
+        Segment seg{Segment::Expression, inner, nullptr, {}};
+        if (end >= 0) {
+            Parser p(inner);
+            try {
+                seg.expr = p.parseAll();
+            } catch (const ParseError &e) {
+                // A word or a note in brackets prints as it is; what reads as an attempt at an
+                // expression (a call, a quote, an operator) is an error to show.
+                const bool attempt = inner.contains(u'(') || inner.contains(u'"') || inner.contains(u'\'');
+                if (!p.bareUnknownName && attempt)
+                    seg.error = e.text;
+            }
         }
-        Segment seg;
-        if (end >= text.size() || !parseReference(text.mid(i + 1, end - i - 1), seg)) {
-            literal += c; // not a reference: print the bracket and go on
+        if (!seg.expr && seg.error.isEmpty()) {
+            literal += c;
             ++i;
             continue;
         }
         addLiteral(out, literal);
         literal.clear();
-        out.push_back(seg);
+        out.push_back(std::move(seg));
         i = end + 1;
     }
     addLiteral(out, literal);

@@ -20,9 +20,7 @@ ReportDataSet *Preparer::findSet(const QString &name, const QString &where)
 {
     ReportDataSet *set = source_ ? source_->dataSet(name) : nullptr;
     if (!set) {
-        const QString w = QStringLiteral("%1: нет набора данных «%2»").arg(where, name);
-        if (!warnings_.contains(w))
-            warnings_ << w;
+        warn(QStringLiteral("%1: нет набора данных «%2»").arg(where, name));
         return nullptr;
     }
     if (std::find(usedSets_.begin(), usedSets_.end(), set) == usedSets_.end())
@@ -50,42 +48,136 @@ int Preparer::styleFor(const ReportObject &o)
     return int(styles.size() - 1);
 }
 
+Preparer::CompiledBand *Preparer::compiledAt(int bandIndex)
+{
+    if (bandIndex < 0)
+        return nullptr;
+    const Band *b = &templ_.bands[size_t(bandIndex)];
+    for (auto &c : bands_)
+        if (c->band == b)
+            return c.get();
+    return nullptr;
+}
+
+int Preparer::bandScopeLevel(const Band &b) const
+{
+    // Footers and group bands sum their own list; the rest the master list.
+    if (isGroupBand(b.kind)) {
+        const int h = templ_.groupHeaderIndex(b.group);
+        return h >= 0 ? templ_.bands[size_t(h)].list : 0;
+    }
+    switch (b.kind) {
+    case BandKind::DetailHeader: case BandKind::DetailFooter: return 1;
+    case BandKind::SubDetailHeader: case BandKind::SubDetailFooter: return 2;
+    default: return 0;
+    }
+}
+
+void Preparer::resolve(ExprNode &root, const QString &where, int band)
+{
+    const Band &b = templ_.bands[size_t(band)];
+    forEachNode(root, [&](ExprNode &n) {
+        if (n.kind == ExprNode::Kind::Field) {
+            n.set = findSet(n.dataSet, where);
+            if (n.set) {
+                n.fieldIndex = n.set->fieldIndex(n.field);
+                if (n.fieldIndex < 0)
+                    warn(QStringLiteral("%1: в наборе данных «%2» нет поля «%3»").arg(where, n.dataSet, n.field));
+            }
+        }
+    });
+    forEachNode(root, [&](ExprNode &n) {
+        if (n.kind != ExprNode::Kind::Call || !isAggregate(n.function))
+            return;
+        Aggregate a{&n, Accumulator(n.function), Scope::Report, 0, bandScopeLevel(b), false};
+        switch (b.kind) {
+        case BandKind::GroupHeader: case BandKind::GroupFooter: a.scope = Scope::Group; a.scopeIndex = b.group; break;
+        case BandKind::PageHeader: case BandKind::PageFooter: a.scope = Scope::Page; break;
+        case BandKind::MasterFooter: case BandKind::DetailFooter: case BandKind::SubDetailFooter:
+            a.scope = Scope::List;
+            a.scopeIndex = bandLevel(b.kind);
+            break;
+        default: break;
+        }
+        // The rows that feed it: the innermost list whose data set the argument reads.
+        if (!n.args.empty()) {
+            int deepest = -1;
+            forEachNode(*n.args[0], [&](ExprNode &f) {
+                if (f.kind == ExprNode::Kind::Field && (!f.set || f.fieldIndex < 0))
+                    a.broken = true;
+                if (f.kind == ExprNode::Kind::Field && f.set)
+                    for (const Band &d : templ_.bands)
+                        if (isDataBand(d.kind) && source_ && source_->dataSet(d.dataSet) == f.set)
+                            deepest = std::max(deepest, bandLevel(d.kind));
+            });
+            if (deepest >= 0)
+                a.level = deepest;
+        }
+        n.slot = int(aggregates_.size());
+        aggregates_.push_back(std::move(a));
+    });
+}
+
+std::unique_ptr<ExprNode> Preparer::compileCondition(const QString &text, const QString &where, int band)
+{
+    if (text.trimmed().isEmpty())
+        return nullptr;
+    QString error;
+    auto e = parseExpression(text, &error);
+    if (!e) {
+        warn(QStringLiteral("%1: условие «%2» не прочитано: %3").arg(where, text, error));
+        return nullptr;
+    }
+    resolve(*e, where, band);
+    return e;
+}
+
 void Preparer::compile()
 {
     // Data bands first, outer to inner, so that their sets are saved and restored in that order.
-    std::vector<const Band *> order;
-    for (const Band &b : templ_.bands)
-        if (isDataBand(b.kind))
-            order.push_back(&b);
-    for (const Band &b : templ_.bands)
-        if (!isDataBand(b.kind))
-            order.push_back(&b);
-    for (const Band *b : order) {
+    std::vector<int> order;
+    for (size_t i = 0; i < templ_.bands.size(); ++i)
+        if (isDataBand(templ_.bands[i].kind))
+            order.push_back(int(i));
+    for (size_t i = 0; i < templ_.bands.size(); ++i)
+        if (!isDataBand(templ_.bands[i].kind))
+            order.push_back(int(i));
+    for (const int bi : order) {
+        const Band *b = &templ_.bands[size_t(bi)];
         auto cb = std::make_unique<CompiledBand>();
         cb->band = b;
         cb->level = bandLevel(b->kind);
-        const QString where = bandKindTitle(b->kind);
+        cb->where = bandKindTitle(b->kind);
+        if (isGroupBand(b->kind))
+            cb->where += QStringLiteral(" %1").arg(b->group + 1);
+        const QString &where = cb->where;
         if (isDataBand(b->kind) && !b->dataSet.isEmpty())
             findSet(b->dataSet, where);
+        cb->visibleIf = compileCondition(b->visibleIf, where, bi);
+        if (b->kind == BandKind::GroupHeader) {
+            cb->condition = compileCondition(b->condition, where, bi);
+            if (!cb->condition)
+                warn(QStringLiteral("%1: нет условия группы, все строки в одной группе").arg(where));
+        }
         for (const ReportObject &o : b->objects) {
-            CompiledObject co{&o, styleFor(o), {}, false};
+            CompiledObject co{&o, styleFor(o), {}, nullptr, false, {}};
+            co.where = o.kind == ObjectKind::Text ? QStringLiteral("%1, текст «%2»").arg(where, o.text.left(40))
+                                                   : QStringLiteral("%1, линия").arg(where);
+            co.visibleIf = compileCondition(o.visibleIf, co.where, bi);
             if (o.kind == ObjectKind::Text) {
                 for (const Segment &s : parseExpressionText(o.text)) {
-                    CompiledSegment cs{s.kind, s.text, nullptr, -1};
-                    if (s.kind == Segment::Field) {
-                        cs.set = findSet(s.dataSet, where);
-                        if (cs.set) {
-                            cs.field = cs.set->fieldIndex(s.field);
-                            if (cs.field < 0) {
-                                const QString w = QStringLiteral("%1: в наборе данных «%2» нет поля «%3»").arg(where, s.dataSet, s.field);
-                                if (!warnings_.contains(w))
-                                    warnings_ << w;
-                            }
-                        }
+                    if (s.kind == Segment::Expression && !s.expr) {
+                        warn(QStringLiteral("%1: выражение «%2» не прочитано: %3").arg(co.where, s.text, s.error));
+                        continue; // prints empty
                     }
-                    if (s.kind == Segment::TotalPages)
-                        co.needsTotal = true;
-                    co.segments.push_back(std::move(cs));
+                    if (s.expr) {
+                        resolve(*s.expr, co.where, bi);
+                        forEachNode(*s.expr, [&](ExprNode &n) {
+                            if (n.kind == ExprNode::Kind::Variable && n.variable == ExprVariable::TotalPages)
+                                co.needsTotal = true;
+                        });
+                    }
+                    co.segments.push_back(CompiledSegment{s.kind, s.text, s.expr});
                 }
             }
             cb->objects.push_back(std::move(co));
@@ -108,6 +200,19 @@ void Preparer::compile()
             l.set = source_ ? source_->dataSet(l.data->band->dataSet) : nullptr;
         levels_.push_back(l);
     }
+    for (int g = 0; g < templ_.groupCount(); ++g) {
+        Group group{compiledAt(templ_.groupHeaderIndex(g)), compiledAt(templ_.groupFooterIndex(g)), 0, {}, 0};
+        const int list = group.header->band->list;
+        size_t level = 0;
+        while (level < levels_.size() && levels_[level].data->level != list)
+            ++level;
+        if (level == levels_.size() || !levels_[level].set) {
+            warn(QStringLiteral("%1: нет списка строк с набором данных, который она делит; группа не напечатана").arg(group.header->where));
+            continue;
+        }
+        group.level = level;
+        groups_.push_back(group);
+    }
 }
 
 Preparer::CompiledBand *Preparer::compiled(BandKind kind)
@@ -118,28 +223,65 @@ Preparer::CompiledBand *Preparer::compiled(BandKind kind)
     return nullptr;
 }
 
+Value Preparer::variable(ExprVariable v)
+{
+    switch (v) {
+    case ExprVariable::Page: return Value::number(pageNo_);
+    case ExprVariable::TotalPages: return Value::text(QString(kTotalMark));
+    case ExprVariable::Date: return Value::text(today_.toString(QStringLiteral("dd.MM.yyyy")));
+    case ExprVariable::Line: {
+        const int l = currentLevel_ >= 0 && size_t(currentLevel_) < levels_.size() ? currentLevel_ : int(levels_.size()) - 1;
+        return Value::number(l >= 0 ? levels_[size_t(l)].line : 0);
+    }
+    }
+    return {};
+}
+
+Value Preparer::aggregate(const ExprNode &call)
+{
+    if (call.slot < 0 || size_t(call.slot) >= aggregates_.size())
+        return {};
+    const Aggregate &a = aggregates_[size_t(call.slot)];
+    return a.broken ? Value() : a.acc.result();
+}
+
+void Preparer::error(const QString &text)
+{
+    warn(QStringLiteral("%1: %2").arg(where_ ? *where_ : QString(), text));
+}
+
+Value Preparer::evaluateNode(const ExprNode &e, const QString &where)
+{
+    where_ = &where;
+    Value v = report::evaluate(e, *this);
+    where_ = nullptr;
+    return v;
+}
+
+bool Preparer::isTrue(const ExprNode *condition, const QString &where)
+{
+    return !condition || evaluateNode(*condition, where).toBool();
+}
+
 QString Preparer::evaluate(const CompiledObject &o, int level)
 {
     if (o.segments.size() == 1 && o.segments[0].kind == Segment::Literal)
         return o.segments[0].text;
+    currentLevel_ = level;
+    const QString &format = o.object->displayFormat;
     QString out;
     for (const CompiledSegment &s : o.segments) {
-        switch (s.kind) {
-        case Segment::Literal: out += s.text; break;
-        case Segment::Field:
-            if (s.set && s.field >= 0)
-                out += s.set->text(s.field);
-            break;
-        case Segment::Page: out += QString::number(pageNo_); break;
-        case Segment::TotalPages: out += kTotalMark; break;
-        case Segment::Date: out += today_.toString(QStringLiteral("dd.MM.yyyy")); break;
-        case Segment::Line: {
-            const int l = level >= 0 && size_t(level) < levels_.size() ? level : int(levels_.size()) - 1;
-            if (l >= 0)
-                out += QString::number(levels_[size_t(l)].line);
-            break;
+        if (s.kind == Segment::Literal) {
+            out += s.text;
+            continue;
         }
-        }
+        const Value v = evaluateNode(*s.expr, o.where);
+        if (!format.isEmpty() && v.type() == Value::Type::Number)
+            out += formatNumber(format, *v.toNumber());
+        else if (!format.isEmpty() && v.type() == Value::Type::Date)
+            out += formatDate(format, *v.toDate());
+        else
+            out += v.toText();
     }
     return out;
 }
@@ -151,10 +293,19 @@ double Preparer::bandHeight(const CompiledBand &b, std::vector<QString> &texts, 
     const Band &band = *b.band;
     texts.clear();
     heights.clear();
+    const int level = levelIndexFor(b);
     double h = band.height;
     for (const CompiledObject &o : b.objects) {
         const ReportObject &obj = *o.object;
-        texts.push_back(obj.kind == ObjectKind::Text ? evaluate(o, levelIndexFor(b)) : QString());
+        currentLevel_ = level;
+        bool shown = isTrue(o.visibleIf.get(), o.where);
+        texts.push_back(shown && obj.kind == ObjectKind::Text ? evaluate(o, level) : QString());
+        if (shown && obj.hideIfEmpty && obj.kind == ObjectKind::Text && texts.back().trimmed().isEmpty())
+            shown = false;
+        if (!shown) {
+            heights.push_back(-1); // left out
+            continue;
+        }
         double need = obj.rect.height();
         if (band.stretch && obj.kind == ObjectKind::Text) {
             const double m = measure_.height(o.style, obj.font, obj.wordWrap, texts.back(), obj.rect.width());
@@ -177,6 +328,8 @@ std::vector<Preparer::LaidItem> Preparer::layBand(CompiledBand &b, double height
     for (size_t i = 0; i < b.objects.size(); ++i) {
         const CompiledObject &o = b.objects[i];
         const ReportObject &obj = *o.object;
+        if (heights[i] < 0)
+            continue;
         PreparedItem item;
         item.kind = obj.kind;
         item.style = o.style;
@@ -209,15 +362,21 @@ void Preparer::place(std::vector<LaidItem> &items, double y)
 
 void Preparer::warn(const QString &text)
 {
-    if (!warnings_.contains(text))
+    // A broken expression in a data band would say the same for every row.
+    if (warned_.size() < 500 && !warned_.contains(text)) {
+        warned_.insert(text);
         warnings_ << text;
+    }
 }
 
-void Preparer::printBand(CompiledBand *b, double reserve, bool mayBreak)
+bool Preparer::printBand(CompiledBand *b, double reserve, bool mayBreak)
 {
     // A band of height 0 is hidden: it prints nothing, however long its texts.
     if (!b || b->band->height <= kEpsilon)
-        return;
+        return false;
+    currentLevel_ = levelIndexFor(*b);
+    if (!isTrue(b->visibleIf.get(), b->where))
+        return false;
     std::vector<QString> texts;
     std::vector<double> heights;
     double h = bandHeight(*b, texts, heights);
@@ -231,9 +390,10 @@ void Preparer::printBand(CompiledBand *b, double reserve, bool mayBreak)
     if (!mayBreak || y_ + h <= bodyBottom() + kEpsilon) {
         place(items, y_);
         y_ += h;
-        return;
+        return true;
     }
     continueBand(*b, std::move(items), h);
+    return true;
 }
 
 void Preparer::continueBand(CompiledBand &b, std::vector<LaidItem> items, double height)
@@ -306,6 +466,7 @@ void Preparer::startPage()
     page_ = &out_->pages.back();
     ++pageNo_;
     y_ = templ_.page.topMargin;
+    reset(Scope::Page, 0);
     if (pageNo_ == 1)
         printBand(compiled(BandKind::ReportTitle), 0, false);
     CompiledBand *header = compiled(BandKind::PageHeader);
@@ -334,10 +495,120 @@ void Preparer::newPage()
 
 int Preparer::levelIndexFor(const CompiledBand &b) const
 {
+    const int level = isGroupBand(b.band->kind) ? bandScopeLevel(*b.band) : b.level;
     for (size_t i = 0; i < levels_.size(); ++i)
-        if (levels_[i].data->level == b.level)
+        if (levels_[i].data->level == level)
             return int(i);
     return -1;
+}
+
+void Preparer::feed(int level)
+{
+    currentLevel_ = level;
+    for (Aggregate &a : aggregates_) {
+        if (a.level != level)
+            continue;
+        const ExprNode &call = *a.call;
+        a.acc.add(call.args.empty() ? Value::number(1) : evaluateNode(*call.args[0], QStringLiteral("Итог")));
+    }
+}
+
+void Preparer::reset(Scope scope, int index)
+{
+    for (Aggregate &a : aggregates_)
+        if (a.scope == scope && (scope == Scope::Page || a.scopeIndex == index))
+            a.acc.reset();
+}
+
+std::vector<size_t> Preparer::groupsOf(size_t level) const
+{
+    std::vector<size_t> out;
+    for (size_t g = 0; g < groups_.size(); ++g)
+        if (groups_[g].level == level)
+            out.push_back(g);
+    return out;
+}
+
+bool Preparer::sameGroup(const std::vector<size_t> &groups, size_t upTo)
+{
+    // Compares the current row's group values with the open groups' up to upTo (inclusive).
+    for (size_t k = 0; k <= upTo && k < groups.size(); ++k) {
+        const Group &g = groups_[groups[k]];
+        if (g.header->condition && Value::compare(evaluateNode(*g.header->condition, g.header->where), g.value) != 0)
+            return false;
+    }
+    return true;
+}
+
+double Preparer::groupHeight(const std::vector<size_t> &groups, size_t k)
+{
+    // The group from the current row on: its header, rows and footer, stopping once it is
+    // taller than a page (it will be split anyway).
+    const Group &g = groups_[groups[k]];
+    Level &l = levels_[g.level];
+    const double page = bodyBottom() - bodyTop_;
+    double h = nominalHeight(g.header) + nominalHeight(g.footer);
+    const qint64 start = l.set->saveCursor();
+    std::vector<QString> texts;
+    std::vector<double> heights;
+    while (!l.set->eof() && h <= page && sameGroup(groups, k)) {
+        if (l.data->band->height > kEpsilon)
+            h += bandHeight(*l.data, texts, heights);
+        l.set->next();
+    }
+    l.set->restoreCursor(start);
+    return h;
+}
+
+void Preparer::openGroups(const std::vector<size_t> &groups, size_t from)
+{
+    for (size_t k = from; k < groups.size(); ++k) {
+        Group &group = groups_[groups[k]];
+        CompiledBand *h = group.header;
+        group.value = h->condition ? evaluateNode(*h->condition, h->where) : Value();
+        reset(Scope::Group, int(h->band->group));
+        if (h->band->startNewPage && group.count > 0 && y_ > bodyTop_ + kEpsilon) {
+            newPage();
+        } else if (h->band->keepTogether && y_ > bodyTop_ + kEpsilon) {
+            const double need = groupHeight(groups, k);
+            if (need <= bodyBottom() - bodyTop_ + kEpsilon && y_ + need > bodyBottom() + kEpsilon)
+                newPage();
+        }
+        ++group.count;
+        printBand(h, nominalHeight(levels_[group.level].data));
+        if (h->band->repeatOnNewPage)
+            repeatHeaders_.push_back(h);
+    }
+}
+
+void Preparer::closeGroups(const std::vector<size_t> &groups, size_t from)
+{
+    for (size_t k = groups.size(); k-- > from;) {
+        const Group &group = groups_[groups[k]];
+        if (group.header->band->repeatOnNewPage && !repeatHeaders_.empty() && repeatHeaders_.back() == group.header)
+            repeatHeaders_.pop_back();
+        printBand(group.footer);
+    }
+}
+
+void Preparer::printRow(size_t i)
+{
+    Level &l = levels_[i];
+    ++l.line;
+    const Level *next = i + 1 < levels_.size() ? &levels_[i + 1] : nullptr;
+    const double nextReserve = next ? nominalHeight(next->header) + nominalHeight(next->data) : 0;
+    // A row hidden by its condition is left out with its lists and from the totals; a band of
+    // height 0 only hides itself.
+    if (l.data->band->height > kEpsilon) {
+        currentLevel_ = int(i);
+        if (!isTrue(l.data->visibleIf.get(), l.data->where)) {
+            --l.line;
+            return;
+        }
+        printBand(l.data, nextReserve);
+    }
+    feed(int(i));
+    runLevel(i + 1);
 }
 
 void Preparer::runLevel(size_t i)
@@ -351,6 +622,7 @@ void Preparer::runLevel(size_t i)
         l.set->first();
     if (l.set && l.set->eof())
         return;
+    reset(Scope::List, int(i));
     const Level *next = i + 1 < levels_.size() ? &levels_[i + 1] : nullptr;
     // Keep a header with the first row, and a row with the header and first row of its list.
     const double nextReserve = next ? nominalHeight(next->header) + nominalHeight(next->data) : 0;
@@ -359,13 +631,40 @@ void Preparer::runLevel(size_t i)
     if (repeat)
         repeatHeaders_.push_back(l.header);
     l.line = 0;
-    while (l.once ? l.line == 0 : !l.set->eof()) {
-        ++l.line;
-        printBand(l.data, nextReserve);
-        runLevel(i + 1);
-        if (l.once)
-            break;
-        l.set->next();
+    const std::vector<size_t> groups = l.set ? groupsOf(i) : std::vector<size_t>();
+    const bool grouped = !groups.empty();
+    if (grouped)
+        openGroups(groups, 0);
+    if (l.once) {
+        printRow(i);
+    } else {
+        while (!l.set->eof()) {
+            printRow(i);
+            if (!grouped) {
+                l.set->next();
+                continue;
+            }
+            // Which groups end here: the footers still read the row that ends them.
+            const qint64 last = l.set->saveCursor();
+            l.set->next();
+            if (l.set->eof()) {
+                l.set->restoreCursor(last);
+                closeGroups(groups, 0);
+                l.set->next();
+                break;
+            }
+            size_t changed = groups.size();
+            for (size_t k = 0; k < groups.size() && changed == groups.size(); ++k)
+                if (!sameGroup(groups, k))
+                    changed = k;
+            if (changed == groups.size())
+                continue;
+            const qint64 following = l.set->saveCursor();
+            l.set->restoreCursor(last);
+            closeGroups(groups, changed);
+            l.set->restoreCursor(following);
+            openGroups(groups, changed);
+        }
     }
     if (repeat)
         repeatHeaders_.pop_back();

@@ -7,26 +7,35 @@
 // page header and ends with the page footer at its bottom; a band that does not fit moves to a
 // new page, and headers marked to repeat are printed again under the page header there. A list
 // header and its first row are kept together. A list with no rows prints neither header nor
-// footer. A band of height 0 is hidden. A band taller than a page goes on over the next pages
-// and is named in the warnings. The data sets' cursors are where they were once preparing ends.
+// footer. A band of height 0 is hidden, and so is a band or object whose visible-if condition
+// is false. A band taller than a page goes on over the next pages and is named in the warnings.
+// The data sets' cursors are where they were once preparing ends.
+//
+// Groups split a list (the master list unless a group names another): before a row whose group condition's value differs from
+// the previous row's, the footers of that group and the groups inside it print (still reading
+// the previous row, so they may name the group's fields), then the headers of the new groups.
+// Aggregates (SUM, COUNT, ...) add up the printed rows of the list their argument reads: a group
+// band's over its group, a page band's over the page, a list footer's over its list, any other
+// band's over the report so far.
 #include "dataset.h"
-#include "expression.h"
+#include "expreval.h"
 #include "prepared.h"
 #include "textmeasure.h"
 
 #include <QDate>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 
 namespace tabulon::report {
 
-class Preparer
+class Preparer : private ExprContext
 {
 public:
     Preparer(const ReportTemplate &templ, ReportDataSource *source, QDate today);
-    ~Preparer();
-    // Builds the pages into out (cleared first). Warnings name unknown data sets and fields and
-    // bands that did not fit on a page.
+    ~Preparer() override;
+    // Builds the pages into out (cleared first). Warnings name unknown data sets and fields,
+    // expressions that cannot be read or computed, and bands that did not fit on a page.
     void run(PreparedReport &out);
     const QStringList &warnings() const { return warnings_; }
 
@@ -35,21 +44,25 @@ private:
     {
         Segment::Kind kind;
         QString text;
-        ReportDataSet *set = nullptr;
-        int field = -1;
+        std::shared_ptr<ExprNode> expr;
     };
     struct CompiledObject
     {
         const ReportObject *object;
         int style;
         std::vector<CompiledSegment> segments;
+        std::unique_ptr<ExprNode> visibleIf;
         bool needsTotal = false;
+        QString where; // "band, text «…»" for warnings
     };
     struct CompiledBand
     {
         const Band *band = nullptr;
         int level = -1;
         std::vector<CompiledObject> objects;
+        std::unique_ptr<ExprNode> visibleIf;
+        std::unique_ptr<ExprNode> condition; // group headers
+        QString where;
     };
     struct Level
     {
@@ -58,28 +71,67 @@ private:
         bool once = false; // a data band without a data set prints once
         int line = 0;
     };
+    // What resets an aggregate's running value.
+    enum class Scope { Report, Page, Group, List };
+    struct Aggregate
+    {
+        ExprNode *call;
+        Accumulator acc;
+        Scope scope;
+        int scopeIndex; // the group or the list level
+        int level;      // the list whose printed rows feed it
+        bool broken;    // reads a field that does not exist: prints empty
+    };
+    struct Group
+    {
+        CompiledBand *header = nullptr, *footer = nullptr;
+        size_t level = 0; // the list it splits
+        Value value;
+        int count = 0;    // groups printed so far
+    };
+
+    // ExprContext
+    Value variable(ExprVariable v) override;
+    Value aggregate(const ExprNode &call) override;
+    void error(const QString &text) override;
 
     void compile();
+    std::unique_ptr<ExprNode> compileCondition(const QString &text, const QString &where, int band);
+    void resolve(ExprNode &root, const QString &where, int band);
+    int bandScopeLevel(const Band &b) const;
     CompiledBand *compiled(BandKind kind);
+    CompiledBand *compiledAt(int bandIndex);
     ReportDataSet *findSet(const QString &name, const QString &where);
     int styleFor(const ReportObject &o);
+    Value evaluateNode(const ExprNode &e, const QString &where);
+    bool isTrue(const ExprNode *condition, const QString &where);
     QString evaluate(const CompiledObject &o, int level);
     double bandHeight(const CompiledBand &b, std::vector<QString> &texts, std::vector<double> &heights);
     double nominalHeight(const CompiledBand *b) const;
     int levelIndexFor(const CompiledBand &b) const;
-    void printBand(CompiledBand *b, double reserve = 0, bool mayBreak = true);
+    // False when the band is hidden (height 0, missing, or its condition is false).
+    bool printBand(CompiledBand *b, double reserve = 0, bool mayBreak = true);
     struct LaidItem
     {
         PreparedItem item;
         bool needsTotal = false;
     };
-    // The band's items with the band's top at 0.
+    // The band's items with the band's top at 0; hidden objects are left out.
     std::vector<LaidItem> layBand(CompiledBand &b, double height, const std::vector<QString> &texts,
                                   const std::vector<double> &heights);
     void place(std::vector<LaidItem> &items, double y);
     void continueBand(CompiledBand &b, std::vector<LaidItem> items, double height);
     void warn(const QString &text);
     void runLevel(size_t i);
+    void printRow(size_t i);
+    void feed(int level);
+    void reset(Scope scope, int index);
+    // The groups of one list, outermost first, as indexes into groups_.
+    std::vector<size_t> groupsOf(size_t level) const;
+    void openGroups(const std::vector<size_t> &groups, size_t from);
+    void closeGroups(const std::vector<size_t> &groups, size_t from);
+    double groupHeight(const std::vector<size_t> &groups, size_t g);
+    bool sameGroup(const std::vector<size_t> &groups, size_t upTo);
     void startPage();
     void endPage();
     void newPage();
@@ -89,12 +141,17 @@ private:
     ReportDataSource *source_;
     QDate today_;
     QStringList warnings_;
+    QSet<QString> warned_;
     TextMeasure measure_;
 
     std::vector<std::unique_ptr<CompiledBand>> bands_;
     std::vector<Level> levels_;
+    std::vector<Group> groups_;
+    std::vector<Aggregate> aggregates_;
     std::vector<CompiledBand *> repeatHeaders_;
     std::vector<ReportDataSet *> usedSets_;
+    const QString *where_ = nullptr; // what an evaluation error names
+    int currentLevel_ = -1;          // the list whose band is being evaluated (for [LINE#])
 
     PreparedReport *out_ = nullptr;
     PreparedPage *page_ = nullptr;

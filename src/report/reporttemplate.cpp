@@ -228,7 +228,7 @@ int ReportTemplate::groupFooterIndex(int group) const
 int ReportTemplate::formatVersion() const
 {
     for (const Band &b : bands) {
-        if (isGroupBand(b.kind) || !b.visibleIf.isEmpty())
+        if (isGroupBand(b.kind) || !b.visibleIf.isEmpty() || b.list != 0)
             return 2;
         for (const ReportObject &o : b.objects)
             if (!o.visibleIf.isEmpty() || o.hideIfEmpty || !o.displayFormat.isEmpty())

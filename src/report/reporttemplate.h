@@ -101,6 +101,7 @@ struct Band
     // the header with the same number.
     int group = 0;
     QString condition;            // group header: a new group starts when its value changes
+    int list = 0;                 // group header: the list it splits (0 master, 1 detail, 2 sub-detail)
     bool keepTogether = false;    // group header: a group that fits on a page is not split
     bool startNewPage = false;    // group header: every group after the first starts a page
     QString visibleIf;            // printed only where this expression is true (empty: always)

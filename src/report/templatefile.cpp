@@ -268,6 +268,8 @@ private:
                 group = int(length(QStringLiteral("group"), 0, 0, 99));
             b.group = group.value_or(0);
             b.condition = text(QStringLiteral("condition"));
+            if (b.kind == BandKind::GroupHeader)
+                b.list = int(length(QStringLiteral("list"), 0, 0, 2));
             b.keepTogether = boolean(QStringLiteral("keep-together"), false);
             b.startNewPage = boolean(QStringLiteral("new-page"), false);
         }
@@ -385,6 +387,8 @@ QByteArray templateToXml(const ReportTemplate &t)
             w.writeAttribute(QStringLiteral("group"), QString::number(b.group));
         if (b.kind == BandKind::GroupHeader) {
             w.writeAttribute(QStringLiteral("condition"), b.condition);
+            if (b.list != 0)
+                w.writeAttribute(QStringLiteral("list"), QString::number(b.list));
             if (b.keepTogether)
                 w.writeAttribute(QStringLiteral("keep-together"), flag(true));
             if (b.startNewPage)

@@ -1,32 +1,65 @@
-// The references a text may hold; anything else prints as it is.
+// What a text's brackets are read as, and what expressions compute.
+#include "report/expreval.h"
 #include "report/expression.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace tabulon::report;
 
 namespace {
 
-// A compact picture of the segments: literals as they are, references in braces.
+QString picture(const ExprNode &n)
+{
+    static const char *const ops[] = {"-", "not ", "+", "-", "*", "/", " div ", " mod ", "=", "<>", "<", ">", "<=", ">=", " and ", " or "};
+    static const char *const vars[] = {"page", "pages", "date", "line"};
+    static const char *const funcs[] = {"IIF", "SUM", "COUNT", "MIN", "MAX", "AVG", "FORMATDATETIME", "FORMATFLOAT", "MONTHNAME"};
+    switch (n.kind) {
+    case ExprNode::Kind::Constant:
+        return n.value.type() == Value::Type::Text ? QStringLiteral("'%1'").arg(n.value.toText()) : n.value.toText();
+    case ExprNode::Kind::Field: return QStringLiteral("{%1|%2}").arg(n.dataSet, n.field);
+    case ExprNode::Kind::Variable: return QStringLiteral("{%1}").arg(QLatin1String(vars[int(n.variable)]));
+    case ExprNode::Kind::Operator:
+        if (n.args.size() == 1)
+            return QStringLiteral("(%1%2)").arg(QLatin1String(ops[int(n.op)]), picture(*n.args[0]));
+        return QStringLiteral("(%1%2%3)").arg(picture(*n.args[0]), QLatin1String(ops[int(n.op)]), picture(*n.args[1]));
+    case ExprNode::Kind::Call: {
+        QStringList args;
+        for (const auto &a : n.args)
+            args << picture(*a);
+        return QStringLiteral("%1(%2)").arg(QLatin1String(funcs[int(n.function)]), args.join(u';'));
+    }
+    }
+    return {};
+}
+
+// A compact picture of the segments: literals as they are, expressions in braces, errors as {!}.
 QString picture(const QString &text)
 {
     QString out;
     for (const Segment &s : parseExpressionText(text)) {
-        switch (s.kind) {
-        case Segment::Literal: out += s.text; break;
-        case Segment::Field: out += QStringLiteral("{%1|%2}").arg(s.dataSet, s.field); break;
-        case Segment::Page: out += QStringLiteral("{page}"); break;
-        case Segment::TotalPages: out += QStringLiteral("{pages}"); break;
-        case Segment::Date: out += QStringLiteral("{date}"); break;
-        case Segment::Line: out += QStringLiteral("{line}"); break;
-        }
+        if (s.kind == Segment::Literal)
+            out += s.text;
+        else
+            out += s.expr ? picture(*s.expr) : QStringLiteral("{!}");
     }
     return out;
 }
 
+// Values for the variables and aggregates of a test; errors collected.
+class TestContext : public ExprContext
+{
+public:
+    Value variable(ExprVariable v) override { return v == ExprVariable::Page ? Value::number(3) : Value::text(QStringLiteral("?")); }
+    Value aggregate(const ExprNode &) override { return Value::number(42); }
+    void error(const QString &text) override { errors << text; }
+    QStringList errors;
+};
+
 } // namespace
 
-TEST(Expression, TextsAndReferences)
+TEST(Expression, OlderTextsReadAsBefore)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"", ""},
@@ -45,7 +78,111 @@ TEST(Expression, TextsAndReferences)
         {"[Data.]", "[Data.]"},
         {"a [b] [Measure.\"measure_type_name\"]", "a [b] {Measure|measure_type_name}"},
         {"[Data.\"x\"] – [Data.\"y\"]", "{Data|x} – {Data|y}"},
+        {"[примечание: см. выше]", "[примечание: см. выше]"},
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(picture(QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;
+}
+
+TEST(Expression, OperatorsFunctionsAndErrorsAreRead)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"[Data.\"count\" + 1 * 2]", "({Data|count}+(1*2))"},
+        {"[(1 + 2) * -3]", "((1+2)*(-3))"},
+        {"[a.b = 1 and not a.c <> 'x' or 1 < 2]", "((({a|b}=1) and (not ({a|c}<>'x'))) or (1<2))"},
+        {"[7 div 2 + 7 mod 2]", "((7 div 2)+(7 mod 2))"},
+        {"[IIF(Data.\"schedule_month\" = 3; Data.\"count_perfect\"; '')]", "IIF(({Data|schedule_month}=3);{Data|count_perfect};'')"},
+        {"[iif([Data.\"m\"] >= 1, 'да', 'нет')]", "IIF(({Data|m}>=1);'да';'нет')"},
+        {"[SUM(Data.\"count_perfect\")] / [COUNT()]", "SUM({Data|count_perfect}) / COUNT()"},
+        {"[FORMATDATETIME('dd.mm.yyyy'; Data.d)]", "FORMATDATETIME('dd.mm.yyyy';{Data|d})"},
+        {"[MONTHNAME(Data.\"schedule_month\")]", "MONTHNAME({Data|schedule_month})"},
+        {"['it''s' + \"Set\".\"f\"]", "('it's'+{Set|f})"},
+        {"Итого: [SUM(Data.x]", "Итого: {!}"},
+        {"[NOSUCH(1)]", "{!}"},
+        {"[IIF(1; 2)]", "{!}"},
+        {"[Data.\"x\" + ]", "{!}"},
+        {"['unclosed]", "['unclosed]"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(picture(QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;
+    QString error;
+    EXPECT_FALSE(parseExpression(QStringLiteral("IIF(1; 2)"), &error));
+    EXPECT_EQ(error, QStringLiteral("IIF ждёт аргументов: 3"));
+    EXPECT_TRUE(parseExpression(QStringLiteral("[Data.\"mt_id\"]"), &error)); // a group condition with brackets
+}
+
+TEST(Expression, ValuesComputeAndFormat)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"1 + 2 * 3", "7"},
+        {"7 / 2", "3,5"},
+        {"7 div 2", "3"},
+        {"-7 mod 3", "-1"},
+        {"'Лист ' + PAGE#", "Лист 3"},
+        {"'a' + 'b' = 'ab'", "да"},
+        {"'10' > '9'", "нет"}, // quoted texts compare as texts
+        {"10 > 9", "да"},
+        {"'abc' < 'abd'", "да"},
+        {"IIF(2 > 1; 'да'; 'нет')", "да"},
+        {"IIF('' ; 1; 2)", "2"},
+        {"IIF('0' ; 1; 2)", "2"},
+        {"FORMATFLOAT('0.00'; 3.14159)", "3,14"},
+        {"FORMATFLOAT('#,##0.00'; 1234567.5)", "1\u00a0234\u00a0567,50"},
+        {"FORMATFLOAT('0'; 2.5)", "3"},
+        {"FORMATFLOAT('#.##'; 2.5)", "2,5"},
+        {"FORMATFLOAT('000'; 7)", "007"},
+        {"FORMATFLOAT('0.00'; '')", ""},
+        {"FORMATDATETIME('dd.mm.yyyy'; '5.3.2026')", "05.03.2026"},
+        {"FORMATDATETIME('d mmmm yyyy г.'; '05.03.2026')", "5 март 2026 г."},
+        {"FORMATDATETIME('mm/yy'; '05.03.2026')", "03/26"},
+        {"FORMATDATETIME('mmm'; '05.12.2026')", "дек"},
+        {"'05.03.2026' + 30", "05.03.202630"}, // a quoted text joins
+        {"MONTHNAME(3)", "март"},
+        {"MONTHNAME(13)", ""},
+        {"SUM(1) + 1", "43"},
+    };
+    for (const auto &[source, expected] : cases) {
+        QString error;
+        const auto e = parseExpression(QString::fromUtf8(source), &error);
+        ASSERT_TRUE(e) << source << ": " << error.toStdString();
+        TestContext ctx;
+        EXPECT_EQ(evaluate(*e, ctx).toText(), QString::fromUtf8(expected)) << source;
+        EXPECT_TRUE(ctx.errors.isEmpty()) << source << ": " << ctx.errors.join(u';').toStdString();
+    }
+}
+
+TEST(Expression, WhatCannotBeComputedIsEmptyAndSaid)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"1 / 0", "деление на ноль"},
+        {"5 mod 0", "деление на ноль"},
+        {"'abc' * 2", "«abc» не число"},
+        {"-'x'", "«x» не число"},
+        {"FORMATDATETIME('dd.mm.yyyy'; 'вчера')", "FORMATDATETIME: «вчера» не дата"},
+        {"FORMATFLOAT('0.0'; 'много')", "FORMATFLOAT: «много» не число"},
+    };
+    for (const auto &[source, error] : cases) {
+        QString parseError;
+        const auto e = parseExpression(QString::fromUtf8(source), &parseError);
+        ASSERT_TRUE(e) << source;
+        TestContext ctx;
+        EXPECT_TRUE(evaluate(*e, ctx).toText().isEmpty()) << source;
+        EXPECT_EQ(ctx.errors, QStringList{QString::fromUtf8(error)}) << source;
+    }
+}
+
+TEST(Expression, AccumulatorsSkipEmptyCells)
+{
+    const char *const values[] = {"3", "", "1,5", "x", "10"};
+    std::map<ExprFunction, QString> expected{{ExprFunction::Sum, "14,5"}, {ExprFunction::Count, "4"},
+                                             {ExprFunction::Min, "1,5"}, {ExprFunction::Max, "x"},
+                                             {ExprFunction::Avg, "4,8333333333"}};
+    for (const auto &[f, result] : expected) {
+        Accumulator a(f);
+        for (const char *v : values)
+            a.add(Value::fromData(QString::fromUtf8(v)));
+        EXPECT_EQ(a.result().toText(), result) << int(f);
+        a.reset();
+        EXPECT_EQ(a.result().toText(), f == ExprFunction::Sum || f == ExprFunction::Count ? QStringLiteral("0") : QString()) << int(f);
+    }
 }

@@ -70,6 +70,10 @@ build_qt() {
     # The upstream tarball alone: Debian's patches are about Linux packaging.
     tar -C "$cache/src" -xf "$cache"/src/qt6-base_"$version"*.orig.tar.xz
   fi
+  # Qt 6.4 leaves its dynamic OpenGL switch on with OpenGL off, and the Windows platform plugin
+  # then reaches for OpenGL classes that were not built: guard both places by OpenGL as well.
+  sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
+    "$src/src/plugins/platforms/windows/qwindowswindow.cpp"
   build="$cache/qt-$version-build"
   # A copy of the toolchain file in the cache: the same path from whichever checkout builds.
   cp "$here/mingw-w64.cmake" "$cache/mingw-w64.cmake"
