@@ -450,7 +450,7 @@ TEST_F(DesignerWindowTest, ASmallReportBuiltFromAnEmptyOneByTheDesignersCommands
     model().changeBand(group, [](Band &b) { b.condition = QStringLiteral("[Data.\"mt_id\"]"); }, "condition");
     scene().selectBand(group);
     designer->addText();
-    scene().editor()->setPlainText(QStringLiteral("[Data.\"mt_id\"]"));
+    scene().editor()->setPlainText(QStringLiteral("[Data.\"MeasureTypeName\"]"));
     scene().commitEdit();
 
     const ReportTemplate &t = model().reportTemplate();
@@ -472,6 +472,13 @@ TEST_F(DesignerWindowTest, ASmallReportBuiltFromAnEmptyOneByTheDesignersCommands
     EXPECT_LT(data.objects[0].rect.right(), data.objects[1].rect.left() + 0.001);
     EXPECT_LT(data.objects[1].rect.right(), data.objects[2].rect.left() + 0.001);
     EXPECT_EQ(t.bands[3].kind, BandKind::GroupFooter);
+
+    // Each run of rows of one kind of measurement under its heading.
+    report.setReportTemplate(t);
+    report.PrepareReport();
+    const QStringList grouped = test::pageTexts(report.prepared()).front();
+    EXPECT_EQ(grouped, QStringList({"График на 2027 год", "Давление", "Манометр", "Манометр", "Манометр", "Вакуумметр", "Вакуумметр",
+                                    "Вакуумметр", "Температура", "Термометр", "Термометр", "Термометр"}));
 }
 
 TEST_F(DesignerWindowTest, ZoomStaysWithinItsRangeAndCtrlWheelSteps)
