@@ -701,7 +701,17 @@ bool DesignerWindow::insertField(const QString &reference)
         view_->setFocus();
         return true;
     }
-    return panel_->insertIntoText(reference);
+    if (panel_->insertIntoText(reference))
+        return true;
+    // Nothing to insert into: the field gets a text box of its own in the chosen band.
+    const int band = scene_->currentBand();
+    if (!model_.band(band) || !scene_->selectedObjects().isEmpty())
+        return false;
+    const QSizeF size(DesignerScene::kDefaultTextWidth, DesignerScene::kDefaultTextHeight);
+    const QPointF at = model_.freeSpot(band, size, scene_->lastClick().value_or(QPointF()));
+    const int i = model_.addObject(band, ReportObject::textBox(QRectF(at, size), reference), QStringLiteral("Вставить поле"));
+    scene_->selectObjects({{band, i}});
+    return true;
 }
 
 void DesignerWindow::chooseField()

@@ -57,7 +57,8 @@ public:
     void align(Alignment how);
     void sameSize(Qt::Orientations which);
     void distribute(Qt::Orientation direction);
-    // Into the text being edited in place, else into the inspector's text (at its cursor).
+    // Into the text being edited in place, else into the inspector's text (at its cursor), else
+    // as a new text box in the chosen band.
     bool insertField(const QString &reference);
     void chooseField();
 

@@ -241,6 +241,16 @@ TEST_F(DesignerWindowTest, TextIsEditedInPlaceAndFieldsGoWhereTheCursorIs)
     EXPECT_EQ(model().object({band, 0})->text, QStringLiteral("[tSetup.\"year\"]Всего: [Data.\"count_perfect\"]шт."));
     model().undoStack()->undo();
     EXPECT_EQ(model().object({band, 0})->text, QStringLiteral("Всего: [Data.\"count_perfect\"]шт."));
+
+    // With a band chosen and no text, a field becomes a text box of its own where the band was
+    // clicked last.
+    scene().selectBand(band);
+    ASSERT_TRUE(designer->insertField(QStringLiteral("[Data.\"InstrumentName\"]")));
+    ASSERT_EQ(model().band(band)->objects.size(), 2u);
+    EXPECT_EQ(model().object({band, 1})->text, QStringLiteral("[Data.\"InstrumentName\"]"));
+    EXPECT_EQ(model().object({band, 1})->rect.topLeft(), QPointF(150, 3));
+    scene().selectNothing();
+    EXPECT_FALSE(designer->insertField(QStringLiteral("[PAGE#]")));
 }
 
 TEST_F(DesignerWindowTest, TheFieldTreeListsFieldsVariablesAndFunctions)
