@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
@@ -361,6 +362,7 @@ DesignerWindow::DesignerWindow(Report &report, QWidget *parent) : QDialog(parent
             view_->setZoom(z / 100);
     };
     connect(zoomBox_, &QComboBox::textActivated, this, zoomTo);
+    connect(zoomBox_->lineEdit(), &QLineEdit::returnPressed, this, [this, zoomTo] { zoomTo(zoomBox_->currentText()); });
     layoutBar->addWidget(zoomBox_);
     layoutBar->addAction(command(viewMenu, QStringLiteral("+"), QStringLiteral("Увеличить"), QKeySequence::ZoomIn, [this] { view_->zoomIn(); }));
     layoutBar->addAction(command(viewMenu, QStringLiteral("По ширине"), QStringLiteral("Масштаб по ширине окна"), {}, [this] { view_->fitWidth(); }));
