@@ -152,6 +152,7 @@ TEST_F(DesignerWindowTest, TheInspectorEditsEverySelectedObjectInOneStep)
 
 TEST_F(DesignerWindowTest, GroupsFromTheBandListWithTheirConditionAndOptions)
 {
+    show();
     designer->addGroup();
     const int header = scene().currentBand();
     ASSERT_EQ(model().band(header)->kind, BandKind::GroupHeader);
@@ -159,8 +160,9 @@ TEST_F(DesignerWindowTest, GroupsFromTheBandListWithTheirConditionAndOptions)
     EXPECT_EQ(designer->bandList()->currentRow(), header);
     QLineEdit *condition = designer->panel()->conditionEdit();
     EXPECT_TRUE(condition->isEnabled());
-    condition->setText(QStringLiteral("[Data.\"mt_id\"]"));
-    Q_EMIT condition->editingFinished();
+    // Typed and finished with Enter.
+    QTest::keyClicks(condition, "[Data.\"mt_id\"]");
+    QTest::keyClick(condition, Qt::Key_Return);
     EXPECT_EQ(model().band(header)->condition, QStringLiteral("[Data.\"mt_id\"]"));
     EXPECT_TRUE(designer->bandList()->item(header)->text().contains(QStringLiteral("[Data.\"mt_id\"]")));
 
