@@ -256,6 +256,38 @@ bool DesignerModel::moveObjects(const QList<ObjectRef> &refs, QPointF delta)
                          refs.size() == 1 ? QStringLiteral("Переместить объект") : QStringLiteral("Переместить объекты"));
 }
 
+QList<ObjectRef> DesignerModel::moveObjectsToBand(const QList<ObjectRef> &refs, int bandIndex, QPointF delta)
+{
+    if (!valid(refs) || !band(bandIndex))
+        return {};
+    for (ObjectRef r : refs) {
+        const QRectF box = objectBox(*object(r));
+        delta.setX(std::max(delta.x(), -box.left()));
+        delta.setY(std::max(delta.y(), -box.top()));
+    }
+    ReportTemplate t = template_;
+    std::vector<ReportObject> moving;
+    for (ObjectRef r : refs) {
+        moving.push_back(*object(r));
+        moving.back().rect.translate(delta);
+    }
+    QList<ObjectRef> sorted = refs;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        auto &objects = t.bands[size_t(it->band)].objects;
+        objects.erase(objects.begin() + it->object);
+    }
+    QList<ObjectRef> moved;
+    auto &target = t.bands[size_t(bandIndex)].objects;
+    for (ReportObject &o : moving) {
+        target.push_back(std::move(o));
+        moved.append({bandIndex, int(target.size()) - 1});
+    }
+    push(t, QStringLiteral("Перенести в полосу «%1»").arg(bandKindTitle(t.bands[size_t(bandIndex)].kind)));
+    return moved;
+}
+
 bool DesignerModel::resizeObjects(const QList<ObjectRef> &refs, QSizeF delta)
 {
     return changeObjects(refs, [&](ReportObject &o) {

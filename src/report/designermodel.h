@@ -73,6 +73,9 @@ public:
     bool changeObjects(const QList<ObjectRef> &refs, const std::function<void(ReportObject &)> &edit, const QString &what);
     // Moves the objects by delta, stopped at their band's top and left edge.
     bool moveObjects(const QList<ObjectRef> &refs, QPointF delta);
+    // Moves objects of one band into another, by delta in the other band's coordinates (stopped
+    // at its top and left edge); returns where they are now.
+    QList<ObjectRef> moveObjectsToBand(const QList<ObjectRef> &refs, int band, QPointF delta);
     // Widens and heightens each by delta (text boxes keep a minimum size).
     bool resizeObjects(const QList<ObjectRef> &refs, QSizeF delta);
     // Lines the objects up with the first one's edge or centre.

@@ -516,6 +516,7 @@ void DesignerScene::mousePressEvent(QGraphicsSceneMouseEvent *e)
     press_ = p;
     drag_ = Drag::None;
     moveDelta_ = QPointF();
+    moveBand_ = -1;
     sizeDelta_ = QSizeF(0, 0);
     const int band = bandAt(p);
     if (tool_ != DesignerTool::Select) {
@@ -594,12 +595,19 @@ void DesignerScene::mouseMoveEvent(QGraphicsSceneMouseEvent *e)
         [[fallthrough]];
     }
     case Drag::Move: {
+        const int from = selected_.front().band;
         const QRectF lead = objectBox(*model_.object(selected_.front()));
-        QPointF delta(snap(lead.left() + d.x()) - lead.left(), snap(lead.top() + d.y()) - lead.top());
+        const QPointF raw = lead.topLeft() + d;
+        // The objects of one band dropped into another band's area go over to it.
+        const bool oneBand = std::all_of(selected_.begin(), selected_.end(), [from](ObjectRef r) { return r.band == from; });
+        const int to = oneBand ? bandAt(QPointF(raw.x(), bandTop(from) + raw.y()), false) : -1;
+        moveBand_ = to >= 0 ? to : from;
+        const double offset = bandTop(from) - bandTop(moveBand_); // from this band's coordinates to the target's
+        QPointF delta(snap(raw.x()) - lead.left(), snap(raw.y() + offset) - offset - lead.top());
         for (ObjectRef r : selected_) {
             const QRectF box = objectBox(*model_.object(r));
             delta.setX(std::max(delta.x(), -box.left()));
-            delta.setY(std::max(delta.y(), -box.top()));
+            delta.setY(std::max(delta.y(), -box.top() - offset));
         }
         moveDelta_ = delta;
         for (QGraphicsItem *item : items())
@@ -674,8 +682,14 @@ void DesignerScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *e)
     }
     switch (drag) {
     case Drag::Move:
-        if (!moveDelta_.isNull())
+        if (moveBand_ >= 0 && moveBand_ != selected_.front().band) {
+            const QPointF delta = moveDelta_ + QPointF(0, bandTop(selected_.front().band) - bandTop(moveBand_));
+            const int band = moveBand_;
+            const QList<ObjectRef> moved = model_.moveObjectsToBand(selected_, band, delta);
+            setCurrent(band, moved);
+        } else if (!moveDelta_.isNull()) {
             model_.moveObjects(selected_, moveDelta_); // rebuilds the scene
+        }
         break;
     case Drag::Resize:
         if (!sizeDelta_.isNull())

@@ -109,6 +109,7 @@ private:
     QPointF press_;
     int dragBand_ = -1;
     QPointF moveDelta_;
+    int moveBand_ = -1; // where a move drops the objects
     QSizeF sizeDelta_{0, 0};
     double heightOrigin_ = 0;
     QGraphicsRectItem *rubber_ = nullptr;

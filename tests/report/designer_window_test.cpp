@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
@@ -346,6 +347,21 @@ TEST_F(DesignerWindowTest, TheMouseSelectsMovesOnTheGridAndDraws)
     EXPECT_EQ(model().band(band)->height, 20);
     EXPECT_EQ(model().object({band, 2})->rect, QRectF(100, 2, 20, 5));
 
+    // Dropped into another band's area, an object goes over to that band.
+    const int footer = model().reportTemplate().bandIndex(BandKind::PageFooter);
+    scene().selectObjects({{band, 2}});
+    QTest::mousePress(vp, Qt::LeftButton, {}, at(band, QPointF(105, 4)));
+    QTest::mouseMove(vp, at(band, QPointF(105, 10)));
+    QTest::mouseMove(vp, at(footer, QPointF(125.2, 5.1)));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, at(footer, QPointF(125.2, 5.1)));
+    ASSERT_EQ(model().band(footer)->objects.size(), 1u);
+    EXPECT_EQ(model().object({footer, 0})->rect, QRectF(120, 3, 20, 5));
+    EXPECT_EQ(model().band(band)->objects.size(), 2u);
+    EXPECT_EQ(scene().selectedObjects(), QList<ObjectRef>({{footer, 0}}));
+    model().undoStack()->undo();
+    EXPECT_EQ(model().object({band, 2})->rect, QRectF(100, 2, 20, 5));
+    EXPECT_TRUE(model().band(footer)->objects.empty());
+
     // The corner handle of the chosen object resizes it on the grid; the band's bottom edge
     // drags its height, but not above what it holds.
     scene().selectObjects({{band, 2}});
@@ -394,6 +410,10 @@ TEST_F(DesignerWindowTest, EveryToolbarCommandAndTheInspectorShowAtTheDefaultSiz
             ASSERT_TRUE(w) << a->text().toStdString();
             EXPECT_TRUE(w->isVisible() && bar->rect().contains(w->geometry())) << a->text().toStdString();
         }
+    // A dialog makes its first push button the default, pressed by Enter anywhere: none is, so
+    // Enter in the inspector's fields does not open the field chooser or add a band.
+    for (QPushButton *b : designer->findChildren<QPushButton *>())
+        EXPECT_FALSE(b->isDefault()) << b->text().toStdString();
     scene().selectObjects({{list(), 0}});
     QApplication::processEvents();
     EXPECT_TRUE(designer->panel()->isVisible());
