@@ -4,7 +4,9 @@
 #include "textmeasure.h"
 
 #include <QGraphicsRectItem>
+#include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QMimeData>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QKeyEvent>
@@ -770,6 +772,35 @@ void DesignerScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *e)
     const int index = model_.addObject(band, ReportObject::textBox(QRectF(at, QSizeF(kDefaultTextWidth, kDefaultTextHeight)), QStringLiteral("Текст")));
     setCurrent(band, {ObjectRef{band, index}});
     beginEdit();
+}
+
+void DesignerScene::dragEnterEvent(QGraphicsSceneDragDropEvent *e)
+{
+    e->setAccepted(e->mimeData()->hasText() && !e->mimeData()->hasFormat(QLatin1String(kObjectsMimeType)));
+}
+
+void DesignerScene::dragMoveEvent(QGraphicsSceneDragDropEvent *e)
+{
+    const bool onBand = bandAt(e->scenePos(), false) >= 0 && e->mimeData()->hasText();
+    e->setAccepted(onBand);
+    if (onBand)
+        e->acceptProposedAction();
+}
+
+void DesignerScene::dropEvent(QGraphicsSceneDragDropEvent *e)
+{
+    const int band = bandAt(e->scenePos(), false);
+    const QString text = e->mimeData()->text().trimmed();
+    if (band < 0 || text.isEmpty()) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    commitEdit();
+    const QPointF at(snap(e->scenePos().x()), snap(e->scenePos().y() - bandTop(band)));
+    const int index = model_.addObject(band, ReportObject::textBox(QRectF(at, QSizeF(kDefaultTextWidth, kDefaultTextHeight)), text),
+                                       QStringLiteral("Вставить поле"));
+    setCurrent(band, {ObjectRef{band, index}});
 }
 
 bool DesignerScene::nudge(int key, Qt::KeyboardModifiers modifiers)

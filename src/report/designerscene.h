@@ -80,6 +80,10 @@ protected:
     void mouseMoveEvent(QGraphicsSceneMouseEvent *e) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *e) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *e) override;
+    // A field dragged from the field tree onto a band becomes a text box where it is dropped.
+    void dragEnterEvent(QGraphicsSceneDragDropEvent *e) override;
+    void dragMoveEvent(QGraphicsSceneDragDropEvent *e) override;
+    void dropEvent(QGraphicsSceneDragDropEvent *e) override;
 
 private:
     enum class Drag { None, Pending, Move, Resize, BandHeight, Rubber, Draw };

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -28,7 +29,9 @@ FieldTree::FieldTree(ReportDataSource *source, QWidget *parent) : QTreeWidget(pa
 {
     setHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Описание")});
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    setToolTip(QStringLiteral("Двойной щелчок вставляет поле в редактируемый текст"));
+    setToolTip(QStringLiteral("Двойной щелчок вставляет поле в редактируемый текст; перетащите поле на полосу — получится новый текст"));
+    setDragEnabled(true);
+    setDragDropMode(DragOnly);
     if (source) {
         // The sets a template is written for (Data, Measure...) before the program's tables (t...).
         QStringList names = source->dataSetNames();
@@ -65,6 +68,21 @@ FieldTree::FieldTree(ReportDataSource *source, QWidget *parent) : QTreeWidget(pa
             Q_EMIT chosen(ref);
     });
 }
+
+QMimeData *FieldTree::mimeData(const QList<QTreeWidgetItem *> &items) const
+{
+    QStringList refs;
+    for (const QTreeWidgetItem *item : items)
+        if (const QString ref = item->data(0, Qt::UserRole).toString(); !ref.isEmpty())
+            refs << ref;
+    if (refs.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setText(refs.join(QLatin1Char(' ')));
+    return data;
+}
+
+QStringList FieldTree::mimeTypes() const { return {QStringLiteral("text/plain")}; }
 
 QString FieldTree::reference() const
 {

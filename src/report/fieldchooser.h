@@ -19,6 +19,9 @@ public:
     QString reference() const;
     // The item that inserts reference (for tests and for opening the tree at it).
     QTreeWidgetItem *itemFor(const QString &reference) const;
+    // Dragged onto the drawing, an item carries what it inserts as text.
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override;
+    QStringList mimeTypes() const override;
 
 Q_SIGNALS:
     // Double click or Enter on an item that inserts something.

@@ -389,6 +389,23 @@ TEST_F(DesignerWindowTest, TheMouseSelectsMovesOnTheGridAndDraws)
     EXPECT_EQ(scene().tool(), DesignerTool::Select);
     EXPECT_TRUE(scene().isEditing()); // ready for the caption
     scene().cancelEdit();
+
+    // A field dragged from the field tree and dropped on a band is a text box there.
+    QTreeWidgetItem *field = designer->fieldTree()->itemFor(QStringLiteral("[Data.\"InstrumentName\"]"));
+    std::unique_ptr<QMimeData> dragged(designer->fieldTree()->mimeData({field}));
+    const QPoint drop = at(band, QPointF(150.2, 13.9));
+    QDragEnterEvent enter(drop, Qt::CopyAction, dragged.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &enter);
+    QDragMoveEvent move(drop, Qt::CopyAction, dragged.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent dropped(drop, Qt::CopyAction, dragged.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &dropped);
+    ASSERT_EQ(model().band(band)->objects.size(), 5u);
+    EXPECT_EQ(model().object({band, 4})->text, QStringLiteral("[Data.\"InstrumentName\"]"));
+    EXPECT_EQ(model().object({band, 4})->rect.topLeft(), QPointF(150, 14));
+    model().undoStack()->undo();
+
     // A click gives a box of the usual size at the click.
     scene().setTool(DesignerTool::Line);
     QTest::mouseClick(vp, Qt::LeftButton, {}, at(band, QPointF(130, 18)));
