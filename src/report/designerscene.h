@@ -1,67 +1,127 @@
 #pragma once
 // The designer's drawing of a template: bands stacked under each other with their captions, and
-// their text boxes and lines, which the mouse moves and resizes. Scene units are millimetres.
-// The scene is rebuilt from the model after every change; items only report what the user did.
+// their text boxes and lines. Scene units are millimetres. The scene is rebuilt from the model
+// after every change; the items only paint. The scene itself turns the mouse into commands:
+// clicking and rubber-band selection, moving and resizing the selection, dragging a band's bottom
+// edge, drawing new texts and lines, and editing a text in place.
 #include "designermodel.h"
 
 #include <QGraphicsScene>
-#include <QGraphicsView>
 #include <optional>
+
+class QGraphicsRectItem;
+class QGraphicsTextItem;
 
 namespace tabulon::report {
 
-struct Selection
-{
-    BandKind band = BandKind::MasterData;
-    int object = -1; // -1: the band itself
-    bool operator==(const Selection &) const = default;
-};
+enum class DesignerTool { Select, Text, Line };
 
 class DesignerScene : public QGraphicsScene
 {
     Q_OBJECT
 public:
     explicit DesignerScene(DesignerModel &model, QObject *parent = nullptr);
+    ~DesignerScene() override;
     DesignerModel &model() const { return model_; }
     void rebuild();
-    std::optional<Selection> selection() const { return selection_; }
-    void select(const std::optional<Selection> &s);
+
+    // The selected objects, the first one is the one alignment and same size follow.
+    const QList<ObjectRef> &selectedObjects() const { return selected_; }
+    // The band of the selection, or the band chosen by itself; -1 for none.
+    int currentBand() const { return band_; }
+    void selectBand(int index);
+    void selectObjects(const QList<ObjectRef> &refs);
+    // Every object of the current band, or of the report when no band is chosen.
+    void selectAll();
+    void selectNothing();
+    // Where the user last clicked into the current band (band coordinates); paste goes there.
+    std::optional<QPointF> lastClick() const { return lastClick_; }
+
     // Where a band's area starts in the scene (below its caption).
-    double bandTop(BandKind kind) const;
+    double bandTop(int index) const;
+    // The band whose area (or caption, too) holds a scene point; -1 for none.
+    int bandAt(QPointF scenePos, bool withCaption = true) const;
+
+    bool gridEnabled() const { return grid_; }
+    void setGridEnabled(bool on);
+    double gridStep() const { return gridStep_; }
+    void setGridStep(double mm);
+    // A length placed by the mouse: on the grid when it is on, else to a tenth of a millimetre.
+    double snap(double v) const;
+
+    DesignerTool tool() const { return tool_; }
+    void setTool(DesignerTool tool);
+
+    // Arrow keys: one grid step (Ctrl: 0.1 mm) moving the selection, or resizing it with Shift.
+    bool nudge(int key, Qt::KeyboardModifiers modifiers);
+    bool deleteSelection();
+
+    // Editing the text of the one selected text box in place. Committing makes one undo step.
+    bool beginEdit();
+    bool isEditing() const { return editor_; }
+    QGraphicsTextItem *editor() const;
+    bool commitEdit();
+    void cancelEdit();
+    // Inserts at the editor's cursor; false when nothing is being edited.
+    bool insertIntoEditor(const QString &text);
 
     static constexpr double kCaption = 5.0; // mm above each band for its caption
-    static constexpr double kGrid = 0.5;    // positions snap to it
-    static double snap(double v);
-
-    // Called by the items.
-    void objectDragged(BandKind band, int index, const QRectF &rect, bool resized);
-    void bandResized(BandKind band, double height);
-    void bandDoubleClicked(BandKind band, const QPointF &at);
+    static constexpr double kGap = 2.0;     // mm between a band and the next caption
+    static constexpr double kDefaultTextWidth = 40.0;
+    static constexpr double kDefaultTextHeight = 5.0;
 
 Q_SIGNALS:
-    void selectionMoved();
-    void editTextRequested();
-
-private:
-    DesignerModel &model_;
-    std::optional<Selection> selection_;
-    bool rebuilding_ = false;
-};
-
-class DesignerView : public QGraphicsView
-{
-    Q_OBJECT
-public:
-    DesignerView(DesignerScene *scene, QWidget *parent = nullptr);
-    void setZoom(double zoom);
-    double zoom() const { return zoom_; }
+    void currentChanged();
+    void toolChanged(DesignerTool tool);
+    void editingChanged(bool editing);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *e) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *e) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *e) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *e) override;
+    // A field dragged from the field tree onto a band becomes a text box where it is dropped.
+    void dragEnterEvent(QGraphicsSceneDragDropEvent *e) override;
+    void dragMoveEvent(QGraphicsSceneDragDropEvent *e) override;
+    void dropEvent(QGraphicsSceneDragDropEvent *e) override;
 
 private:
-    DesignerScene *scene_;
-    double zoom_ = 1;
+    enum class Drag { None, Pending, Move, Resize, BandHeight, Rubber, Draw };
+    class ObjectItem;
+    class BandItem;
+    class TextEditor;
+
+    ObjectItem *objectAt(QPointF scenePos) const;
+    bool onHandle(QPointF scenePos) const;
+    int bandEdgeAt(QPointF scenePos) const;
+    double pixel() const; // one screen pixel in mm
+    void showSelection();
+    void createDrawn(QPointF from, QPointF to);
+    void updateCursor(QPointF scenePos);
+    void detachEditor();
+    void setCurrent(int band, QList<ObjectRef> objects);
+
+    DesignerModel &model_;
+    QList<ObjectRef> selected_;
+    int band_ = -1;
+    std::optional<QPointF> lastClick_;
+    bool grid_ = true;
+    double gridStep_ = 1.0;
+    DesignerTool tool_ = DesignerTool::Select;
+
+    Drag drag_ = Drag::None;
+    QPointF press_;
+    int dragBand_ = -1;
+    QPointF moveDelta_;
+    int moveBand_ = -1; // where a move drops the objects
+    QSizeF sizeDelta_{0, 0};
+    double heightOrigin_ = 0;
+    QGraphicsRectItem *rubber_ = nullptr;
+    bool additive_ = false;
+    QList<ObjectRef> rubberBase_;
+
+    TextEditor *editor_ = nullptr;
+    ObjectRef editRef_;
 };
 
 } // namespace tabulon::report
