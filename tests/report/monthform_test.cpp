@@ -3,6 +3,7 @@
 #include "monthform.h"
 #include "reportfixture.h"
 #include "fakedata.h"
+#include "report/designermodel.h"
 #include "report/report.h"
 #include "report/templatefile.h"
 #include "report/tabledatasource.h"
@@ -109,4 +110,36 @@ TEST(MonthForm, DemoFolderTotalsMatchTheScheduleFile)
         if (all[k].startsWith(QStringLiteral("Итого по виду измерений")))
             kinds += all.value(k + 13).toInt();
     EXPECT_EQ(kinds, total);
+}
+
+TEST(MonthForm, DrawnWithTheDesignersCommandsFromAnEmptyReport)
+{
+    test::ensureGuiApp();
+    DesignerModel model;
+    model.reset(ReportTemplate());
+    ASSERT_TRUE(model.setPage(test::monthFormPage()));
+    test::FormSteps steps;
+    steps.addBand = [&](BandKind kind) { return model.addBand(kind); };
+    steps.setBand = [&](int index, const Band &props) {
+        ASSERT_TRUE(model.changeBand(index, [&](Band &b) {
+            const int group = b.group;
+            auto objects = std::move(b.objects);
+            b = props;
+            b.group = group;
+            b.objects = std::move(objects);
+        }, QStringLiteral("Свойства полосы")));
+    };
+    steps.addObject = [&](int band, const ReportObject &o) { ASSERT_GE(model.addObject(band, o), 0); };
+    test::drawMonthForm(steps);
+    EXPECT_EQ(model.reportTemplate(), readTemplateFile(test::sampleTemplate(kMonthForm)));
+
+    // Every step undoes back to the empty page and redoes to the form.
+    QUndoStack &undo = *model.undoStack();
+    const ReportTemplate form = model.reportTemplate();
+    while (undo.canUndo())
+        undo.undo();
+    EXPECT_TRUE(model.reportTemplate().bands.empty());
+    while (undo.canRedo())
+        undo.redo();
+    EXPECT_EQ(model.reportTemplate(), form);
 }
