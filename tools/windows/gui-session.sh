@@ -16,6 +16,12 @@ wait_window() { # a window title pattern; seconds
   return 1
 }
 
+# A window manager, so that windows are drawn where a screenshot sees them and a close request
+# reaches the program as WM_CLOSE.
+if command -v openbox >/dev/null; then
+  openbox >/dev/null 2>&1 &
+  sleep 1
+fi
 wine "$program" &
 pid=$!
 if window="$(wait_window '^Графики' 90)"; then
@@ -35,7 +41,16 @@ if window="$(wait_window '^Графики' 90)"; then
     import -window root demo.png
   fi
 fi
-wine taskkill /im tabulon.exe >/dev/null 2>&1
+# Closed as a user closes it: Alt+F4 on the main window (the program asks nothing: no changes).
+if [ -n "${window:-}" ]; then
+  xdotool windowactivate --sync "$window" 2>/dev/null
+  xdotool key --clearmodifiers alt+F4
+fi
+for ((i = 0; i < 30; ++i)); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 1
+done
+kill -0 "$pid" 2>/dev/null && wine taskkill /im tabulon.exe >/dev/null 2>&1
 for ((i = 0; i < 60; ++i)); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 1
