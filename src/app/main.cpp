@@ -1,5 +1,6 @@
 // The program's entry: the application titled "Графики", the main window as its only window, no
 // folder opened. The command line is not used: tabulon-cli is the door for scripts.
+#include "data/machine.h"
 #include "data/registry.h"
 #include "helpcommands.h"
 #include "mainform.h"
@@ -25,6 +26,7 @@ void showStartError(const QString &text)
 
 int main(int argc, char *argv[])
 {
+    tabulon::tuneMemoryAllocator();
     QApplication app(argc, argv);
     // The title "Графики" is given by each window itself: a display name would be appended to every
     // caption by the platform, and the main window's caption is "Графики <folder>" exactly.

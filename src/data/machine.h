@@ -26,4 +26,9 @@ public:
     virtual QDateTime now() { return QDateTime::currentDateTimeUtc(); }
 };
 
+// Called once at start: the allocator keeps large buffers (a PDF's page streams, a big table's
+// rows) between uses instead of handing them back to the system and faulting them in again,
+// which cost a report export a third of its time.
+void tuneMemoryAllocator();
+
 } // namespace tabulon

@@ -1,6 +1,10 @@
 // This process and its computer on a POSIX system.
 #include "machine.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QCoreApplication>
 #include <QSysInfo>
 #include <cerrno>
@@ -39,6 +43,14 @@ Machine &Machine::native()
 {
     static PosixMachine m;
     return m;
+}
+
+void tuneMemoryAllocator()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
 }
 
 } // namespace tabulon

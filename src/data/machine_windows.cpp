@@ -40,4 +40,6 @@ Machine &Machine::native()
     return m;
 }
 
+void tuneMemoryAllocator() {} // the Windows heap keeps freed blocks on its own
+
 } // namespace tabulon

@@ -16,6 +16,7 @@
 #include "clisupport.h"
 #include "data/document.h"
 #include "data/folderlock.h"
+#include "data/machine.h"
 #include "data/documentview.h"
 #include "grid/gridmodel.h"
 #include "grid/gridsheet.h"
@@ -201,6 +202,7 @@ int exportSchedule(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
+    tabulon::tuneMemoryAllocator();
     // Reports lay texts out with fonts, which needs the GUI application object; without a
     // screen it runs on the offscreen platform.
     const bool needsFonts = argc > 1 && qstrcmp(argv[1], "report") == 0;
