@@ -41,6 +41,20 @@ QFontMetricsF &TextMeasure::metrics(int style, const FontSpec &font)
 
 double TextMeasure::height(int style, const FontSpec &font, bool wordWrap, const QString &text, double width)
 {
+    if (text.isEmpty())
+        return 0;
+    Key key{style, qint64(std::llround(width * 1000)), wordWrap, text};
+    if (const auto it = known_.constFind(key); it != known_.cend())
+        return *it;
+    if (known_.size() > 100000)
+        known_.clear(); // a bound for reports of long unique texts
+    const double h = measure(style, font, wordWrap, text, width);
+    known_.insert(std::move(key), h);
+    return h;
+}
+
+double TextMeasure::measure(int style, const FontSpec &font, bool wordWrap, const QString &text, double width)
+{
     QFontMetricsF &fm = metrics(style, font);
     const double inner = std::max(0.0, width - 2 * kTextPaddingX) * kDotsPerMm;
     if (text.isEmpty())

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <memory>
 #include <vector>
@@ -28,8 +29,20 @@ private:
         std::unique_ptr<QFontMetricsF> metrics;
     };
     QFontMetricsF &metrics(int style, const FontSpec &font);
+    double measure(int style, const FontSpec &font, bool wordWrap, const QString &text, double width);
     QImage device_;
     std::vector<Entry> cache_;
+    // Heights already measured: a schedule repeats its names and models row after row.
+    struct Key
+    {
+        int style;
+        qint64 width; // 0.001 mm
+        bool wordWrap;
+        QString text;
+        bool operator==(const Key &) const = default;
+        friend size_t qHash(const Key &k, size_t seed) { return qHashMulti(seed, k.style, k.width, k.wordWrap, k.text); }
+    };
+    QHash<Key, double> known_;
 };
 
 } // namespace tabulon::report
