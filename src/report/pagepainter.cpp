@@ -73,6 +73,11 @@ void PagePainter::paint(QPainter &painter, const PreparedPage &page, double dots
         }
         if (s.frame.any()) {
             painter.setPen(penOf(s.frame.width, dotsPerMm));
+            if (s.frame.left && s.frame.top && s.frame.right && s.frame.bottom) {
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(r); // one path instead of four lines: a table cell's usual frame
+                continue;
+            }
             if (s.frame.left) painter.drawLine(r.topLeft(), r.bottomLeft());
             if (s.frame.top) painter.drawLine(r.topLeft(), r.topRight());
             if (s.frame.right) painter.drawLine(r.topRight(), r.bottomRight());
