@@ -61,6 +61,8 @@ void HtmlExportFilter::write(const PreparedReport &report, QIODevice &out) const
             h += QStringLiteral("<svg width=\"%1\" height=\"%2\" viewBox=\"0 0 %3 %4\">%5</svg>\n")
                      .arg(mm(w), mm(ht)).arg(w).arg(ht).arg(lines);
         h += QStringLiteral("</div>\n");
+        writeAll(out, h.toUtf8()); // page by page: a long report is never held twice in memory
+        h.clear();
     }
     h += QStringLiteral("</body>\n</html>\n");
     writeAll(out, h.toUtf8());

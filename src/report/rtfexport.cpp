@@ -129,6 +129,8 @@ void RtfExportFilter::write(const PreparedReport &report, QIODevice &out) const
         }
         if (p + 1 < report.pages.size())
             r += "\\pard\\plain\\page\n";
+        writeAll(out, r); // page by page: a long report is never held twice in memory
+        r.clear();
     }
     r += "\\pard\\plain\\fs2\\par\n}\n";
     writeAll(out, r);

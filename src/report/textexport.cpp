@@ -53,6 +53,8 @@ void TextExportFilter::write(const PreparedReport &report, QIODevice &out) const
 {
     const double cw = charWidth / scaleX;
     constexpr double kLineMm = 5.0;
+    // Written page by page: a long report is never held twice in memory.
+    writeAll(out, QByteArrayLiteral("\xEF\xBB\xBF"));
     QStringList lines;
     for (size_t p = 0; p < report.pages.size(); ++p) {
         if (p > 0)
@@ -91,9 +93,12 @@ void TextExportFilter::write(const PreparedReport &report, QIODevice &out) const
                     lines << l;
             }
         }
+        for (const QString &l : lines)
+            writeAll(out, (l + QStringLiteral("\r\n")).toUtf8());
+        lines.clear();
     }
-    QString text = QStringLiteral("\uFEFF") + lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    writeAll(out, text.toUtf8());
+    if (report.pages.empty())
+        writeAll(out, QByteArrayLiteral("\r\n"));
 }
 
 } // namespace tabulon::report
