@@ -73,7 +73,8 @@ bool loadTemplate(report::Report &r, benchmark::State &state, int which = 0)
 
 void BM_ReportPrepare(benchmark::State &state)
 {
-    Linked linked(sharedDocument(kRows).doc->tables());
+    const int rows = state.range(1) ? int(state.range(1)) : kRows; // growth: 10k and 100k
+    Linked linked(sharedDocument(rows).doc->tables());
     report::Report r;
     r.setDataSource(&linked.source);
     if (!loadTemplate(r, state, int(state.range(0))))
@@ -81,7 +82,7 @@ void BM_ReportPrepare(benchmark::State &state)
     for (auto _ : state)
         r.PrepareReport();
     state.counters["pages"] = double(r.prepared().pages.size());
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * rows);
 }
 
 void BM_ReportPrepareAndPdf(benchmark::State &state)
@@ -137,7 +138,7 @@ void BM_ReportCliPdf(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ReportPrepare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReportPrepare)->ArgNames({"template", "rows"})->ArgsProduct({{0, 1}, {10000, 100000}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReportPrepareAndPdf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReportFirstPreviewPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReportCliPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -485,8 +485,10 @@ double Preparer::bodyBottom() const
 
 void Preparer::startPage()
 {
+    const size_t lastPageItems = out_->pages.empty() ? 0 : out_->pages.back().items.size();
     out_->pages.push_back(PreparedPage{QSizeF(templ_.page.width(), templ_.page.height()), {}});
     page_ = &out_->pages.back();
+    page_->items.reserve(lastPageItems); // pages of a list hold about as many items each
     ++pageNo_;
     y_ = templ_.page.topMargin;
     reset(Scope::Page, 0);
