@@ -10,7 +10,7 @@
 
 #include <QDate>
 #include <QDir>
-#include <cstdio>
+#include <cstring>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -51,23 +51,67 @@ struct AllRowsShown
     memtable::RowId mark;
 };
 
-void appendCell(QByteArray &out, const memtable::RowStore &store, int col, memtable::Cell cell)
+// The bytes of a file being written, in a buffer that only grows: cells are copied in without
+// the bookkeeping of QByteArray's appends, which cost a big save a tenth of its time.
+class WriteBuffer
+{
+public:
+    void put(const char *p, qsizetype n)
+    {
+        if (used_ + n > buf_.size())
+            buf_.resize(std::max<qsizetype>(used_ + n, std::max<qsizetype>(2 * buf_.size(), 4096)));
+        std::memcpy(buf_.data() + used_, p, size_t(n));
+        used_ += n;
+    }
+    void put(QByteArrayView v) { put(v.data(), v.size()); }
+    void put(char c) { put(&c, 1); }
+    QByteArrayView bytes() const { return {buf_.constData(), used_}; }
+    qsizetype size() const { return used_; }
+    void clear() { used_ = 0; }
+
+private:
+    QByteArray buf_;
+    qsizetype used_ = 0;
+};
+
+// Digits of a non-negative number right-aligned into the end of buf; returns where they start.
+char *digits(char *end, unsigned v, int atLeast)
+{
+    char *p = end;
+    do {
+        *--p = char('0' + v % 10);
+        v /= 10;
+    } while (v || end - p < atLeast);
+    return p;
+}
+
+void appendCell(WriteBuffer &out, const memtable::RowStore &store, int col, memtable::Cell cell)
 {
     using memtable::FieldType;
     const FieldType type = store.type(col);
     if (memtable::isNullCell(type, cell))
         return;
     if (memtable::isText(type)) {
-        out += store.pool().bytes(cell);
+        out.put(store.pool().bytes(cell));
     } else if (type == FieldType::Date) {
+        // dd.MM.yyyy, as the files hold dates
         const QDate d = QDate::fromJulianDay(cell);
         char buf[16];
-        const int n = std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.day(), d.month(), d.year());
-        out.append(buf, n);
+        char *end = buf + sizeof buf;
+        char *p = digits(end, unsigned(std::max(0, d.year())), 4);
+        *--p = '.';
+        p = digits(p, unsigned(d.month()), 2);
+        *--p = '.';
+        p = digits(p, unsigned(d.day()), 2);
+        out.put(p, end - p);
     } else {
         char buf[16];
-        const int n = std::snprintf(buf, sizeof buf, "%d", int(cell));
-        out.append(buf, n);
+        char *end = buf + sizeof buf;
+        const int v = int(cell);
+        char *p = digits(end, v < 0 ? 0u - unsigned(v) : unsigned(v), 1);
+        if (v < 0)
+            *--p = '-';
+        out.put(p, end - p);
     }
 }
 
@@ -212,7 +256,7 @@ bool Tfiler::writeInto(AtomicSave &save, const QString &path)
     const memtable::RowStore &store = table_.store();
     std::vector<int> cols;
     ContentHash hash;
-    QByteArray out; // grows to about kWriteChunk at most; a small table costs little
+    WriteBuffer out; // grows to about kWriteChunk at most; a small table costs little
     for (int i = 0; i < table_.fieldCount(); ++i) {
         const Field &f = table_.field(i);
         if (!f.isStored())
@@ -220,28 +264,28 @@ bool Tfiler::writeInto(AtomicSave &save, const QString &path)
         cols.push_back(f.dataIndex());
         QByteArray name;
         memtable::cp1251::encode(f.name(), name);
-        out += name;
-        out += '|';
+        out.put(name);
+        out.put('|');
     }
-    out += '\n';
+    out.put('\n');
     const int rows = table_.recordCount();
     for (int r = 0; r < rows; ++r) {
         const memtable::Cell *cells = store.row(table_.rowIdAt(r));
         for (int col : cols) {
             appendCell(out, store, col, cells[col]);
-            out += '|';
+            out.put('|');
         }
-        out += '\n';
+        out.put('\n');
         if (out.size() >= kWriteChunk) {
-            hash.add(out);
-            if (!save.write(out))
+            hash.add(out.bytes());
+            if (!save.write(out.bytes()))
                 return false;
-            out.truncate(0);
+            out.clear();
         }
     }
-    hash.add(out);
+    hash.add(out.bytes());
     writtenHash_ = hash.result();
-    return save.write(out) && save.end();
+    return save.write(out.bytes()) && save.end();
 }
 
 } // namespace tabulon
