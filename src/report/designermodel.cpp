@@ -80,6 +80,7 @@ bool DesignerModel::push(ReportTemplate after, const QString &what)
         }
         b.height = tidy(std::max(b.height, contentBottom(b)));
     }
+    after.sortBands(); // a group moved to another list moves with it
     if (after == template_)
         return true;
     undo_.push(new TemplateCommand(*this, template_, std::move(after), what)); // redo() applies it

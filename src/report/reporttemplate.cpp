@@ -141,18 +141,31 @@ int ReportTemplate::bandIndex(BandKind kind) const
 
 namespace {
 
-// Where a band stands among the others: by kind, group headers outermost first, group footers
-// innermost first (each group's footer closes it before the outer group's).
-std::pair<int, int> bandOrder(const Band &b)
+BandKind dataKindOf(int list)
 {
-    if (b.kind == BandKind::GroupHeader)
-        return {int(b.kind), b.group};
-    if (b.kind == BandKind::GroupFooter)
-        return {int(b.kind), -b.group};
-    return {int(b.kind), 0};
+    return list == 2 ? BandKind::SubDetailData : list == 1 ? BandKind::DetailData : BandKind::MasterData;
+}
+
+BandKind footerKindOf(int list)
+{
+    return list == 2 ? BandKind::SubDetailFooter : list == 1 ? BandKind::DetailFooter : BandKind::MasterFooter;
 }
 
 } // namespace
+
+std::pair<int, int> ReportTemplate::bandOrder(const Band &b) const
+{
+    // By kind; a group's header stands just before the rows of the list it splits, outermost
+    // first, and its footer just before that list's footer, innermost first.
+    if (b.kind == BandKind::GroupHeader)
+        return {2 * int(dataKindOf(b.list)) - 1, b.group};
+    if (b.kind == BandKind::GroupFooter) {
+        const int h = groupHeaderIndex(b.group);
+        const int list = h >= 0 ? bands[size_t(h)].list : 0;
+        return {2 * int(footerKindOf(list)) - 1, -b.group};
+    }
+    return {2 * int(b.kind), 0};
+}
 
 int ReportTemplate::insertBand(Band b)
 {
@@ -160,6 +173,19 @@ int ReportTemplate::insertBand(Band b)
     const auto at = std::find_if(bands.begin(), bands.end(), [&](const Band &x) { return bandOrder(x) > key; });
     const auto it = bands.insert(at, std::move(b));
     return int(it - bands.begin());
+}
+
+void ReportTemplate::sortBands()
+{
+    std::vector<std::pair<std::pair<int, int>, size_t>> keys;
+    for (size_t i = 0; i < bands.size(); ++i)
+        keys.push_back({bandOrder(bands[i]), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<Band> sorted;
+    sorted.reserve(bands.size());
+    for (const auto &k : keys)
+        sorted.push_back(std::move(bands[k.second]));
+    bands = std::move(sorted);
 }
 
 int ReportTemplate::addBand(BandKind kind)

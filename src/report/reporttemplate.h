@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tabulon::report {
@@ -136,8 +137,9 @@ public:
 
     bool operator==(const ReportTemplate &) const = default;
 
-    // Bands are kept in BandKind order; group headers outermost first, group footers innermost
-    // first. Every kind but the group bands appears at most once.
+    // Bands are kept in BandKind order, except that a group's header stands just before the rows
+    // of the list it splits (outermost first) and its footer just before that list's footer
+    // (innermost first). Every kind but the group bands appears at most once.
     Band *band(BandKind kind);
     const Band *band(BandKind kind) const;
     int bandIndex(BandKind kind) const; // the first of the kind; -1 when absent
@@ -147,6 +149,8 @@ public:
     int addBand(BandKind kind);
     // Inserts b (of any kind) at its place; returns its index. For group bands b.group decides.
     int insertBand(Band b);
+    // Puts the bands back in their order after a group header changed the list it splits.
+    void sortBands();
     // Removes the band at index; removing a group header removes its footer and renumbers the
     // groups inside it.
     void removeBand(int index);
@@ -156,6 +160,8 @@ public:
     bool isEmpty() const { return bands.empty(); }
     // The oldest template format that holds everything this template uses.
     int formatVersion() const;
+    // Where a band stands among the others (see bands).
+    std::pair<int, int> bandOrder(const Band &b) const;
 
     // What a new report starts with: a page header, a list of the schedule rows and a page
     // footer, all empty.

@@ -124,6 +124,7 @@ public:
                 fail(QStringLiteral("после конца шаблона есть лишние данные"));
         }
         checkXml();
+        t.sortBands(); // a footer read before its header is placed by the header's list
         // Groups are numbered from the outermost without gaps and every footer has its header.
         for (int g = 0; g < t.groupCount(); ++g)
             if (t.groupHeaderIndex(g) < 0)

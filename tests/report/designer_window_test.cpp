@@ -7,6 +7,7 @@
 #include "report/designerscene.h"
 #include "report/designerview.h"
 #include "report/designerwindow.h"
+#include "report/templatefile.h"
 #include "report/fieldchooser.h"
 #include "report/propertypanel.h"
 #include "report/report.h"
@@ -453,6 +454,10 @@ TEST_F(DesignerWindowTest, EveryToolbarCommandAndTheInspectorShowAtTheDefaultSiz
         scene().beginEdit();
         QApplication::processEvents();
         designer->grab().save(QString(shot).replace(QLatin1String(".png"), QLatin1String("-editing.png")));
+        scene().cancelEdit();
+        model().reset(readTemplateFile(test::sampleTemplate(QStringLiteral("График поверки СИ (по месяцам).frf"))));
+        QApplication::processEvents();
+        designer->grab().save(QString(shot).replace(QLatin1String(".png"), QLatin1String("-monthform.png")));
     }
 }
 

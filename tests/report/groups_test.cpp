@@ -218,3 +218,24 @@ TEST(Groups, ARowBandSumsAndJoinsItsOwnDetailRows)
     EXPECT_EQ(texts.front(), QStringLiteral("x1: 001, 002, 017 (3) 001/002/017"));
     EXPECT_EQ(texts.last(), QStringLiteral("6 18")); // 6 rows, 6 × 3 numbers printed under them
 }
+
+TEST(Groups, AGroupStandsNextToTheListItSplits)
+{
+    ReportTemplate t;
+    for (BandKind k : {BandKind::MasterData, BandKind::DetailData, BandKind::DetailFooter, BandKind::MasterFooter})
+        t.addBand(k);
+    t.bands[size_t(t.addBand(BandKind::GroupHeader))].list = 1;
+    t.addBand(BandKind::GroupHeader); // a second, inner group of the same list
+    t.bands[size_t(t.groupHeaderIndex(1))].list = 1;
+    t.addBand(BandKind::GroupFooter);
+    t.addBand(BandKind::GroupFooter);
+    t.sortBands();
+    std::vector<std::pair<BandKind, int>> order;
+    for (const Band &b : t.bands)
+        order.push_back({b.kind, isGroupBand(b.kind) ? b.group : -1});
+    const std::vector<std::pair<BandKind, int>> expected = {
+        {BandKind::MasterData, -1}, {BandKind::GroupHeader, 0}, {BandKind::GroupHeader, 1}, {BandKind::DetailData, -1},
+        {BandKind::GroupFooter, 1}, {BandKind::GroupFooter, 0}, {BandKind::DetailFooter, -1}, {BandKind::MasterFooter, -1}};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(templateFromXml(templateToXml(t), QStringLiteral("t.frf")), t);
+}

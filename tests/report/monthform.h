@@ -13,7 +13,9 @@ namespace tabulon::test {
 struct FormSteps
 {
     std::function<int(report::BandKind)> addBand;                    // returns the band's index
-    std::function<void(int band, const report::Band &props)> setBand; // height, data set, options
+    // Height, data set, options; returns where the band stands then (a group header moves next to
+    // the list it splits).
+    std::function<int(int band, const report::Band &props)> setBand;
     std::function<void(int band, const report::ReportObject &)> addObject;
 };
 
@@ -45,8 +47,7 @@ inline void drawMonthForm(const FormSteps &s)
         b.kind = kind;
         b.height = height;
         options(b);
-        s.setBand(i, b);
-        return i;
+        return s.setBand(i, b);
     };
     auto none = [](Band &) {};
 
@@ -179,6 +180,9 @@ inline report::ReportTemplate monthFormTemplate()
         b = props;
         b.group = group;
         b.objects = objects;
+        t.sortBands();
+        return report::isGroupBand(props.kind) ? (props.kind == report::BandKind::GroupHeader ? t.groupHeaderIndex(group) : t.groupFooterIndex(group))
+                                               : t.bandIndex(props.kind);
     };
     steps.addObject = [&](int i, const report::ReportObject &o) { t.bands[size_t(i)].objects.push_back(o); };
     drawMonthForm(steps);

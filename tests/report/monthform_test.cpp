@@ -121,13 +121,16 @@ TEST(MonthForm, DrawnWithTheDesignersCommandsFromAnEmptyReport)
     test::FormSteps steps;
     steps.addBand = [&](BandKind kind) { return model.addBand(kind); };
     steps.setBand = [&](int index, const Band &props) {
-        ASSERT_TRUE(model.changeBand(index, [&](Band &b) {
-            const int group = b.group;
+        const int group = model.band(index)->group;
+        EXPECT_TRUE(model.changeBand(index, [&](Band &b) {
             auto objects = std::move(b.objects);
             b = props;
             b.group = group;
             b.objects = std::move(objects);
         }, QStringLiteral("Свойства полосы")));
+        const ReportTemplate &t = model.reportTemplate();
+        return isGroupBand(props.kind) ? (props.kind == BandKind::GroupHeader ? t.groupHeaderIndex(group) : t.groupFooterIndex(group))
+                                       : t.bandIndex(props.kind);
     };
     steps.addObject = [&](int band, const ReportObject &o) { ASSERT_GE(model.addObject(band, o), 0); };
     test::drawMonthForm(steps);
