@@ -125,6 +125,10 @@ PropertyPanel::PropertyPanel(DesignerScene &scene, ReportDataSource *source, QWi
     condition_->setToolTip(QStringLiteral("Новая группа начинается, когда меняется значение, например [Data.\"mt_id\"]"));
     condition_->setPlaceholderText(QStringLiteral("[Data.\"поле\"]"));
     bf->addRow(QStringLiteral("Условие:"), condition_);
+    groupList_ = new QComboBox(bandGroup_);
+    groupList_->addItems({QStringLiteral("строки 1-го уровня"), QStringLiteral("строки 2-го уровня"), QStringLiteral("строки 3-го уровня")});
+    groupList_->setToolTip(QStringLiteral("Строки какого списка группа делит на части"));
+    bf->addRow(QStringLiteral("Делит:"), groupList_);
     stretch_ = new QCheckBox(QStringLiteral("Растягивать по тексту"), bandGroup_);
     repeat_ = new QCheckBox(QStringLiteral("Повторять на новой странице"), bandGroup_);
     firstPage_ = new QCheckBox(QStringLiteral("Печатать на первой странице"), bandGroup_);
@@ -244,6 +248,15 @@ PropertyPanel::PropertyPanel(DesignerScene &scene, ReportDataSource *source, QWi
         const QString text = condition_->text().trimmed();
         applyBand(QStringLiteral("Условие группы"), [&](Band &b) { b.condition = text; });
     });
+    connect(groupList_, &QComboBox::activated, this, [this](int list) {
+        if (filling_)
+            return;
+        // The group's bands move next to the list they split: the header stays chosen.
+        const Band *b = scene_.model().band(scene_.currentBand());
+        const int group = b ? b->group : -1;
+        applyBand(QStringLiteral("Список группы"), [&](Band &band) { band.list = list; });
+        scene_.selectBand(scene_.model().reportTemplate().groupHeaderIndex(group));
+    });
     connect(bandVisibleIf_, &QLineEdit::editingFinished, this, [this] {
         const QString text = bandVisibleIf_->text().trimmed();
         applyBand(QStringLiteral("Условие печати полосы"), [&](Band &b) { b.visibleIf = text; });
@@ -353,6 +366,8 @@ void PropertyPanel::refresh()
         firstPage_->setEnabled(page);
         condition_->setText(band->condition);
         condition_->setEnabled(groupHeader);
+        groupList_->setCurrentIndex(std::clamp(band->list, 0, 2));
+        groupList_->setEnabled(groupHeader);
         keepTogether_->setChecked(band->keepTogether);
         keepTogether_->setEnabled(groupHeader);
         newPage_->setChecked(band->startNewPage);

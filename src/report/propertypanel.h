@@ -53,6 +53,7 @@ public:
     QDoubleSpinBox *fontSizeBox() const { return size_; }
     QComboBox *alignBox() const { return align_; }
     QLineEdit *conditionEdit() const { return condition_; }
+    QComboBox *groupListBox() const { return groupList_; }
     QDoubleSpinBox *bandHeightBox() const { return bandHeight_; }
 
 Q_SIGNALS:
@@ -78,6 +79,7 @@ private:
     QDoubleSpinBox *bandHeight_;
     QCheckBox *stretch_, *repeat_, *firstPage_, *keepTogether_, *newPage_;
     QLineEdit *condition_, *bandVisibleIf_;
+    QComboBox *groupList_; // the list a group header splits
 
     QGroupBox *objectGroup_;
     PanelTextEdit *text_;

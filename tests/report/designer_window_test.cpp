@@ -13,6 +13,7 @@
 #include "report/report.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QGraphicsTextItem>
@@ -180,6 +181,25 @@ TEST_F(DesignerWindowTest, GroupsFromTheBandListWithTheirConditionAndOptions)
     EXPECT_EQ(designer->bandList()->count(), 3);
     model().undoStack()->undo();
     EXPECT_EQ(model().bandCount(), 5);
+}
+
+TEST_F(DesignerWindowTest, AGroupMovedToTheDetailListStandsNextToItAndStaysChosen)
+{
+    show();
+    model().addBand(BandKind::DetailData);
+    designer->addGroup();
+    const int group = model().band(scene().currentBand())->group;
+    QComboBox *list = designer->panel()->groupListBox();
+    ASSERT_TRUE(list->isEnabled());
+    list->setCurrentIndex(1);
+    Q_EMIT list->activated(1);
+    const ReportTemplate &t = model().reportTemplate();
+    const int header = t.groupHeaderIndex(group);
+    EXPECT_EQ(t.bands[size_t(header)].list, 1);
+    EXPECT_EQ(t.bands[size_t(header + 1)].kind, BandKind::DetailData);
+    EXPECT_EQ(scene().currentBand(), header);
+    model().undoStack()->undo();
+    EXPECT_EQ(model().reportTemplate().bands[size_t(model().reportTemplate().groupHeaderIndex(group))].list, 0);
 }
 
 TEST_F(DesignerWindowTest, TextIsEditedInPlaceAndFieldsGoWhereTheCursorIs)
