@@ -4,6 +4,8 @@
 #include "memtable/cp1251.h"
 #include "memtable/table.h"
 
+#include <cstring>
+
 namespace tabulon {
 
 using memtable::Abort;
@@ -53,7 +55,6 @@ TableFileReader::TableFileReader(Table &table, QStringList &header, LoadReport *
                                  const std::vector<FileTextDecoder::Unencodable> *unencodable)
     : table_(table), header_(header), report_(report), fileName_(std::move(fileName)), unencodable_(unencodable)
 {
-    value_.reserve(kMaxValueBytes + 1);
 }
 
 void TableFileReader::feed(QByteArrayView bytes)
@@ -80,11 +81,11 @@ void TableFileReader::finish()
 {
     if (headerMode_) {
         // Not one line end in the whole file: whatever it holds, no row can be read from it.
-        if (sawText_ || !trimmedName(value_).isEmpty())
+        if (sawText_ || !trimmedName(value()).isEmpty())
             problem(QStringLiteral("в файле нет ни одного перевода строки: строки не прочитаны"));
         return;
     }
-    const bool started = rowOpen_ || !trimmedName(value_).isEmpty();
+    const bool started = rowOpen_ || !trimmedName(value()).isEmpty();
     if (rowOpen_)
         cancelRow();
     if (started && !skipLine_)
@@ -100,12 +101,13 @@ void TableFileReader::abandon()
 // A value over the limit is marked too long; only the limit's worth of it is kept.
 void TableFileReader::appendValue(const char *p, qsizetype n)
 {
-    if (value_.size() + n > kMaxValueBytes) {
+    if (valueSize_ + n > kMaxValueBytes) {
         tooLong_ = true;
-        n = kMaxValueBytes - value_.size();
+        n = kMaxValueBytes - valueSize_;
     }
     if (n > 0)
-        value_.append(p, n);
+        std::memcpy(value_ + valueSize_, p, size_t(n));
+        valueSize_ += n;
 }
 
 void TableFileReader::problem(const QString &reason)
@@ -143,13 +145,13 @@ void TableFileReader::delimiter()
 {
     sawText_ = true;
     if (headerMode_) {
-        header_ << memtable::cp1251::decode(trimmedName(value_));
-        value_.truncate(0);
+        header_ << memtable::cp1251::decode(trimmedName(value()));
+        valueSize_ = 0;
         return;
     }
     if (tooLong_) {
         tooLong_ = false;
-        value_.truncate(0);
+        valueSize_ = 0;
         skipRow(QStringLiteral("значение в столбце %1 длиннее %2 байт").arg(column_ + 1).arg(kMaxValueBytes));
         return;
     }
@@ -160,51 +162,51 @@ void TableFileReader::delimiter()
             table_.insertFromFile();
             rowOpen_ = true;
         } catch (const DbError &e) {
-            value_.truncate(0);
+            valueSize_ = 0;
             skipRow(e.text());
             return;
         } catch (const Abort &) {
-            value_.truncate(0);
+            valueSize_ = 0;
             skipRow(QStringLiteral("строка отклонена"));
             return;
         }
     }
     if (size_t(column_) >= fields_.size()) {
-        value_.truncate(0);
+        valueSize_ = 0;
         skipRow(QStringLiteral("значений больше, чем названий столбцов в заголовке (%1)").arg(fields_.size()));
         return;
     }
-    if (Field *f = fields_[size_t(column_)]; f && !value_.isEmpty()) {
+    if (Field *f = fields_[size_t(column_)]; f && !(valueSize_ == 0)) {
         try {
-            f->setFromFileText(value_);
+            f->setFromFileText(value());
         } catch (const DbError &e) {
-            value_.truncate(0);
+            valueSize_ = 0;
             skipRow(QStringLiteral("столбец %1: %2").arg(header_.value(column_), e.text()));
             return;
         } catch (const Abort &) {
-            value_.truncate(0);
+            valueSize_ = 0;
             skipRow(QStringLiteral("столбец %1: значение отклонено").arg(header_.value(column_)));
             return;
         }
-    } else if (!f && !value_.isEmpty() && header_.value(column_).isEmpty() && !unnamedReported_) {
+    } else if (!f && !(valueSize_ == 0) && header_.value(column_).isEmpty() && !unnamedReported_) {
         unnamedReported_ = true;
         problem(QStringLiteral("у столбца %1 нет названия: его значения не прочитаны и при сохранении пропадут")
                     .arg(column_ + 1));
     }
     ++column_;
-    value_.truncate(0);
+    valueSize_ = 0;
 }
 
 void TableFileReader::endOfLine()
 {
     // Text after the last delimiter (the CR of a CR LF file) belongs to no value.
-    const QByteArrayView rest = trimmedName(value_);
+    const QByteArrayView rest = trimmedName(value());
     if (!rest.isEmpty())
         sawText_ = true;
     if (!skipLine_ && !headerMode_ && !rest.isEmpty())
         problem(QStringLiteral("текст «%1» после последнего разделителя отброшен")
                     .arg(memtable::cp1251::decode(rest.first(std::min<qsizetype>(rest.size(), 40)))));
-    value_.truncate(0);
+    valueSize_ = 0;
     tooLong_ = false;
     if (!headerMode_ && rowOpen_) {
         rowOpen_ = false;

@@ -53,7 +53,10 @@ private:
     QString fileName_;
     const std::vector<FileTextDecoder::Unencodable> *unencodable_;
     size_t nextUnencodable_ = 0;
-    QByteArray value_;
+    // The value being read, up to the limit: copied in with memcpy, not grown like a QByteArray.
+    char value_[kMaxValueBytes + 1];
+    qsizetype valueSize_ = 0;
+    QByteArrayView value() const { return {value_, valueSize_}; }
     std::vector<memtable::Field *> fields_;
     qsizetype column_ = 0;
     int line_ = 1;
