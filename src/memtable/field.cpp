@@ -212,6 +212,9 @@ Cell Table::bytesCell(const Field &f, QByteArrayView bytes)
         return nullCell(f.type());
     switch (f.type()) {
     case FieldType::Guid:
+        // A column repeats its identifiers row after row: the one taken last was checked then.
+        if (const StringPool::Id last = f.lastText_; last > 0 && last < store_->pool().size() && store_->pool().bytes(last) == bytes)
+            return last;
         if (!isGuidText(bytes))
             throw badValue(f, cp1251::decode(bytes));
         return internText(f, bytes);
@@ -227,8 +230,12 @@ Cell Table::bytesCell(const Field &f, QByteArrayView bytes)
             throw badValue(f, cp1251::decode(bytes));
         return integerCell(f, n);
     }
-    case FieldType::Date:
-        return dateCell(f, parseDate(bytes), cp1251::decode(bytes));
+    case FieldType::Date: {
+        const QDate d = parseDate(bytes);
+        if (!d.isValid() || d.toJulianDay() <= INT_MIN || d.toJulianDay() > INT_MAX)
+            throw badValue(f, cp1251::decode(bytes)); // the text is decoded for the message only
+        return Cell(d.toJulianDay());
+    }
     }
     return 0;
 }
