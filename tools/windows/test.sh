@@ -20,7 +20,9 @@ fi
 
 setup="$(ls "$out"/TabulonSetup-*.exe 2>/dev/null | tail -n 1)"
 [ -n "$setup" ] || { echo "no installer in $out: run bash tools/windows/build.sh" >&2; exit 1; }
-[ -x "$linux/tools/cli/tabulon-cli" ] || TABULON_BUILD_DIR="$linux" bash "$root/tools/build.sh" >/dev/null
+# The Linux side is built from the same sources every time (incrementally): a tool left from an
+# older checkout would compare against what the Windows build no longer is.
+TABULON_BUILD_DIR="$linux" bash "$root/tools/build.sh" >/dev/null || { echo "the Linux build failed" >&2; exit 1; }
 lcli="$linux/tools/cli/tabulon-cli"
 
 export WINEPREFIX="$out/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
