@@ -105,9 +105,10 @@ void TableFileReader::appendValue(const char *p, qsizetype n)
         tooLong_ = true;
         n = kMaxValueBytes - valueSize_;
     }
-    if (n > 0)
+    if (n > 0) {
         std::memcpy(value_ + valueSize_, p, size_t(n));
         valueSize_ += n;
+    }
 }
 
 void TableFileReader::problem(const QString &reason)

@@ -193,13 +193,18 @@ Cell Table::textCell(const Field &f, QStringView text)
 
 Cell Table::internText(const Field &f, QByteArrayView bytes)
 {
-    StringPool &pool = store_->pool();
-    // The id is checked against the pool as it is now: it may have been emptied or swapped since.
-    const StringPool::Id last = f.lastText_;
-    if (last > 0 && last < pool.size() && pool.bytes(last) == bytes)
+    if (const Cell last = sameAsLastText(f, bytes))
         return last;
-    f.lastText_ = pool.intern(bytes);
+    f.lastText_ = store_->pool().intern(bytes);
     return f.lastText_;
+}
+
+Cell Table::sameAsLastText(const Field &f, QByteArrayView bytes) const
+{
+    // The id is checked against the pool as it is now: it may have been emptied or swapped since.
+    const StringPool &pool = store_->pool();
+    const StringPool::Id last = f.lastText_;
+    return last > 0 && last < pool.size() && pool.bytes(last) == bytes ? last : 0;
 }
 
 Cell Table::bytesCell(const Field &f, QByteArrayView bytes)
@@ -213,7 +218,7 @@ Cell Table::bytesCell(const Field &f, QByteArrayView bytes)
     switch (f.type()) {
     case FieldType::Guid:
         // A column repeats its identifiers row after row: the one taken last was checked then.
-        if (const StringPool::Id last = f.lastText_; last > 0 && last < store_->pool().size() && store_->pool().bytes(last) == bytes)
+        if (const Cell last = sameAsLastText(f, bytes))
             return last;
         if (!isGuidText(bytes))
             throw badValue(f, cp1251::decode(bytes));

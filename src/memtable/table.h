@@ -184,6 +184,8 @@ private:
     Cell textCell(const Field &field, QStringView text);
     Cell bytesCell(const Field &field, QByteArrayView bytes);
     Cell internText(const Field &field, QByteArrayView bytes);
+    // The field's last interned text when bytes equal it (a column repeats its values), else 0.
+    Cell sameAsLastText(const Field &field, QByteArrayView bytes) const;
     QVariant variantOf(const Field &field, const ValueRef &v) const;
     ValueRef computedRef(const Field &field, const Cell *cells) const;
 

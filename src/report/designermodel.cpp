@@ -210,11 +210,12 @@ int DesignerModel::addObject(int bandIndex, const ReportObject &object, const QS
     return index;
 }
 
-bool DesignerModel::removeObjects(const QList<ObjectRef> &refs, const QString &what)
+namespace {
+
+// Removes the objects refs names (each once) from t, the last first so the indexes hold; returns
+// how many.
+qsizetype eraseObjects(ReportTemplate &t, const QList<ObjectRef> &refs)
 {
-    if (!valid(refs))
-        return false;
-    ReportTemplate t = template_;
     QList<ObjectRef> sorted = refs;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
@@ -222,7 +223,30 @@ bool DesignerModel::removeObjects(const QList<ObjectRef> &refs, const QString &w
         auto &objects = t.bands[size_t(it->band)].objects;
         objects.erase(objects.begin() + it->object);
     }
-    return push(t, !what.isEmpty() ? what : sorted.size() == 1 ? QStringLiteral("Удалить объект") : QStringLiteral("Удалить объекты"));
+    return sorted.size();
+}
+
+} // namespace
+
+QPointF DesignerModel::keptInside(const QList<ObjectRef> &refs, QPointF delta) const
+{
+    // The whole selection stops where its first object meets an edge: they keep their places
+    // among each other.
+    for (ObjectRef r : refs) {
+        const QRectF box = objectBox(*object(r));
+        delta.setX(std::max(delta.x(), -box.left()));
+        delta.setY(std::max(delta.y(), -box.top()));
+    }
+    return delta;
+}
+
+bool DesignerModel::removeObjects(const QList<ObjectRef> &refs, const QString &what)
+{
+    if (!valid(refs))
+        return false;
+    ReportTemplate t = template_;
+    const qsizetype removed = eraseObjects(t, refs);
+    return push(t, !what.isEmpty() ? what : removed == 1 ? QStringLiteral("Удалить объект") : QStringLiteral("Удалить объекты"));
 }
 
 bool DesignerModel::changeObject(ObjectRef ref, const ReportObject &object, const QString &what)
@@ -244,13 +268,7 @@ bool DesignerModel::moveObjects(const QList<ObjectRef> &refs, QPointF delta)
 {
     if (!valid(refs))
         return false;
-    // The whole selection stops where its first object meets an edge: they keep their places
-    // among each other.
-    for (ObjectRef r : refs) {
-        const QRectF box = objectBox(*object(r));
-        delta.setX(std::max(delta.x(), -box.left()));
-        delta.setY(std::max(delta.y(), -box.top()));
-    }
+    delta = keptInside(refs, delta);
     if (delta.isNull())
         return true;
     return changeObjects(refs, [&](ReportObject &o) { o.rect.translate(delta); },
@@ -261,24 +279,14 @@ QList<ObjectRef> DesignerModel::moveObjectsToBand(const QList<ObjectRef> &refs, 
 {
     if (!valid(refs) || !band(bandIndex))
         return {};
-    for (ObjectRef r : refs) {
-        const QRectF box = objectBox(*object(r));
-        delta.setX(std::max(delta.x(), -box.left()));
-        delta.setY(std::max(delta.y(), -box.top()));
-    }
+    delta = keptInside(refs, delta);
     ReportTemplate t = template_;
     std::vector<ReportObject> moving;
     for (ObjectRef r : refs) {
         moving.push_back(*object(r));
         moving.back().rect.translate(delta);
     }
-    QList<ObjectRef> sorted = refs;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
-        auto &objects = t.bands[size_t(it->band)].objects;
-        objects.erase(objects.begin() + it->object);
-    }
+    eraseObjects(t, refs);
     QList<ObjectRef> moved;
     auto &target = t.bands[size_t(bandIndex)].objects;
     for (ReportObject &o : moving) {

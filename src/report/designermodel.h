@@ -110,6 +110,8 @@ private:
     void apply(const ReportTemplate &t);
     bool push(ReportTemplate after, const QString &what);
     bool valid(const QList<ObjectRef> &refs) const;
+    // delta cut so that no object of refs goes above or left of its band.
+    QPointF keptInside(const QList<ObjectRef> &refs, QPointF delta) const;
 
     ReportTemplate template_;
     QUndoStack undo_;

@@ -1,5 +1,7 @@
 #include "designerscene.h"
 
+#include "pagepainter.h"
+
 #include "prepared.h"
 #include "textmeasure.h"
 
@@ -29,15 +31,6 @@ QFont sceneFont(const FontSpec &spec, const QPaintDevice *device)
 {
     const double dpi = device ? device->logicalDpiY() : 96;
     return qtFont(spec, 25.4 / dpi);
-}
-
-int textFlags(const ReportObject &o)
-{
-    int flags = o.align == HAlign::Center ? Qt::AlignHCenter : o.align == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
-    flags |= o.valign == VAlign::Center ? Qt::AlignVCenter : o.valign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignTop;
-    if (o.wordWrap)
-        flags |= Qt::TextWordWrap;
-    return flags;
 }
 
 double distanceToSegment(QPointF p, QPointF a, QPointF b)
@@ -118,7 +111,7 @@ public:
         } else {
             p->setFont(sceneFont(object_.font, p->device()));
             p->setPen(Qt::black);
-            p->drawText(r.adjusted(kTextPaddingX, kTextPaddingY, -kTextPaddingX, -kTextPaddingY), textFlags(object_), object_.text);
+            p->drawText(r.adjusted(kTextPaddingX, kTextPaddingY, -kTextPaddingX, -kTextPaddingY), textLayoutFlags(object_.align, object_.valign, object_.wordWrap), object_.text);
             const FrameSpec &f = object_.frame;
             p->setPen(QPen(Qt::black, std::max(0.1, f.width)));
             if (f.left) p->drawLine(r.topLeft(), r.bottomLeft());

@@ -9,15 +9,6 @@ namespace tabulon::report {
 
 namespace {
 
-int alignmentFlags(const PreparedStyle &s)
-{
-    int f = s.align == HAlign::Center ? Qt::AlignHCenter : s.align == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
-    f |= s.valign == VAlign::Center ? Qt::AlignVCenter : s.valign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignTop;
-    if (s.wordWrap)
-        f |= Qt::TextWordWrap;
-    return f;
-}
-
 QPen penOf(double widthMm, double dotsPerMm)
 {
     QPen pen(Qt::black);
@@ -27,6 +18,15 @@ QPen penOf(double widthMm, double dotsPerMm)
 }
 
 } // namespace
+
+int textLayoutFlags(HAlign align, VAlign valign, bool wordWrap)
+{
+    int f = align == HAlign::Center ? Qt::AlignHCenter : align == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
+    f |= valign == VAlign::Center ? Qt::AlignVCenter : valign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignTop;
+    if (wordWrap)
+        f |= Qt::TextWordWrap;
+    return f;
+}
 
 const QFont &PagePainter::font(int style, double zoom)
 {
@@ -69,7 +69,7 @@ void PagePainter::paint(QPainter &painter, const PreparedPage &page, double dots
         if (!item.text.isEmpty()) {
             painter.setPen(Qt::black);
             painter.setFont(font(item.style, zoom));
-            painter.drawText(r.adjusted(px, py, -px, -py), alignmentFlags(s), item.text);
+            painter.drawText(r.adjusted(px, py, -px, -py), textLayoutFlags(s.align, s.valign, s.wordWrap), item.text);
         }
         if (s.frame.any()) {
             painter.setPen(penOf(s.frame.width, dotsPerMm));

@@ -9,6 +9,9 @@ class QPainter;
 
 namespace tabulon::report {
 
+// Qt's alignment and wrap flags for a text laid out as it prints (the designer draws with them too).
+int textLayoutFlags(HAlign align, VAlign valign, bool wordWrap);
+
 class PagePainter
 {
 public:

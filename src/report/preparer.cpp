@@ -555,15 +555,16 @@ std::vector<size_t> Preparer::groupsOf(size_t level) const
     return out;
 }
 
-bool Preparer::sameGroup(const std::vector<size_t> &groups, size_t upTo)
+size_t Preparer::firstChangedGroup(const std::vector<size_t> &groups, size_t upTo)
 {
-    // Compares the current row's group values with the open groups' up to upTo (inclusive).
+    // The outermost of the open groups up to upTo (inclusive) whose condition has another value
+    // on the current row; groups.size() when none has. Each condition is evaluated once.
     for (size_t k = 0; k <= upTo && k < groups.size(); ++k) {
         const Group &g = groups_[groups[k]];
         if (g.header->condition && Value::compare(evaluateNode(*g.header->condition, g.header->where), g.value) != 0)
-            return false;
+            return k;
     }
-    return true;
+    return groups.size();
 }
 
 double Preparer::groupHeight(const std::vector<size_t> &groups, size_t k)
@@ -577,7 +578,7 @@ double Preparer::groupHeight(const std::vector<size_t> &groups, size_t k)
     const qint64 start = l.set->saveCursor();
     std::vector<QString> texts;
     std::vector<double> heights;
-    while (!l.set->eof() && h <= page && sameGroup(groups, k)) {
+    while (!l.set->eof() && h <= page && firstChangedGroup(groups, k) == groups.size()) {
         if (l.data->band->height > kEpsilon)
             h += bandHeight(*l.data, texts, heights);
         l.set->next();
@@ -679,10 +680,7 @@ void Preparer::runLevel(size_t i)
                 l.set->next();
                 break;
             }
-            size_t changed = groups.size();
-            for (size_t k = 0; k < groups.size() && changed == groups.size(); ++k)
-                if (!sameGroup(groups, k))
-                    changed = k;
+            const size_t changed = firstChangedGroup(groups, groups.size() - 1);
             if (changed == groups.size())
                 continue;
             const qint64 following = l.set->saveCursor();

@@ -132,7 +132,7 @@ private:
     void openGroups(const std::vector<size_t> &groups, size_t from);
     void closeGroups(const std::vector<size_t> &groups, size_t from);
     double groupHeight(const std::vector<size_t> &groups, size_t g);
-    bool sameGroup(const std::vector<size_t> &groups, size_t upTo);
+    size_t firstChangedGroup(const std::vector<size_t> &groups, size_t upTo);
     void startPage();
     void endPage();
     void newPage();
