@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 namespace tabulon {
@@ -13,10 +14,13 @@ constexpr quint64 kPrime2 = 0xC2B2AE3D27D4EB4Full;
 quint64 rotl(quint64 x, int r) { return (x << r) | (x >> (64 - r)); }
 } // namespace
 
-void ContentHash::mix(quint64 word)
+void ContentHash::stripe(const unsigned char *p)
 {
-    state_ ^= rotl(word * kPrime2, 31) * kPrime1;
-    state_ = rotl(state_, 27) * kPrime1 + 0x85EBCA77C2B2AE63ull;
+    for (int i = 0; i < 4; ++i) {
+        quint64 w;
+        std::memcpy(&w, p + 8 * i, 8);
+        lanes_[i] = rotl(lanes_[i] + w * kPrime2, 31) * kPrime1;
+    }
 }
 
 void ContentHash::add(QByteArrayView bytes)
@@ -25,29 +29,27 @@ void ContentHash::add(QByteArrayView bytes)
     qsizetype n = bytes.size();
     length_ += quint64(n);
     if (tailSize_ > 0) {
-        while (tailSize_ < 8 && n > 0) {
-            tail_[tailSize_++] = *p++;
-            --n;
-        }
-        if (tailSize_ < 8)
+        const qsizetype take = std::min<qsizetype>(n, kStripe - tailSize_);
+        std::memcpy(tail_ + tailSize_, p, size_t(take));
+        tailSize_ += int(take);
+        p += take;
+        n -= take;
+        if (tailSize_ < kStripe)
             return;
-        quint64 w;
-        std::memcpy(&w, tail_, 8);
-        mix(w);
+        stripe(tail_);
         tailSize_ = 0;
     }
-    for (; n >= 8; p += 8, n -= 8) {
-        quint64 w;
-        std::memcpy(&w, p, 8);
-        mix(w);
-    }
+    for (; n >= kStripe; p += kStripe, n -= kStripe)
+        stripe(p);
     std::memcpy(tail_, p, size_t(n));
     tailSize_ = int(n);
 }
 
 quint64 ContentHash::result() const
 {
-    quint64 h = state_;
+    quint64 h = rotl(lanes_[0], 1) + rotl(lanes_[1], 7) + rotl(lanes_[2], 12) + rotl(lanes_[3], 18);
+    for (quint64 lane : lanes_)
+        h = (h ^ (rotl(lane * kPrime2, 31) * kPrime1)) * kPrime1 + 0x85EBCA77C2B2AE63ull;
     for (int i = 0; i < tailSize_; ++i)
         h = rotl(h ^ (tail_[i] * kPrime1), 11) * kPrime2;
     h ^= length_;

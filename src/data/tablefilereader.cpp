@@ -4,7 +4,12 @@
 #include "memtable/cp1251.h"
 #include "memtable/table.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TABULON_SCAN_SSE2 1
+#endif
 
 namespace tabulon {
 
@@ -49,6 +54,26 @@ QString characterName(char32_t c)
     return QStringLiteral("«%1» (%2)").arg(QString::fromUcs4(&c, 1), code);
 }
 
+// The first '|' or line feed in [p, end), or end. Sixteen bytes at a time where the processor
+// allows: this scan touches every byte of a folder, a hundred megabytes and more.
+const char *findDelimiter(const char *p, const char *const end)
+{
+#ifdef TABULON_SCAN_SSE2
+    const __m128i bar = _mm_set1_epi8('|');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, bar), _mm_cmpeq_epi8(chunk, lf)));
+        if (hits)
+            return p + std::countr_zero(unsigned(hits));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '|' && *p != '\n')
+        ++p;
+    return p;
+}
+
 } // namespace
 
 TableFileReader::TableFileReader(Table &table, QStringList &header, LoadReport *report, QString fileName,
@@ -62,11 +87,15 @@ void TableFileReader::feed(QByteArrayView bytes)
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
     while (p < end) {
-        const char *q = p;
-        while (q < end && *q != '|' && *q != '\n')
-            ++q;
-        if (!skipLine_)
-            appendValue(p, q - p);
+        const char *q = findDelimiter(p, end);
+        if (!skipLine_) {
+            // A value that lies whole in these bytes is read where it lies; only one cut by the
+            // end of the bytes is gathered into the buffer.
+            if (q != end && valueSize_ == 0)
+                takeValue(p, q - p);
+            else
+                appendValue(p, q - p);
+        }
         if (q == end)
             break;
         if (*q == '\n')
@@ -99,6 +128,16 @@ void TableFileReader::abandon()
 }
 
 // A value over the limit is marked too long; only the limit's worth of it is kept.
+void TableFileReader::takeValue(const char *p, qsizetype n)
+{
+    if (n > kMaxValueBytes) {
+        tooLong_ = true;
+        n = kMaxValueBytes;
+    }
+    direct_ = p;
+    valueSize_ = n;
+}
+
 void TableFileReader::appendValue(const char *p, qsizetype n)
 {
     if (valueSize_ + n > kMaxValueBytes) {
@@ -147,12 +186,12 @@ void TableFileReader::delimiter()
     sawText_ = true;
     if (headerMode_) {
         header_ << memtable::cp1251::decode(trimmedName(value()));
-        valueSize_ = 0;
+        clearValue();
         return;
     }
     if (tooLong_) {
         tooLong_ = false;
-        valueSize_ = 0;
+        clearValue();
         skipRow(QStringLiteral("значение в столбце %1 длиннее %2 байт").arg(column_ + 1).arg(kMaxValueBytes));
         return;
     }
@@ -163,17 +202,17 @@ void TableFileReader::delimiter()
             table_.insertFromFile();
             rowOpen_ = true;
         } catch (const DbError &e) {
-            valueSize_ = 0;
+            clearValue();
             skipRow(e.text());
             return;
         } catch (const Abort &) {
-            valueSize_ = 0;
+            clearValue();
             skipRow(QStringLiteral("строка отклонена"));
             return;
         }
     }
     if (size_t(column_) >= fields_.size()) {
-        valueSize_ = 0;
+        clearValue();
         skipRow(QStringLiteral("значений больше, чем названий столбцов в заголовке (%1)").arg(fields_.size()));
         return;
     }
@@ -181,11 +220,11 @@ void TableFileReader::delimiter()
         try {
             f->setFromFileText(value());
         } catch (const DbError &e) {
-            valueSize_ = 0;
+            clearValue();
             skipRow(QStringLiteral("столбец %1: %2").arg(header_.value(column_), e.text()));
             return;
         } catch (const Abort &) {
-            valueSize_ = 0;
+            clearValue();
             skipRow(QStringLiteral("столбец %1: значение отклонено").arg(header_.value(column_)));
             return;
         }
@@ -195,7 +234,7 @@ void TableFileReader::delimiter()
                     .arg(column_ + 1));
     }
     ++column_;
-    valueSize_ = 0;
+    clearValue();
 }
 
 void TableFileReader::endOfLine()
@@ -207,7 +246,7 @@ void TableFileReader::endOfLine()
     if (!skipLine_ && !headerMode_ && !rest.isEmpty())
         problem(QStringLiteral("текст «%1» после последнего разделителя отброшен")
                     .arg(memtable::cp1251::decode(rest.first(std::min<qsizetype>(rest.size(), 40)))));
-    valueSize_ = 0;
+    clearValue();
     tooLong_ = false;
     if (!headerMode_ && rowOpen_) {
         rowOpen_ = false;

@@ -37,7 +37,13 @@ public:
     static constexpr int kMaxValueBytes = 1023;
 
 private:
+    void takeValue(const char *p, qsizetype n);
     void appendValue(const char *p, qsizetype n);
+    void clearValue()
+    {
+        valueSize_ = 0;
+        direct_ = nullptr;
+    }
     void problem(const QString &reason);
     void cancelRow();
     void skipRow(const QString &reason);
@@ -53,10 +59,12 @@ private:
     QString fileName_;
     const std::vector<FileTextDecoder::Unencodable> *unencodable_;
     size_t nextUnencodable_ = 0;
-    // The value being read, up to the limit: copied in with memcpy, not grown like a QByteArray.
+    // The value being read, up to the limit: where it lies in the bytes fed (direct_), or, when
+    // those bytes ended inside it, gathered here with memcpy.
     char value_[kMaxValueBytes + 1];
+    const char *direct_ = nullptr;
     qsizetype valueSize_ = 0;
-    QByteArrayView value() const { return {value_, valueSize_}; }
+    QByteArrayView value() const { return {direct_ ? direct_ : value_, valueSize_}; }
     std::vector<memtable::Field *> fields_;
     qsizetype column_ = 0;
     int line_ = 1;

@@ -4,6 +4,8 @@
 #include "rowstore.h"
 #include "table.h"
 
+#include <array>
+
 namespace memtable {
 
 namespace {
@@ -29,6 +31,30 @@ bool isGuidText(const Text &t)
             return false;
     }
     return true;
+}
+
+// The same test for bytes, by table: a file holds a GUID in most of its columns, and every new
+// one is checked.
+constexpr auto kHexDigit = [] {
+    std::array<bool, 256> t{};
+    for (int c = '0'; c <= '9'; ++c)
+        t[size_t(c)] = true;
+    for (int c = 'A'; c <= 'F'; ++c)
+        t[size_t(c)] = t[size_t(c + 'a' - 'A')] = true;
+    return t;
+}();
+
+bool isGuidText(QByteArrayView b)
+{
+    if (b.size() != 38)
+        return false;
+    const auto *p = reinterpret_cast<const unsigned char *>(b.data());
+    if (p[0] != '{' || p[37] != '}' || p[9] != '-' || p[14] != '-' || p[19] != '-' || p[24] != '-')
+        return false;
+    bool hex = true;
+    for (int i = 1; i < 37; ++i)
+        hex &= kHexDigit[p[i]] | (i == 9 || i == 14 || i == 19 || i == 24);
+    return hex;
 }
 
 // A whole decimal number: an optional sign and digits, nothing else.
@@ -74,6 +100,13 @@ QDate parseDate(const Text &t)
     if (part != 2 || digits[0] < 1 || digits[0] > 2 || digits[1] < 1 || digits[1] > 2 || digits[2] != 4)
         return {};
     return QDate(parts[2], parts[1], parts[0]);
+}
+
+DbError delimiterInText(const Field &f)
+{
+    return DbError(ErrorCode::BadText,
+                   QStringLiteral("Поле '%1' не может содержать символ «|» или перевод строки").arg(f.displayName()),
+                   f.name());
 }
 
 DbError badValue(const Field &f, const QString &text)
@@ -163,6 +196,21 @@ void Field::clear() { setValue(QVariant()); }
 
 void Field::setFromFileText(QByteArrayView bytes) { table_->setCell(*this, table_->bytesCell(*this, bytes)); }
 
+void Field::setFrom(const Field &source)
+{
+    const Cell *cells = source.table_->currentCells();
+    const ValueRef v = cells ? source.table_->fieldRef(source, cells) : ValueRef{};
+    if (!isStored() || !isText(type_) || v.isNull() || !isText(v.type)) {
+        setValue(cells ? source.table_->variantOf(source, v) : QVariant());
+        return;
+    }
+    // Text to text: the bytes go from one pool to the other as they are, cut as value() cuts them.
+    QByteArrayView bytes = v.store->pool().bytes(v.cell);
+    if (!source.isStored() && source.size() > 0 && bytes.size() > source.size())
+        bytes = bytes.first(source.size());
+    table_->setCell(*this, table_->encodedTextCell(*this, bytes));
+}
+
 // ------------------------------------------------------------------ conversions (Table)
 
 Cell Table::textCell(const Field &f, QStringView text)
@@ -177,10 +225,7 @@ Cell Table::textCell(const Field &f, QStringView text)
     }
     for (QChar c : text)
         if ((c == u'|' || c == u'\n') && !delimitersAllowed_)
-            throw DbError(ErrorCode::BadText,
-                          QStringLiteral("Поле '%1' не может содержать символ «|» или перевод строки")
-                              .arg(f.displayName()),
-                          f.name());
+            throw delimiterInText(f);
     QByteArray bytes;
     const qsizetype bad = cp1251::encode(text, bytes);
     if (bad >= 0)
@@ -188,6 +233,21 @@ Cell Table::textCell(const Field &f, QStringView text)
                       QStringLiteral("Символ «%1» нельзя сохранить в поле '%2': его нет в кодировке Windows-1251")
                           .arg(text.at(bad), f.displayName()),
                       f.name());
+    return store_->pool().intern(bytes);
+}
+
+Cell Table::encodedTextCell(const Field &f, QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return 0;
+    if (f.type() == FieldType::Guid) {
+        if (!isGuidText(bytes))
+            throw badValue(f, cp1251::decode(bytes));
+    } else if (f.size() > 0 && bytes.size() > f.size()) {
+        bytes = bytes.first(f.size());
+    }
+    if (!delimitersAllowed_ && (bytes.contains('|') || bytes.contains('\n')))
+        throw delimiterInText(f);
     return store_->pool().intern(bytes);
 }
 

@@ -80,6 +80,9 @@ public:
     void clear();
     // Sets the value from Windows-1251 bytes read from a table file.
     void setFromFileText(QByteArrayView bytes);
+    // The same as setValue(source.value()) for a field of any table; text goes over as bytes,
+    // not through QVariant and QString (a rule copies catalogue values into every row read).
+    void setFrom(const Field &source);
 
     // Runs after a data field's value was set (the lookups then already show the new value).
     std::function<void(Field &)> onChange;

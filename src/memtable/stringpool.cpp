@@ -12,24 +12,29 @@ namespace {
 
 // Shapes of text for which Russian collation orders exactly as the bytes do, so that comparing
 // two texts of the same shape needs no collation keys:
-//  - digits and capital Latin letters only: every character has its own primary weight, digits
-//    before letters, all of one case;
+//  - codes: digits, capital Latin letters, space, '-', '.' and '/' only (serial numbers such as
+//    "SN14-8790" or "12/345.6"). Each of these characters has its own primary weight, all of one
+//    case, and collation orders them as their bytes do: space, then '-', '.', '/', then digits,
+//    then letters;
 //  - GUIDs in braces with capital hex digits: the punctuation stands at the same places in both.
-enum Shape : quint8 { Other = 0, DigitsCapitals = 1, Guid = 2 };
+enum Shape : quint8 { Other = 0, Code = 1, Guid = 2 };
 
-bool isDigitOrCapital(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
+bool isCodeCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == ' ' || c == '-' || c == '.' || c == '/';
+}
 bool isCapitalHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 quint8 shapeOf(QByteArrayView b)
 {
-    bool digitsCapitals = true;
+    bool code = true;
     for (char c : b)
-        if (!isDigitOrCapital(c)) {
-            digitsCapitals = false;
+        if (!isCodeCharacter(c)) {
+            code = false;
             break;
         }
-    if (digitsCapitals)
-        return DigitsCapitals;
+    if (code)
+        return Code;
     if (b.size() == 38 && b[0] == '{' && b[37] == '}') {
         for (int i = 1; i < 37; ++i) {
             const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
@@ -77,19 +82,26 @@ void StringPool::swap(StringPool &other) noexcept
     keys_.swap(other.keys_);
 }
 
-size_t StringPool::hashOf(QByteArrayView bytes) { return qHashBits(bytes.data(), size_t(bytes.size()), 0); }
+quint64 StringPool::hashOf(QByteArrayView bytes)
+{
+    const quint64 h = qHashBits(bytes.data(), size_t(bytes.size()), 0);
+    // Spread the bits so that both the slot (low bits) and the tag (high bits) vary, whatever
+    // width size_t has.
+    return (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
+}
 
 StringPool::Id StringPool::find(QByteArrayView bytes) const
 {
     if (bytes.isEmpty())
         return kEmpty;
+    const quint64 h = hashOf(bytes);
     const size_t mask = slots_.size() - 1;
-    for (size_t i = hashOf(bytes) & mask;; i = (i + 1) & mask) {
-        const Id id = slots_[i];
-        if (id == 0)
+    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+        const quint64 slot = slots_[i];
+        if (slot == 0)
             return kAbsent;
-        if (this->bytes(id) == bytes)
-            return id;
+        if (tagMatches(slot, h) && this->bytes(idOf(slot)) == bytes)
+            return idOf(slot);
     }
 }
 
@@ -97,21 +109,22 @@ StringPool::Id StringPool::intern(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return kEmpty;
+    const quint64 h = hashOf(bytes);
     const size_t mask = slots_.size() - 1;
-    size_t i = hashOf(bytes) & mask;
+    size_t i = size_t(h) & mask;
     for (;; i = (i + 1) & mask) {
-        const Id id = slots_[i];
-        if (id == 0)
+        const quint64 slot = slots_[i];
+        if (slot == 0)
             break;
-        if (this->bytes(id) == bytes)
-            return id;
+        if (tagMatches(slot, h) && this->bytes(idOf(slot)) == bytes)
+            return idOf(slot);
     }
     const Id id = Id(offsets_.size() - 1);
     arena_.insert(arena_.end(), bytes.begin(), bytes.end());
     offsets_.push_back(quint32(arena_.size()));
     shape_.push_back(shapeOf(bytes));
     keys_.emplace_back();
-    slots_[i] = id;
+    slots_[i] = slotOf(id, h);
     if (size_t(id) * 2 > slots_.size())
         rehash(slots_.size() * 2);
     return id;
@@ -119,13 +132,18 @@ StringPool::Id StringPool::intern(QByteArrayView bytes)
 
 void StringPool::rehash(size_t slots)
 {
-    slots_.assign(slots, 0);
+    std::vector<quint64> old(slots, 0);
+    old.swap(slots_);
     const size_t mask = slots - 1;
-    for (Id id = 1; id < Id(offsets_.size() - 1); ++id) {
-        size_t i = hashOf(bytes(id)) & mask;
+    for (const quint64 slot : old) {
+        if (slot == 0)
+            continue;
+        // The tag is the hash's upper half; the slot needs its lower bits, so hash again.
+        const quint64 h = hashOf(bytes(idOf(slot)));
+        size_t i = size_t(h) & mask;
         while (slots_[i] != 0)
             i = (i + 1) & mask;
-        slots_[i] = id;
+        slots_[i] = slot;
     }
 }
 
@@ -163,7 +181,7 @@ size_t StringPool::memoryBytes() const
         if (k)
             keys += 64;
     return arena_.capacity() + offsets_.capacity() * sizeof(quint32) + shape_.capacity()
-        + slots_.capacity() * sizeof(Id) + keys_.capacity() * sizeof(void *) + keys;
+        + slots_.capacity() * sizeof(quint64) + keys_.capacity() * sizeof(void *) + keys;
 }
 
 } // namespace memtable

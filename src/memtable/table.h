@@ -182,6 +182,8 @@ private:
     void setCell(Field &field, Cell cell);
     Cell cellFromVariant(const Field &field, const QVariant &value);
     Cell textCell(const Field &field, QStringView text);
+    // textCell for text already in Windows-1251.
+    Cell encodedTextCell(const Field &field, QByteArrayView bytes);
     Cell bytesCell(const Field &field, QByteArrayView bytes);
     Cell internText(const Field &field, QByteArrayView bytes);
     // The field's last interned text when bytes equal it (a column repeats its values), else 0.

@@ -35,8 +35,16 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 ScheduleRules::ScheduleRules(Document &document)
     : doc_(document), desktop_(document.desktop()), schedule_(document.tables().tSchedule),
-      serials_(document.tables().tVendorNumbers)
+      serials_(document.tables().tVendorNumbers),
+      scheduleYear_(&schedule_.fieldByName(u"schedule_year")),
+      settingsYear_(&document.tables().tSetup.fieldByName(u"year"))
 {
+    for (const auto &[target, source] : {std::pair{u"mt_id", u"measure_type_id"},
+                                         std::pair{u"CustomInstrumentModel", u"InstrumentModel"},
+                                         std::pair{u"CustomPrecisionClass", u"PrecisionClass"},
+                                         std::pair{u"CustomLowRange", u"LowRange"},
+                                         std::pair{u"CustomHighRange", u"HighRange"}})
+        instrumentCopies_.emplace_back(&schedule_.fieldByName(target), &schedule_.fieldByName(source));
     for (const QString &name : kKeyChangeFields)
         schedule_.fieldByName(name).onChange = [this](Field &f) { tScheduleclient_branch_idChange(f); };
     schedule_.fieldByName(u"instrument_id").onChange = [this](Field &f) { tScheduleinstrument_idChange(f); };
@@ -87,7 +95,7 @@ bool ScheduleRules::loading() const { return doc_.isLoading(); }
 
 int ScheduleRules::settingsYear() const
 {
-    return int(doc_.tables().tSetup.fieldByName(u"year").asInteger());
+    return int(settingsYear_->asInteger());
 }
 
 // ------------------------------------------------------------------ field changes
@@ -105,13 +113,12 @@ void ScheduleRules::tScheduleinstrument_idChange(Field &field)
 {
     if (writingCopy_)
         return;
-    Table &t = field.table();
-    t.fieldByName(u"mt_id").setValue(t.fieldByName(u"measure_type_id").value());
+    // The measure type first, then the key rule, then the instrument's own values, in this order:
+    // a handler on any of them sees the ones before it already set.
+    instrumentCopies_[0].first->setFrom(*instrumentCopies_[0].second);
     tScheduleclient_branch_idChange(field);
-    t.fieldByName(u"CustomInstrumentModel").setValue(t.fieldByName(u"InstrumentModel").value());
-    t.fieldByName(u"CustomPrecisionClass").setValue(t.fieldByName(u"PrecisionClass").value());
-    t.fieldByName(u"CustomLowRange").setValue(t.fieldByName(u"LowRange").value());
-    t.fieldByName(u"CustomHighRange").setValue(t.fieldByName(u"HighRange").value());
+    for (size_t i = 1; i < instrumentCopies_.size(); ++i)
+        instrumentCopies_[i].first->setFrom(*instrumentCopies_[i].second);
 }
 
 void ScheduleRules::tScheduleschedule_yearChange(Field &)
@@ -127,10 +134,9 @@ void ScheduleRules::applyYearRule()
     // be below it.
     if (!schedule_.isActive() || !schedule_.isEditing())
         return;
-    Field &year = schedule_.fieldByName(u"schedule_year");
     const int setting = settingsYear();
-    if (year.asInteger() < setting)
-        year.setAsInteger(setting);
+    if (scheduleYear_->asInteger() < setting)
+        scheduleYear_->setAsInteger(setting);
 }
 
 // ------------------------------------------------------------------ posting

@@ -59,6 +59,11 @@ private:
     Desktop &desktop_;
     memtable::Table &schedule_;
     memtable::Table &serials_;
+    // What a newly chosen instrument brings into its schedule row: each pair is the stored field
+    // and the catalogue value it takes. Found once; the rule runs for every row a file holds.
+    std::vector<std::pair<memtable::Field *, const memtable::Field *>> instrumentCopies_;
+    memtable::Field *scheduleYear_;
+    const memtable::Field *settingsYear_;
     bool keyChanged_ = false;
     Key newKey_;
     Key oldKey_;

@@ -33,7 +33,7 @@ TEST(Collation, ByteOrderShortcutAgreesWithCollation)
         texts.push_back(guidText());
         QString code;
         for (int k = 0, n = 1 + rng.bounded(8); k < n; ++k)
-            code += QChar(QLatin1Char("0123456789ABCXYZ"[rng.bounded(16)]));
+            code += QChar(QLatin1Char("0123456789ABCXYZ -./"[rng.bounded(20)]));
         texts.push_back(code);
     }
     texts.push_back(guidText().toLower()); // lower case hex takes the collation path

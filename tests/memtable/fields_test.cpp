@@ -104,6 +104,57 @@ TEST(Fields, FileTextIsParsedStrictly)
         EXPECT_THROW(since.setFromFileText(bad), DbError) << bad;
 }
 
+// Copying a field's value straight across gives what going through QVariant gives: the value,
+// cut to the field, or the same refusal.
+TEST(Fields, SetFromAgreesWithSetValueOfTheValue)
+{
+    Catalogue c;
+    c.addKind(1, QStringLiteral("Давление"));
+    c.addKind(2, QStringLiteral("Манометры показывающие"), 1);
+    c.addItem(10, 2, QStringLiteral("МП-100"), 3);
+    ASSERT_TRUE(c.items.locate({QStringLiteral("name")}, {QStringLiteral("МП-100")}));
+    c.items.edit();
+    c.items.fieldByName(u"delta").setAsInteger(13);
+    c.items.fieldByName(u"since").setAsDate(QDate(2027, 2, 1));
+    c.items.post();
+    const struct
+    {
+        const char16_t *target;
+        const char16_t *source;
+    } cases[] = {
+        {u"name", u"KindName"},    // lookup text cut to a shorter field
+        {u"kind_id", u"ParentId"}, // a GUID found through a lookup
+        {u"kind_id", u"KindName"}, // text that is no GUID: refused
+        {u"name", u"item_id"},     // stored text
+        {u"name", u"ParentName"},  // a chain of lookups
+        {u"month", u"delta"},      // a number out of the target's range: refused
+        {u"name", u"since"},       // a date into text
+        {u"since", u"name"},       // text that is no date: refused
+    };
+    auto outcome = [&](const Field &target, auto &&assign) {
+        c.items.edit();
+        QString result;
+        try {
+            assign();
+            result = target.isNull() ? QStringLiteral("<null>") : target.asString();
+        } catch (const DbError &e) {
+            result = QStringLiteral("error: ") + e.text();
+        }
+        c.items.cancel();
+        return result;
+    };
+    for (const auto &k : cases) {
+        Field &target = c.items.fieldByName(k.target);
+        const Field &source = c.items.fieldByName(k.source);
+        const QString viaValue = outcome(target, [&] { target.setValue(source.value()); });
+        const QString direct = outcome(target, [&] { target.setFrom(source); });
+        EXPECT_EQ(direct, viaValue) << QString::fromUtf16(k.target).toStdString() << " <- "
+                                    << QString::fromUtf16(k.source).toStdString();
+    }
+    EXPECT_EQ(outcome(c.items.fieldByName(u"name"), [&] { c.items.fieldByName(u"name").setFrom(c.items.fieldByName(u"KindName")); }),
+              QStringLiteral("Манометры "));
+}
+
 TEST(Lookups, FollowKeysThroughChainsAndGiveEmptyWithoutMatch)
 {
     Catalogue c;
