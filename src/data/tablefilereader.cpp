@@ -3,14 +3,9 @@
 #include "loadreport.h"
 #include "memtable/cp1251.h"
 #include "memtable/table.h"
+#include "tablefilesource.h"
 
-#include <bit>
 #include <cstring>
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define TABULON_SCAN_SSE2 1
-#endif
-
 namespace tabulon {
 
 using memtable::Abort;
@@ -54,26 +49,6 @@ QString characterName(char32_t c)
     return QStringLiteral("«%1» (%2)").arg(QString::fromUcs4(&c, 1), code);
 }
 
-// The first '|' or line feed in [p, end), or end. Sixteen bytes at a time where the processor
-// allows: this scan touches every byte of a folder, a hundred megabytes and more.
-const char *findDelimiter(const char *p, const char *const end)
-{
-#ifdef TABULON_SCAN_SSE2
-    const __m128i bar = _mm_set1_epi8('|');
-    const __m128i lf = _mm_set1_epi8('\n');
-    while (end - p >= 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, bar), _mm_cmpeq_epi8(chunk, lf)));
-        if (hits)
-            return p + std::countr_zero(unsigned(hits));
-        p += 16;
-    }
-#endif
-    while (p < end && *p != '|' && *p != '\n')
-        ++p;
-    return p;
-}
-
 } // namespace
 
 TableFileReader::TableFileReader(Table &table, QStringList &header, LoadReport *report, QString fileName,
@@ -84,26 +59,33 @@ TableFileReader::TableFileReader(Table &table, QStringList &header, LoadReport *
 
 void TableFileReader::feed(QByteArrayView bytes)
 {
-    const char *p = bytes.data();
-    const char *const end = p + bytes.size();
-    while (p < end) {
-        const char *q = findDelimiter(p, end);
+    scratch_.clear();
+    findValueEnds(bytes, scratch_);
+    feed(bytes, scratch_);
+}
+
+void TableFileReader::feed(QByteArrayView bytes, const std::vector<quint32> &ends)
+{
+    const char *const base = bytes.data();
+    const char *p = base;
+    for (const quint32 at : ends) {
+        const char *const q = base + at;
         if (!skipLine_) {
             // A value that lies whole in these bytes is read where it lies; only one cut by the
-            // end of the bytes is gathered into the buffer.
-            if (q != end && valueSize_ == 0)
+            // end of the bytes before is gathered into the buffer.
+            if (valueSize_ == 0)
                 takeValue(p, q - p);
             else
                 appendValue(p, q - p);
         }
-        if (q == end)
-            break;
         if (*q == '\n')
             endOfLine();
         else if (!skipLine_)
             delimiter();
         p = q + 1;
     }
+    if (!skipLine_)
+        appendValue(p, base + bytes.size() - p);
 }
 
 void TableFileReader::finish()

@@ -28,6 +28,9 @@ public:
                     const std::vector<FileTextDecoder::Unencodable> *unencodable = nullptr);
 
     void feed(QByteArrayView bytes);
+    // The same for bytes whose delimiters were found already: ends holds the offset of every
+    // '|' and line feed in them (findValueEnds).
+    void feed(QByteArrayView bytes, const std::vector<quint32> &ends);
     // The end of the file: an unfinished last line is reported and never stored.
     void finish();
     // A read failed part way: no row may stay in insert state.
@@ -65,6 +68,7 @@ private:
     const char *direct_ = nullptr;
     qsizetype valueSize_ = 0;
     QByteArrayView value() const { return {direct_ ? direct_ : value_, valueSize_}; }
+    std::vector<quint32> scratch_;
     std::vector<memtable::Field *> fields_;
     qsizetype column_ = 0;
     int line_ = 1;

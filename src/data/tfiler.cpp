@@ -4,6 +4,7 @@
 #include "desktop.h"
 #include "filesystem.h"
 #include "loadreport.h"
+#include "tablefilesource.h"
 #include "memtable/cp1251.h"
 #include "memtable/rowstore.h"
 #include "memtable/table.h"
@@ -22,7 +23,6 @@ using memtable::Table;
 
 namespace {
 
-constexpr qint64 kChunk = 1 << 20;
 constexpr qint64 kWriteChunk = 256 * 1024;
 
 // Keeps a table's grids from repainting row by row while a file is read into it.
@@ -200,32 +200,31 @@ bool Tfiler::read(LoadReport *report)
     if (file == FileSystem::kNoHandle)
         return failed(fs_->lastError());
     ControlsOff quiet(table_);
-    FileTextDecoder decoder;
-    TableFileReader reader(table_, header_, report, name, &decoder.unencodable());
-    ContentHash hash;
-    // The buffer fits the file: a small catalogue does not cost a megabyte.
+    std::vector<FileTextDecoder::Unencodable> unencodable;
+    TableFileReader reader(table_, header_, report, name, &unencodable);
     const qint64 size = fs_->size(file);
-    QByteArray chunk(qsizetype(size >= 0 ? std::clamp<qint64>(size + 1, 4096, kChunk) : kChunk), Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = fs_->read(file, chunk.data(), chunk.size());
-        if (n < 0) {
-            const QString why = fs_->lastError();
-            reader.abandon();
-            fs_->close(file);
-            return failed(why);
-        }
-        if (n == 0)
-            break;
-        if (n < size && table_.totalRowCount() == 0)
-            reserveFor(table_, QByteArrayView(chunk.constData(), n), size);
-        hash.add(QByteArrayView(chunk.constData(), n));
-        reader.feed(decoder.feed(QByteArrayView(chunk.constData(), n)));
+    // Closed however reading ends, after the source has stopped reading it.
+    struct Closer
+    {
+        FileSystem &fs;
+        FileSystem::Handle file;
+        ~Closer() { fs.close(file); }
+    } closer{*fs_, file};
+    TableFileSource source(*fs_, file, size);
+    TextBlock block;
+    while (source.next(block)) {
+        if (table_.totalRowCount() == 0 && block.bytes.size() < size)
+            reserveFor(table_, block.bytes, size);
+        unencodable.insert(unencodable.end(), block.unencodable.begin(), block.unencodable.end());
+        reader.feed(block.bytes, block.ends);
     }
-    fs_->close(file);
-    stamp_ = FileStamp::withHash(path_, hash.result());
-    reader.feed(decoder.finish());
+    if (source.failed()) {
+        reader.abandon();
+        return failed(source.error());
+    }
+    stamp_ = FileStamp::withHash(path_, source.hash());
     reader.finish();
-    reportEncoding(decoder, report);
+    reportEncoding(source.decoder(), report);
     table_.first();
     mayOverwrite_ = true;
     return true;

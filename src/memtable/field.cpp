@@ -280,6 +280,12 @@ Cell Table::bytesCell(const Field &f, QByteArrayView bytes)
         // A column repeats its identifiers row after row: the one taken last was checked then.
         if (const Cell last = sameAsLastText(f, bytes))
             return last;
+        // One the pool holds in capitals was checked when it came: finding it costs less than
+        // checking it again.
+        if (const StringPool::Id known = store_->pool().find(bytes); store_->pool().holdsGuid(known)) {
+            f.lastText_ = known;
+            return known;
+        }
         if (!isGuidText(bytes))
             throw badValue(f, cp1251::decode(bytes));
         return internText(f, bytes);

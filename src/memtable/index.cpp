@@ -16,14 +16,14 @@ RowHashSet::RowHashSet(const RowStore &store, std::vector<int> cols)
 {
 }
 
-quint64 RowHashSet::hashOf(const Cell *keyCells) const
+size_t RowHashSet::hashOf(const Cell *keyCells) const
 {
     quint64 h = 0x9E3779B97F4A7C15ull;
     for (size_t i = 0; i < cols_.size(); ++i) {
         h ^= quint64(quint32(keyCells[i])) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
         h *= 0xBF58476D1CE4E5B9ull;
     }
-    return h ^ (h >> 31);
+    return size_t(h ^ (h >> 31));
 }
 
 bool RowHashSet::rowHasKey(RowId id, const Cell *keyCells) const
@@ -37,14 +37,12 @@ bool RowHashSet::rowHasKey(RowId id, const Cell *keyCells) const
 
 RowId RowHashSet::find(const Cell *keyCells) const
 {
-    const quint64 h = hashOf(keyCells);
     const size_t mask = slots_.size() - 1;
-    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
-        const quint64 slot = slots_[i];
-        const RowId id = idOf(slot);
+    for (size_t i = hashOf(keyCells) & mask;; i = (i + 1) & mask) {
+        const RowId id = slots_[i];
         if (id == kFree)
             return kNoRow;
-        if (id != kGone && tagMatches(slot, h) && rowHasKey(id, keyCells))
+        if (id != kGone && rowHasKey(id, keyCells))
             return id;
     }
 }
@@ -57,14 +55,13 @@ void RowHashSet::insert(RowId id)
     const Cell *row = store_.row(id);
     for (size_t i = 0; i < cols_.size(); ++i)
         key[i] = row[cols_[i]];
-    const quint64 h = hashOf(key);
     const size_t mask = slots_.size() - 1;
-    size_t i = size_t(h) & mask;
-    while (idOf(slots_[i]) != kFree && idOf(slots_[i]) != kGone)
+    size_t i = hashOf(key) & mask;
+    while (slots_[i] != kFree && slots_[i] != kGone)
         i = (i + 1) & mask;
-    if (idOf(slots_[i]) == kFree)
+    if (slots_[i] == kFree)
         ++used_;
-    slots_[i] = slotOf(id, h);
+    slots_[i] = id;
     ++live_;
 }
 
@@ -74,13 +71,11 @@ void RowHashSet::erase(RowId id)
     const Cell *row = store_.row(id);
     for (size_t i = 0; i < cols_.size(); ++i)
         key[i] = row[cols_[i]];
-    const quint64 h = hashOf(key);
     const size_t mask = slots_.size() - 1;
-    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
-        const RowId at = idOf(slots_[i]);
-        if (at == kFree)
+    for (size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
+        if (slots_[i] == kFree)
             return;
-        if (at == id) {
+        if (slots_[i] == id) {
             slots_[i] = kGone;
             --live_;
             return;
@@ -107,13 +102,13 @@ void RowHashSet::reserve(size_t rows)
 
 void RowHashSet::rehash(size_t size)
 {
-    std::vector<quint64> old;
+    std::vector<RowId> old;
     old.swap(slots_);
     slots_.assign(size, kFree);
     used_ = live_ = 0;
-    for (const quint64 slot : old)
-        if (idOf(slot) != kFree && idOf(slot) != kGone)
-            insert(idOf(slot));
+    for (RowId id : old)
+        if (id != kFree && id != kGone)
+            insert(id);
 }
 
 void RowHashSet::clear()

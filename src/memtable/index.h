@@ -33,23 +33,18 @@ public:
     void clear();
     // Room for rows in all without growing.
     void reserve(size_t rows);
-    size_t memoryBytes() const { return slots_.capacity() * sizeof(quint64); }
+    size_t memoryBytes() const { return slots_.capacity() * sizeof(RowId); }
 
 private:
-    quint64 hashOf(const Cell *keyCells) const;
+    size_t hashOf(const Cell *keyCells) const;
     bool rowHasKey(RowId id, const Cell *keyCells) const;
     void grow();
     void rehash(size_t size);
     static constexpr RowId kFree = 0xFFFFFFFFu;
     static constexpr RowId kGone = 0xFFFFFFFEu;
-    // A slot holds a row id in its low half and the upper half of the row key's hash in its high
-    // half: a probe that meets another key is told apart without reading that row.
-    static quint64 slotOf(RowId id, quint64 hash) { return (hash & 0xFFFFFFFF00000000ull) | id; }
-    static RowId idOf(quint64 slot) { return RowId(quint32(slot)); }
-    static bool tagMatches(quint64 slot, quint64 hash) { return (slot ^ hash) >> 32 == 0; }
     const RowStore &store_;
     std::vector<int> cols_;
-    std::vector<quint64> slots_;
+    std::vector<RowId> slots_;
     size_t used_ = 0; // live + gone
     size_t live_ = 0;
 };

@@ -82,26 +82,19 @@ void StringPool::swap(StringPool &other) noexcept
     keys_.swap(other.keys_);
 }
 
-quint64 StringPool::hashOf(QByteArrayView bytes)
-{
-    const quint64 h = qHashBits(bytes.data(), size_t(bytes.size()), 0);
-    // Spread the bits so that both the slot (low bits) and the tag (high bits) vary, whatever
-    // width size_t has.
-    return (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
-}
+size_t StringPool::hashOf(QByteArrayView bytes) { return qHashBits(bytes.data(), size_t(bytes.size()), 0); }
 
 StringPool::Id StringPool::find(QByteArrayView bytes) const
 {
     if (bytes.isEmpty())
         return kEmpty;
-    const quint64 h = hashOf(bytes);
     const size_t mask = slots_.size() - 1;
-    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
-        const quint64 slot = slots_[i];
-        if (slot == 0)
+    for (size_t i = hashOf(bytes) & mask;; i = (i + 1) & mask) {
+        const Id id = slots_[i];
+        if (id == 0)
             return kAbsent;
-        if (tagMatches(slot, h) && this->bytes(idOf(slot)) == bytes)
-            return idOf(slot);
+        if (this->bytes(id) == bytes)
+            return id;
     }
 }
 
@@ -109,22 +102,21 @@ StringPool::Id StringPool::intern(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return kEmpty;
-    const quint64 h = hashOf(bytes);
     const size_t mask = slots_.size() - 1;
-    size_t i = size_t(h) & mask;
+    size_t i = hashOf(bytes) & mask;
     for (;; i = (i + 1) & mask) {
-        const quint64 slot = slots_[i];
-        if (slot == 0)
+        const Id id = slots_[i];
+        if (id == 0)
             break;
-        if (tagMatches(slot, h) && this->bytes(idOf(slot)) == bytes)
-            return idOf(slot);
+        if (this->bytes(id) == bytes)
+            return id;
     }
     const Id id = Id(offsets_.size() - 1);
     arena_.insert(arena_.end(), bytes.begin(), bytes.end());
     offsets_.push_back(quint32(arena_.size()));
     shape_.push_back(shapeOf(bytes));
     keys_.emplace_back();
-    slots_[i] = slotOf(id, h);
+    slots_[i] = id;
     if (size_t(id) * 2 > slots_.size())
         rehash(slots_.size() * 2);
     return id;
@@ -132,20 +124,17 @@ StringPool::Id StringPool::intern(QByteArrayView bytes)
 
 void StringPool::rehash(size_t slots)
 {
-    std::vector<quint64> old(slots, 0);
-    old.swap(slots_);
+    slots_.assign(slots, 0);
     const size_t mask = slots - 1;
-    for (const quint64 slot : old) {
-        if (slot == 0)
-            continue;
-        // The tag is the hash's upper half; the slot needs its lower bits, so hash again.
-        const quint64 h = hashOf(bytes(idOf(slot)));
-        size_t i = size_t(h) & mask;
+    for (Id id = 1; id < Id(offsets_.size() - 1); ++id) {
+        size_t i = hashOf(bytes(id)) & mask;
         while (slots_[i] != 0)
             i = (i + 1) & mask;
-        slots_[i] = slot;
+        slots_[i] = id;
     }
 }
+
+bool StringPool::holdsGuid(Id id) const { return id > 0 && id < size() && shape_[size_t(id)] == Guid; }
 
 QString StringPool::string(Id id) const { return id <= 0 ? QString() : cp1251::decode(bytes(id)); }
 
@@ -181,7 +170,7 @@ size_t StringPool::memoryBytes() const
         if (k)
             keys += 64;
     return arena_.capacity() + offsets_.capacity() * sizeof(quint32) + shape_.capacity()
-        + slots_.capacity() * sizeof(quint64) + keys_.capacity() * sizeof(void *) + keys;
+        + slots_.capacity() * sizeof(Id) + keys_.capacity() * sizeof(void *) + keys;
 }
 
 } // namespace memtable

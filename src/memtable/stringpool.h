@@ -32,6 +32,8 @@ public:
         return QByteArrayView(arena_.data() + offsets_[id], offsets_[id + 1] - offsets_[id]);
     }
     QString string(Id id) const;
+    // Whether the text is a GUID in braces with capital hexadecimal digits.
+    bool holdsGuid(Id id) const;
 
     // Russian collation, case-sensitive; texts that collate alike are ordered by their bytes, so
     // the order is total and two ids compare equal only when they are the same id.
@@ -45,18 +47,13 @@ public:
 
 private:
     void rehash(size_t slots);
-    static quint64 hashOf(QByteArrayView bytes);
-    // A slot holds an id in its low half and the upper half of its text's hash in its high half:
-    // a probe that meets another text is told apart without reading that text.
-    static quint64 slotOf(Id id, quint64 hash) { return (hash & 0xFFFFFFFF00000000ull) | quint32(id); }
-    static Id idOf(quint64 slot) { return Id(quint32(slot)); }
-    static bool tagMatches(quint64 slot, quint64 hash) { return (slot ^ hash) >> 32 == 0; }
+    static size_t hashOf(QByteArrayView bytes);
     const QCollatorSortKey &sortKey(Id id) const;
 
     std::vector<char> arena_;
     std::vector<quint32> offsets_;   // text of id i is [offsets_[i], offsets_[i+1])
     std::vector<quint8> shape_;      // texts whose collation order is their byte order
-    std::vector<quint64> slots_;     // open addressing, 0 = free (see slotOf)
+    std::vector<Id> slots_;          // open addressing, 0 = free
     mutable std::vector<std::unique_ptr<QCollatorSortKey>> keys_;
 };
 
