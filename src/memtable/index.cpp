@@ -2,6 +2,7 @@
 
 #include "rowstore.h"
 #include "stringpool.h"
+#include "largearrays.h"
 
 #include <algorithm>
 #include <bit>
@@ -104,6 +105,7 @@ void RowHashSet::rehash(size_t size)
 {
     std::vector<RowId> old;
     old.swap(slots_);
+    reserveLarge(slots_, size);
     slots_.assign(size, kFree);
     used_ = live_ = 0;
     for (RowId id : old)
@@ -214,6 +216,7 @@ void Index::settle() const
         if (pending_.size() < kManyRows || !sortByPackedKeys())
             std::sort(pending_.begin(), pending_.end(), less);
         const size_t mid = rows_.size();
+        growLarge(rows_, pending_.size());
         rows_.insert(rows_.end(), pending_.begin(), pending_.end());
         std::inplace_merge(rows_.begin(), rows_.begin() + std::ptrdiff_t(mid), rows_.end(), less);
     }
@@ -232,10 +235,13 @@ bool Index::sortByPackedKeys() const
     const StringPool &pool = store_.pool();
     const size_t n = pending_.size();
     const size_t limit = std::max<size_t>(64, n / 4);
-    std::vector<std::pair<quint64, RowId>> keyed(n);
+    std::vector<std::pair<quint64, RowId>> keyed;
+    reserveLarge(keyed, n);
     for (size_t r = 0; r < n; ++r)
-        keyed[r] = {0, pending_[r]};
-    std::vector<qint32> rank(size_t(pool.size()), -1);
+        keyed.emplace_back(0, pending_[r]);
+    std::vector<qint32> rank;
+    reserveLarge(rank, size_t(pool.size()));
+    rank.assign(size_t(pool.size()), -1);
     std::vector<Cell> values;
     int usedBits = 0;
     size_t packed = 0;
@@ -302,17 +308,22 @@ bool Index::sortByPackedKeys() const
     }
     if (packed == 0)
         return false;
-    std::sort(keyed.begin(), keyed.end());
+    // A file this program wrote holds its rows in index order already: looking costs one pass,
+    // sorting them again many.
+    if (!std::is_sorted(keyed.begin(), keyed.end()))
+        std::sort(keyed.begin(), keyed.end());
     if (packed < cols_.size()) {
+        const auto byRest = [&](const auto &x, const auto &y) {
+            return compare(store_.row(x.second), x.second, store_.row(y.second), y.second, packed) < 0;
+        };
         for (size_t from = 0; from < n;) {
             size_t to = from + 1;
             while (to < n && keyed[to].first == keyed[from].first)
                 ++to;
-            if (to - from > 1)
-                std::sort(keyed.begin() + std::ptrdiff_t(from), keyed.begin() + std::ptrdiff_t(to),
-                          [&](const auto &x, const auto &y) {
-                              return compare(store_.row(x.second), x.second, store_.row(y.second), y.second, packed) < 0;
-                          });
+            const auto first = keyed.begin() + std::ptrdiff_t(from);
+            const auto last = keyed.begin() + std::ptrdiff_t(to);
+            if (to - from > 1 && !std::is_sorted(first, last, byRest))
+                std::sort(first, last, byRest);
             from = to;
         }
     }
@@ -410,7 +421,7 @@ void Index::clear()
 
 void Index::reserve(size_t rows)
 {
-    pending_.reserve(rows);
+    reserveLarge(pending_, rows);
     if (unique_)
         unique_->reserve(rows);
 }

@@ -1,5 +1,7 @@
 #include "rowstore.h"
 
+#include "largearrays.h"
+
 #include "index.h"
 
 #include <algorithm>
@@ -48,9 +50,9 @@ void RowStore::reserve(size_t rows)
 {
     if (rows <= live_.size())
         return;
-    cells_.reserve(rows * types_.size());
+    reserveLarge(cells_, rows * types_.size());
     alive_.reserve(rows);
-    live_.reserve(rows);
+    reserveLarge(live_, rows);
     for (auto &index : indexes_)
         index->reserve(rows);
 }
@@ -58,6 +60,7 @@ void RowStore::reserve(size_t rows)
 RowId RowStore::append(const Cell *cells)
 {
     const RowId id = RowId(alive_.size());
+    growLarge(cells_, types_.size());
     cells_.insert(cells_.end(), cells, cells + types_.size());
     alive_.push_back(true);
     live_.push_back(id);

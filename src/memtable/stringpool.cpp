@@ -2,6 +2,7 @@
 
 #include "collation.h"
 #include "cp1251.h"
+#include "largearrays.h"
 
 #include <QCollatorSortKey>
 #include <QHashFunctions>
@@ -112,9 +113,13 @@ StringPool::Id StringPool::intern(QByteArrayView bytes)
             return id;
     }
     const Id id = Id(offsets_.size() - 1);
+    growLarge(arena_, size_t(bytes.size()));
     arena_.insert(arena_.end(), bytes.begin(), bytes.end());
+    growLarge(offsets_, 1);
     offsets_.push_back(quint32(arena_.size()));
+    growLarge(shape_, 1);
     shape_.push_back(shapeOf(bytes));
+    growLarge(keys_, 1);
     keys_.emplace_back();
     slots_[i] = id;
     if (size_t(id) * 2 > slots_.size())
@@ -124,6 +129,8 @@ StringPool::Id StringPool::intern(QByteArrayView bytes)
 
 void StringPool::rehash(size_t slots)
 {
+    slots_.clear();
+    reserveLarge(slots_, slots);
     slots_.assign(slots, 0);
     const size_t mask = slots - 1;
     for (Id id = 1; id < Id(offsets_.size() - 1); ++id) {

@@ -192,7 +192,8 @@ printf '%-44s %10s %12s\n' "sqlite3 import into a file ($(mb "$db_bytes"))" "$sq
 printf '%-44s %10s %12s\n' "sqlite3 import into :memory:" "$sqlite_mem_s" "$(ratio "$sqlite_mem_s" "$sqlite_file_s")"
 echo
 echo "tabulon-cli peak RSS: $(mb $((rss_kb * 1024))) ($(ratio $((rss_kb * 1024)) "$folder_bytes")x the folder)$( [[ -z "$gnu_time" ]] && echo ', from /proc VmHWM')"
-echo "load vs sqlite3 (file): $(ratio "$check_s" "$sqlite_file_s") (target: at most 0.50)"
+echo "load vs sqlite3 (:memory:): $(ratio "$check_s" "$sqlite_mem_s") (target: at most 0.20)"
+echo "load vs sqlite3 (file): $(ratio "$check_s" "$sqlite_file_s")"
 echo "resave output: $same of $(find "$data" -maxdepth 1 -type f | wc -l) files equal the input byte for byte$(
     ((${#unwritten[@]})) && echo "; not written: ${unwritten[*]}")$( ((${#differ[@]})) && echo "; DIFFERENT: ${differ[*]}")"
 ((${#differ[@]} == 0))
