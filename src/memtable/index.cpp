@@ -206,6 +206,7 @@ void Index::settle() const
 {
     if (pending_.empty())
         return;
+    changed();
     auto less = [this](RowId a, RowId b) {
         return compare(store_.row(a), a, store_.row(b), b) < 0;
     };
@@ -341,6 +342,31 @@ const std::vector<RowId> &Index::rows() const
 std::pair<size_t, size_t> Index::equalRange(const Cell *key, int n) const
 {
     settle();
+    // Runs are worth their hash once the rows are many and asked for again and again unchanged.
+    constexpr int kAskedBeforeRuns = 64;
+    if (!runs_ && derived_.empty() && rows_.size() >= kManyRows) {
+        if (askedAt_ != changes_) {
+            askedAt_ = changes_;
+            asked_ = 0;
+        }
+        if (++asked_ >= kAskedBeforeRuns)
+            buildRuns(n);
+    }
+    if (runs_ && runs_->n == n) {
+        const size_t mask = runs_->slots.size() - 1;
+        for (size_t i = size_t(prefixHash(key, n, false)) & mask;; i = (i + 1) & mask) {
+            const quint32 slot = runs_->slots[i];
+            if (slot == 0)
+                return {0, 0};
+            const auto range = runs_->ranges[slot - 1];
+            const Cell *row = store_.row(rows_[range.first]);
+            bool same = true;
+            for (int k = 0; k < n && same; ++k)
+                same = row[cols_[size_t(k)]] == key[k];
+            if (same)
+                return range;
+        }
+    }
     auto lo = std::lower_bound(rows_.begin(), rows_.end(), key, [&](RowId id, const Cell *k) {
         return comparePrefix(store_.row(id), k, n) < 0;
     });
@@ -348,6 +374,50 @@ std::pair<size_t, size_t> Index::equalRange(const Cell *key, int n) const
         return comparePrefix(store_.row(id), k, n) > 0;
     });
     return {size_t(lo - rows_.begin()), size_t(hi - rows_.begin())};
+}
+
+quint64 Index::prefixHash(const Cell *cells, int n, bool fromRow) const
+{
+    quint64 h = 0x9E3779B97F4A7C15ull;
+    for (int k = 0; k < n; ++k) {
+        const Cell c = fromRow ? cells[cols_[size_t(k)]] : cells[k];
+        h ^= quint64(quint32(c)) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xBF58476D1CE4E5B9ull;
+    }
+    return h ^ (h >> 31);
+}
+
+// Rows whose first n columns compare equal hold equal cells (a text compares equal only to
+// itself), so runs are told apart by their cells.
+void Index::buildRuns(int n) const
+{
+    auto runs = std::make_unique<PrefixRuns>();
+    runs->n = n;
+    for (size_t i = 0; i < rows_.size();) {
+        const Cell *first = store_.row(rows_[i]);
+        size_t end = i + 1;
+        for (; end < rows_.size(); ++end) {
+            const Cell *row = store_.row(rows_[end]);
+            bool same = true;
+            for (int k = 0; k < n && same; ++k)
+                same = row[cols_[size_t(k)]] == first[cols_[size_t(k)]];
+            if (!same)
+                break;
+        }
+        runs->ranges.emplace_back(quint32(i), quint32(end));
+        i = end;
+    }
+    size_t size = 64;
+    while (size < runs->ranges.size() * 2)
+        size *= 2;
+    runs->slots.assign(size, 0);
+    for (size_t r = 0; r < runs->ranges.size(); ++r) {
+        size_t i = size_t(prefixHash(store_.row(rows_[runs->ranges[r].first]), n, true)) & (size - 1);
+        while (runs->slots[i] != 0)
+            i = (i + 1) & (size - 1);
+        runs->slots[i] = quint32(r + 1);
+    }
+    runs_ = std::move(runs);
 }
 
 size_t Index::lowerBound(const Cell *cells, RowId id) const
@@ -401,8 +471,10 @@ void Index::removing(RowId id)
     }
     settle();
     const size_t at = lowerBound(store_.row(id), id);
-    if (at < rows_.size() && rows_[at] == id)
+    if (at < rows_.size() && rows_[at] == id) {
         rows_.erase(rows_.begin() + std::ptrdiff_t(at));
+        changed();
+    }
 }
 
 void Index::clear()
@@ -415,6 +487,7 @@ void Index::clear()
     rows_.clear();
     rows_.shrink_to_fit();
     pending_.clear();
+    changed();
     if (unique_)
         unique_->clear();
 }
@@ -436,6 +509,7 @@ Index::Entries Index::takeEntries()
     settle();
     out.serial = serial_;
     out.rows.swap(rows_);
+    changed();
     if (unique_) {
         out.unique = std::move(unique_);
         unique_ = std::make_unique<RowHashSet>(store_, cols_);
@@ -450,6 +524,7 @@ bool Index::restoreEntries(Entries &entries)
         return false;
     clear();
     rows_.swap(entries.rows);
+    changed();
     if (unique_ && entries.unique)
         unique_ = std::move(entries.unique);
     return true;

@@ -71,7 +71,8 @@ public:
     int compare(const Cell *a, RowId ida, const Cell *b, RowId idb, size_t from = 0) const;
     // Order of a row's first n index columns against n key cells.
     int comparePrefix(const Cell *row, const Cell *key, int n) const;
-    // The range of rows whose first n index columns equal key.
+    // The range of rows whose first n index columns equal key (empty, at no particular place,
+    // when there are none).
     std::pair<size_t, size_t> equalRange(const Cell *key, int n) const;
     // The place of a row in rows(), or the place it would take.
     size_t lowerBound(const Cell *cells, RowId id) const;
@@ -111,6 +112,27 @@ private:
         bool known = false;
     };
     void settle() const;
+    void changed() const
+    {
+        ++changes_;
+        runs_.reset();
+    }
+    // Where each run of rows sharing their first n index columns starts and ends, found by a hash
+    // of those cells: a detail table that moves from master row to master row (a report walks
+    // them all) gets its rows in O(1) instead of two binary searches over random rows. Built once
+    // the index was asked often enough without changing in between, dropped on any change.
+    struct PrefixRuns
+    {
+        int n = 0;
+        std::vector<std::pair<quint32, quint32>> ranges;
+        std::vector<quint32> slots; // index into ranges + 1, 0 = free
+    };
+    void buildRuns(int n) const;
+    quint64 prefixHash(const Cell *cells, int n, bool fromRow) const;
+    mutable std::unique_ptr<PrefixRuns> runs_;
+    mutable quint64 changes_ = 0;
+    mutable quint64 askedAt_ = ~0ull; // the change count at which lookups were counted
+    mutable int asked_ = 0;
     // Sorts pending_ as compare() orders rows, faster for many rows; false when it cannot.
     bool sortByPackedKeys() const;
     static constexpr size_t kManyRows = 4096;

@@ -1,5 +1,9 @@
 // Master/detail links and attached tables.
 #include "fixtures.h"
+#include "memtable/rowstore.h"
+
+#include <algorithm>
+#include <map>
 
 namespace memtable::test {
 namespace {
@@ -93,6 +97,60 @@ TEST(MasterDetail, DetailShowsTheRowsOfTheMastersCurrentRow)
     EXPECT_EQ(t.members.recordCount(), 5);
     t.members.setIndexName(QStringLiteral("key"));
     EXPECT_EQ(t.numbers(), (QStringList{"x1", "y1"}));
+}
+
+// A detail of many rows walked master row by master row (as a report walks a schedule and its
+// serial numbers) shows the same rows once its index finds them by hash, and still after rows
+// were added, edited and deleted between the walks.
+TEST(MasterDetail, ManyMasterMovesShowTheSameRowsAsTheRowsChange)
+{
+    Linked t;
+    constexpr int kGroups = 800;
+    for (int g = 1; g <= kGroups; ++g)
+        t.group(g, g % 3, "g");
+    // Group g holds up to 17 members (some none), 4 800 rows in all, read as from a file.
+    for (int g = 1; g <= kGroups; ++g)
+        for (int m = 0; m < g % 11 + (g % 7 == 0 ? 7 : 0); ++m)
+            t.member(QStringLiteral("n%1-%2").arg(g).arg(m).toLatin1().constData(), true, g, g % 3);
+    // Each group's numbers, from the stored rows themselves.
+    auto expected = [&] {
+        std::map<QByteArray, QStringList> byGroup;
+        const RowStore &store = t.members.store();
+        const int a = t.members.fieldByName(u"a").dataIndex();
+        const int number = t.members.fieldByName(u"number").dataIndex();
+        for (RowId id : store.naturalOrder()) {
+            const Cell *row = store.row(id);
+            byGroup[store.pool().bytes(row[a]).toByteArray()] << QString::fromLatin1(store.pool().bytes(row[number]).toByteArray());
+        }
+        for (auto &[key, numbers] : byGroup)
+            std::sort(numbers.begin(), numbers.end());
+        return byGroup;
+    };
+    auto walk = [&](const char *when) {
+        auto want = expected();
+        int g = 0;
+        for (t.groups.first(); !t.groups.eof(); t.groups.next()) {
+            ++g;
+            QStringList got = t.numbers();
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, want[guid(g).toLatin1()]) << when << ", group " << g;
+        }
+        ASSERT_EQ(g, kGroups);
+    };
+    walk("first walk");
+    walk("second walk");
+    // A row added under group 5, one deleted and one moved to another group.
+    ASSERT_TRUE(t.groups.locate({QStringLiteral("a")}, {guid(5)}));
+    t.member("added");
+    ASSERT_TRUE(t.groups.locate({QStringLiteral("a")}, {guid(7)}));
+    t.members.first();
+    t.members.remove();
+    t.members.first();
+    t.members.edit();
+    t.members.fieldByName(u"a").setAsString(guid(8));
+    t.members.fieldByName(u"b").setAsInteger(8 % 3);
+    t.members.post();
+    walk("after the changes");
 }
 
 TEST(MasterDetail, RowsFromFilesTakeNoMasterValues)
