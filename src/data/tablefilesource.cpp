@@ -189,6 +189,9 @@ private:
                 more = reader_.produce(block);
             } catch (const std::bad_alloc &) {
                 reader_.fail(QStringLiteral("Недостаточно памяти"));
+            } catch (...) {
+                // Nothing may leave the thread: the reader waits for its end.
+                reader_.fail(QStringLiteral("Ошибка чтения файла"));
             }
             QMutexLocker lock(&mutex_);
             if (!more) {
