@@ -87,6 +87,12 @@ bool AtomicSave::write(QByteArrayView bytes)
 {
     if (failed_ || open_ == FileSystem::kNoHandle)
         return false;
+    // A caller's buffer as big as ours goes out as it is, without a copy into ours.
+    if (buffer_.isEmpty() && bytes.size() >= bufferSize_) {
+        if (!fs_.write(open_, bytes.data(), bytes.size()))
+            return fail(files_.back().target);
+        return true;
+    }
     buffer_.append(bytes);
     return buffer_.size() < bufferSize_ || flushBuffer();
 }

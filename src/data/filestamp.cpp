@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 #include <algorithm>
 #include <cstring>
 
@@ -10,49 +11,36 @@ namespace tabulon {
 namespace {
 constexpr quint64 kPrime1 = 0x9E3779B185EBCA87ull;
 constexpr quint64 kPrime2 = 0xC2B2AE3D27D4EB4Full;
-
-quint64 rotl(quint64 x, int r) { return (x << r) | (x >> (64 - r)); }
 } // namespace
 
-void ContentHash::stripe(const unsigned char *p)
-{
-    for (int i = 0; i < 4; ++i) {
-        quint64 w;
-        std::memcpy(&w, p + 8 * i, 8);
-        lanes_[i] = rotl(lanes_[i] + w * kPrime2, 31) * kPrime1;
-    }
-}
+void ContentHash::block(const char *p) { state_ = quint64(qHashBits(p, kBlock, size_t(state_))); }
 
 void ContentHash::add(QByteArrayView bytes)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const char *p = bytes.data();
     qsizetype n = bytes.size();
     length_ += quint64(n);
     if (tailSize_ > 0) {
-        const qsizetype take = std::min<qsizetype>(n, kStripe - tailSize_);
+        const qsizetype take = std::min<qsizetype>(n, kBlock - tailSize_);
         std::memcpy(tail_ + tailSize_, p, size_t(take));
         tailSize_ += int(take);
         p += take;
         n -= take;
-        if (tailSize_ < kStripe)
+        if (tailSize_ < kBlock)
             return;
-        stripe(tail_);
+        block(tail_);
         tailSize_ = 0;
     }
-    for (; n >= kStripe; p += kStripe, n -= kStripe)
-        stripe(p);
+    for (; n >= kBlock; p += kBlock, n -= kBlock)
+        block(p);
     std::memcpy(tail_, p, size_t(n));
     tailSize_ = int(n);
 }
 
 quint64 ContentHash::result() const
 {
-    quint64 h = rotl(lanes_[0], 1) + rotl(lanes_[1], 7) + rotl(lanes_[2], 12) + rotl(lanes_[3], 18);
-    for (quint64 lane : lanes_)
-        h = (h ^ (rotl(lane * kPrime2, 31) * kPrime1)) * kPrime1 + 0x85EBCA77C2B2AE63ull;
-    for (int i = 0; i < tailSize_; ++i)
-        h = rotl(h ^ (tail_[i] * kPrime1), 11) * kPrime2;
-    h ^= length_;
+    quint64 h = quint64(qHashBits(tail_, size_t(tailSize_), size_t(state_)));
+    h ^= length_ * kPrime1;
     h ^= h >> 33;
     h *= kPrime2;
     h ^= h >> 29;

@@ -17,15 +17,15 @@ public:
     quint64 result() const;
 
 private:
-    // Four lanes take 32 bytes at a time, each its own chain of multiplies: a lane waits only
-    // for itself, so a hundred-megabyte folder is hashed at memory speed.
-    static constexpr int kStripe = 32;
-    void stripe(const unsigned char *p);
+    // The bytes are taken in blocks of a fixed size, each hashed by Qt's own hash (which uses
+    // the processor's AES instructions where it has them) seeded with the blocks before: the
+    // result does not depend on how the bytes arrive, and a folder is hashed at memory speed.
+    static constexpr int kBlock = 4096;
+    void block(const char *p);
 
-    quint64 lanes_[4] = {0x9E3779B97F4A7C15ull, 0x85EBCA77C2B2AE63ull, 0x27D4EB2F165667C5ull,
-                         0x165667B19E3779F9ull};
+    quint64 state_ = 0x9E3779B97F4A7C15ull;
     quint64 length_ = 0;
-    unsigned char tail_[kStripe] = {};
+    char tail_[kBlock] = {};
     int tailSize_ = 0;
 };
 

@@ -60,7 +60,14 @@ public:
     {
         if (used_ + n > buf_.size())
             buf_.resize(std::max<qsizetype>(used_ + n, std::max<qsizetype>(2 * buf_.size(), 4096)));
-        std::memcpy(buf_.data() + used_, p, size_t(n));
+        char *to = buf_.data() + used_;
+        // Most cells are a few bytes: copied here, not through a call to memcpy.
+        if (n <= 8) {
+            for (qsizetype i = 0; i < n; ++i)
+                to[i] = p[i];
+        } else {
+            std::memcpy(to, p, size_t(n));
+        }
         used_ += n;
     }
     void put(QByteArrayView v) { put(v.data(), v.size()); }
