@@ -23,6 +23,10 @@ TableFileSource::Tuning tuning{4 << 20, 1 << 20};
 // low (a block is one read's worth of text).
 constexpr size_t kAhead = 2;
 
+// Longer than any line a table can take (every value at its limit); a line longer than this and
+// than a read is handed on in pieces.
+constexpr qsizetype kLongLine = 64 * 1024;
+
 // The first '|' or line feed in [p, end), or end. Sixteen bytes at a time where the processor
 // allows: this scan touches every byte of a folder, a hundred megabytes and more.
 const char *findDelimiter(const char *p, const char *const end)
@@ -96,10 +100,15 @@ public:
             block.unencodable.insert(block.unencodable.end(), marks.begin() + std::ptrdiff_t(marksTaken_), marks.end());
             marksTaken_ = marks.size();
             // Whole lines go out; the start of a line the read cut waits for the rest of it.
-            const qsizetype cut = done_ ? text.size() : text.lastIndexOf('\n') + 1;
+            qsizetype cut = done_ ? text.size() : text.lastIndexOf('\n') + 1;
             if (cut == 0 && !done_) {
-                carry_.append(text);
-                continue;
+                if (carry_.size() + text.size() < std::max<qsizetype>(chunk_.size(), kLongLine)) {
+                    carry_.append(text);
+                    continue;
+                }
+                // A line longer than a read (junk, in practice) goes on in pieces, which the
+                // reader joins: memory stays bounded whatever the file holds.
+                cut = text.size();
             }
             block.bytes.append(carry_);
             block.bytes.append(text.first(cut));

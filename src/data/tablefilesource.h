@@ -17,7 +17,7 @@ namespace tabulon {
 
 struct TextBlock
 {
-    // Whole lines; only the last block of a file may end inside a line.
+    // Whole lines, except in the last block of a file and when a line is longer than a read.
     QByteArray bytes;
     // The offset of every '|' and line feed in bytes, in order.
     std::vector<quint32> ends;

@@ -20,8 +20,8 @@ namespace {
 QString g(int n) { return QStringLiteral("{%1-0000-0000-0000-000000000000}").arg(n, 8, 10, QLatin1Char('0')); }
 
 // Serial numbers under a few schedule rows, with a broken row now and then: a duplicate, a month
-// out of range, a value too long, a character without a Windows-1251 byte, text after the last
-// delimiter, empty lines, and a last line with no line end.
+// out of range, a value too long (once longer than 64 KB), a character without a Windows-1251
+// byte, text after the last delimiter, empty lines, and a last line with no line end.
 QString serialNumbers(int rows)
 {
     QString text = QStringLiteral("client_branch_id|maintenance_type_id|service_place_id|instrument_id|schedule_month|"
@@ -43,6 +43,9 @@ QString serialNumbers(int rows)
         case 71: text += u'\n'; break;
         default: break;
         }
+        if (i == 500)
+            notes = QString(70000, u'ы'); // a line longer than is ever gathered whole
+
         text += QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10\n")
                     .arg(g(1), g(2), g(3), g(4 + i / 50), month, g(5), g(6), number, notes, tail);
     }
@@ -142,6 +145,38 @@ TEST(ReadAhead, AReadThatFailsPartWayKeepsTheRowsBeforeIt)
     for (const QString &row : cut.rows)
         ASSERT_TRUE(whole.rows.contains(row)) << row.toStdString();
     EXPECT_EQ(cut.report.filter(QStringLiteral("файл не прочитан")).size(), 1) << cut.report.join(u'\n').toStdString();
+}
+
+// A file with no line end at all (junk) is handed on in pieces of about one read, not gathered
+// whole, and reads as it always did: no row, one report.
+TEST(ReadAhead, ALineLongerThanAReadComesInPieces)
+{
+    TestFolder folder;
+    const QByteArray junk = QByteArray("abc|").repeated(1 << 18); // 1 MB, no line end
+    folder.writeBytes(QStringLiteral("junk.txt"), junk);
+    const auto was = TableFileSource::setTuning({0, 4096});
+    FileSystem &fs = FileSystem::native();
+    const FileSystem::Handle file = fs.openRead(folder.filePath(QStringLiteral("junk.txt")));
+    ASSERT_NE(file, FileSystem::kNoHandle);
+    qsizetype total = 0, largest = 0;
+    {
+        TableFileSource source(fs, file, junk.size());
+        TextBlock block;
+        while (source.next(block)) {
+            total += block.bytes.size();
+            largest = std::max(largest, block.bytes.size());
+        }
+        EXPECT_FALSE(source.failed());
+    }
+    fs.close(file);
+    EXPECT_EQ(total, junk.size());
+    // Pieces of 64 KB and a read.
+    EXPECT_LE(largest, 64 * 1024 + 4096);
+    const Outcome o = readWith(folder.filePath(QStringLiteral("junk.txt")), {0, 4096});
+    EXPECT_TRUE(o.rows.isEmpty());
+    ASSERT_EQ(o.report.size(), 1);
+    EXPECT_TRUE(o.report[0].contains(QStringLiteral("в файле нет ни одного перевода строки"))) << o.report[0].toStdString();
+    TableFileSource::setTuning(was);
 }
 
 // A reader that stops before the end of the file (an exception while storing its rows) stops
