@@ -264,7 +264,7 @@ Cell Table::sameAsLastText(const Field &f, QByteArrayView bytes) const
     // The id is checked against the pool as it is now: it may have been emptied or swapped since.
     const StringPool &pool = store_->pool();
     const StringPool::Id last = f.lastText_;
-    return last > 0 && last < pool.size() && pool.bytes(last) == bytes ? last : 0;
+    return last > 0 && last < pool.size() && sameBytes(pool.bytes(last), bytes) ? last : 0;
 }
 
 Cell Table::bytesCell(const Field &f, QByteArrayView bytes)

@@ -94,7 +94,7 @@ StringPool::Id StringPool::find(QByteArrayView bytes) const
         const Id id = slots_[i];
         if (id == 0)
             return kAbsent;
-        if (this->bytes(id) == bytes)
+        if (sameBytes(this->bytes(id), bytes))
             return id;
     }
 }
@@ -109,7 +109,7 @@ StringPool::Id StringPool::intern(QByteArrayView bytes)
         const Id id = slots_[i];
         if (id == 0)
             break;
-        if (this->bytes(id) == bytes)
+        if (sameBytes(this->bytes(id), bytes))
             return id;
     }
     const Id id = Id(offsets_.size() - 1);

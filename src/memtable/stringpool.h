@@ -3,12 +3,37 @@
 // its id. Id 0 is the empty value (text fields treat an empty string as null).
 #include <QByteArrayView>
 #include <QString>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 class QCollatorSortKey;
 
 namespace memtable {
+
+// Whether two short texts hold the same bytes, compared a word at a time in place: the pool and
+// the file reader compare a GUID or a code for every cell they meet, and a call to memcmp costs
+// more than the comparison.
+inline bool sameBytes(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    if (n < 8 || n > 64)
+        return a == b;
+    const char *p = a.data(), *q = b.data();
+    quint64 diff = 0;
+    for (qsizetype i = 0; i + 8 <= n; i += 8) {
+        quint64 x, y;
+        std::memcpy(&x, p + i, 8);
+        std::memcpy(&y, q + i, 8);
+        diff |= x ^ y;
+    }
+    quint64 x, y; // the last eight bytes, overlapping the words before
+    std::memcpy(&x, p + n - 8, 8);
+    std::memcpy(&y, q + n - 8, 8);
+    return (diff | (x ^ y)) == 0;
+}
 
 class StringPool
 {

@@ -51,6 +51,24 @@ TEST(Collation, ByteOrderShortcutAgreesWithCollation)
         }
 }
 
+// The word-at-a-time comparison agrees with comparing byte by byte, a difference at any place of
+// texts of any length included.
+TEST(Collation, SameBytesAgreesWithAByteComparison)
+{
+    for (int n = 0; n <= 70; ++n) {
+        QByteArray a(n, Qt::Uninitialized);
+        for (int i = 0; i < n; ++i)
+            a[i] = char('A' + (i * 7) % 26);
+        EXPECT_TRUE(sameBytes(a, QByteArray(a))) << n;
+        EXPECT_FALSE(sameBytes(a, QByteArray(a + 'x'))) << n;
+        for (int at = 0; at < n; ++at) {
+            QByteArray b = a;
+            b[at] = char(b[at] ^ 0x20);
+            ASSERT_FALSE(sameBytes(a, b)) << "length " << n << ", byte " << at;
+        }
+    }
+}
+
 TEST(Collation, PoolKeepsEveryByteAndDistinctTextsApart)
 {
     StringPool pool;
