@@ -6,6 +6,7 @@
 #include "tablefilesource.h"
 
 #include <cstring>
+
 namespace tabulon {
 
 using memtable::Abort;

@@ -17,15 +17,20 @@ RowHashSet::RowHashSet(const RowStore &store, std::vector<int> cols)
 {
 }
 
-size_t RowHashSet::hashOf(const Cell *keyCells) const
+namespace {
+// A hash of n key cells, for the hashes of keys and of link prefixes.
+quint64 hashCells(const Cell *cells, size_t n)
 {
     quint64 h = 0x9E3779B97F4A7C15ull;
-    for (size_t i = 0; i < cols_.size(); ++i) {
-        h ^= quint64(quint32(keyCells[i])) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    for (size_t i = 0; i < n; ++i) {
+        h ^= quint64(quint32(cells[i])) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
         h *= 0xBF58476D1CE4E5B9ull;
     }
-    return size_t(h ^ (h >> 31));
+    return h ^ (h >> 31);
 }
+} // namespace
+
+size_t RowHashSet::hashOf(const Cell *keyCells) const { return size_t(hashCells(keyCells, cols_.size())); }
 
 bool RowHashSet::rowHasKey(RowId id, const Cell *keyCells) const
 {
@@ -354,16 +359,12 @@ std::pair<size_t, size_t> Index::equalRange(const Cell *key, int n) const
     }
     if (runs_ && runs_->n == n) {
         const size_t mask = runs_->slots.size() - 1;
-        for (size_t i = size_t(prefixHash(key, n, false)) & mask;; i = (i + 1) & mask) {
+        for (size_t i = size_t(hashCells(key, size_t(n))) & mask;; i = (i + 1) & mask) {
             const quint32 slot = runs_->slots[i];
             if (slot == 0)
                 return {0, 0};
             const auto range = runs_->ranges[slot - 1];
-            const Cell *row = store_.row(rows_[range.first]);
-            bool same = true;
-            for (int k = 0; k < n && same; ++k)
-                same = row[cols_[size_t(k)]] == key[k];
-            if (same)
+            if (prefixHolds(store_.row(rows_[range.first]), key, n))
                 return range;
         }
     }
@@ -376,15 +377,12 @@ std::pair<size_t, size_t> Index::equalRange(const Cell *key, int n) const
     return {size_t(lo - rows_.begin()), size_t(hi - rows_.begin())};
 }
 
-quint64 Index::prefixHash(const Cell *cells, int n, bool fromRow) const
+bool Index::prefixHolds(const Cell *row, const Cell *key, int n) const
 {
-    quint64 h = 0x9E3779B97F4A7C15ull;
-    for (int k = 0; k < n; ++k) {
-        const Cell c = fromRow ? cells[cols_[size_t(k)]] : cells[k];
-        h ^= quint64(quint32(c)) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-        h *= 0xBF58476D1CE4E5B9ull;
-    }
-    return h ^ (h >> 31);
+    for (int k = 0; k < n; ++k)
+        if (row[cols_[size_t(k)]] != key[k])
+            return false;
+    return true;
 }
 
 // Rows whose first n columns compare equal hold equal cells (a text compares equal only to
@@ -393,18 +391,17 @@ void Index::buildRuns(int n) const
 {
     auto runs = std::make_unique<PrefixRuns>();
     runs->n = n;
+    std::vector<quint64> hashes;
+    Cell key[kMaxKeyFields];
     for (size_t i = 0; i < rows_.size();) {
         const Cell *first = store_.row(rows_[i]);
+        for (int k = 0; k < n; ++k)
+            key[k] = first[cols_[size_t(k)]];
         size_t end = i + 1;
-        for (; end < rows_.size(); ++end) {
-            const Cell *row = store_.row(rows_[end]);
-            bool same = true;
-            for (int k = 0; k < n && same; ++k)
-                same = row[cols_[size_t(k)]] == first[cols_[size_t(k)]];
-            if (!same)
-                break;
-        }
+        while (end < rows_.size() && prefixHolds(store_.row(rows_[end]), key, n))
+            ++end;
         runs->ranges.emplace_back(quint32(i), quint32(end));
+        hashes.push_back(hashCells(key, size_t(n)));
         i = end;
     }
     size_t size = 64;
@@ -412,7 +409,7 @@ void Index::buildRuns(int n) const
         size *= 2;
     runs->slots.assign(size, 0);
     for (size_t r = 0; r < runs->ranges.size(); ++r) {
-        size_t i = size_t(prefixHash(store_.row(rows_[runs->ranges[r].first]), n, true)) & (size - 1);
+        size_t i = size_t(hashes[r]) & (size - 1);
         while (runs->slots[i] != 0)
             i = (i + 1) & (size - 1);
         runs->slots[i] = quint32(r + 1);

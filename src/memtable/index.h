@@ -128,7 +128,8 @@ private:
         std::vector<quint32> slots; // index into ranges + 1, 0 = free
     };
     void buildRuns(int n) const;
-    quint64 prefixHash(const Cell *cells, int n, bool fromRow) const;
+    // Whether the row's first n index columns hold the n key cells.
+    bool prefixHolds(const Cell *row, const Cell *key, int n) const;
     mutable std::unique_ptr<PrefixRuns> runs_;
     mutable quint64 changes_ = 0;
     mutable quint64 askedAt_ = ~0ull; // the change count at which lookups were counted

@@ -1,8 +1,7 @@
 #include "rowstore.h"
 
-#include "largearrays.h"
-
 #include "index.h"
+#include "largearrays.h"
 
 #include <algorithm>
 

@@ -70,6 +70,15 @@ struct DesignerWindowTest : test::ReportFixture
     {
         return designer->view()->mapFromScene(mm + QPointF(0, scene().bandTop(band)));
     }
+    // A drag with the left button on the view: pressed at from, moved through via, released at to.
+    void drag(QPoint from, QPoint via, QPoint to)
+    {
+        QWidget *vp = designer->view()->viewport();
+        QTest::mousePress(vp, Qt::LeftButton, {}, from);
+        QTest::mouseMove(vp, via);
+        QTest::mouseMove(vp, to);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+    }
 };
 
 } // namespace
@@ -335,10 +344,7 @@ TEST_F(DesignerWindowTest, TheMouseSelectsMovesOnTheGridAndDraws)
     designer->view()->ensureVisible(QRectF(0, scene().bandTop(band), 130, 20), 0, 0);
 
     // A rubber band from the empty place selects the objects wholly inside it.
-    QTest::mousePress(vp, Qt::LeftButton, {}, at(band, QPointF(5, 1)));
-    QTest::mouseMove(vp, at(band, QPointF(40, 6)));
-    QTest::mouseMove(vp, at(band, QPointF(70, 9)));
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, at(band, QPointF(70, 9)));
+    drag(at(band, QPointF(5, 1)), at(band, QPointF(40, 6)), at(band, QPointF(70, 9)));
     EXPECT_EQ(scene().selectedObjects(), QList<ObjectRef>({{band, 0}, {band, 1}}));
     // Ctrl-click adds the third, Shift-click takes it away again.
     QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, at(band, QPointF(110, 4)));
@@ -348,20 +354,14 @@ TEST_F(DesignerWindowTest, TheMouseSelectsMovesOnTheGridAndDraws)
 
     // Dragging the second object moves both; the one grabbed lands on the 1 mm grid.
     const int steps = model().undoStack()->count();
-    QTest::mousePress(vp, Qt::LeftButton, {}, at(band, QPointF(45, 4)));
-    QTest::mouseMove(vp, at(band, QPointF(47, 5)));
-    QTest::mouseMove(vp, at(band, QPointF(48.3, 7.2)));
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, at(band, QPointF(48.3, 7.2)));
+    drag(at(band, QPointF(45, 4)), at(band, QPointF(47, 5)), at(band, QPointF(48.3, 7.2)));
     EXPECT_EQ(model().object({band, 1})->rect, QRectF(43, 5, 20, 5));
     EXPECT_EQ(model().object({band, 0})->rect, QRectF(13, 5, 20, 5));
     EXPECT_EQ(model().undoStack()->count(), steps + 1);
 
     // Dragged below the band's bottom, the band grows with the move.
     scene().selectObjects({{band, 2}});
-    QTest::mousePress(vp, Qt::LeftButton, {}, at(band, QPointF(105, 4)));
-    QTest::mouseMove(vp, at(band, QPointF(105, 10)));
-    QTest::mouseMove(vp, at(band, QPointF(105, 22)));
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, at(band, QPointF(105, 22)));
+    drag(at(band, QPointF(105, 4)), at(band, QPointF(105, 10)), at(band, QPointF(105, 22)));
     EXPECT_EQ(model().object({band, 2})->rect, QRectF(100, 20, 20, 5));
     EXPECT_EQ(model().band(band)->height, 25);
     model().undoStack()->undo();
@@ -371,10 +371,7 @@ TEST_F(DesignerWindowTest, TheMouseSelectsMovesOnTheGridAndDraws)
     // Dropped into another band's area, an object goes over to that band.
     const int footer = model().reportTemplate().bandIndex(BandKind::PageFooter);
     scene().selectObjects({{band, 2}});
-    QTest::mousePress(vp, Qt::LeftButton, {}, at(band, QPointF(105, 4)));
-    QTest::mouseMove(vp, at(band, QPointF(105, 10)));
-    QTest::mouseMove(vp, at(footer, QPointF(125.2, 5.1)));
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, at(footer, QPointF(125.2, 5.1)));
+    drag(at(band, QPointF(105, 4)), at(band, QPointF(105, 10)), at(footer, QPointF(125.2, 5.1)));
     ASSERT_EQ(model().band(footer)->objects.size(), 1u);
     EXPECT_EQ(model().object({footer, 0})->rect, QRectF(120, 3, 20, 5));
     EXPECT_EQ(model().band(band)->objects.size(), 2u);
@@ -386,25 +383,16 @@ TEST_F(DesignerWindowTest, TheMouseSelectsMovesOnTheGridAndDraws)
     // The corner handle of the chosen object resizes it on the grid; the band's bottom edge
     // drags its height, but not above what it holds.
     scene().selectObjects({{band, 2}});
-    QTest::mousePress(vp, Qt::LeftButton, {}, at(band, QPointF(120, 7)));
-    QTest::mouseMove(vp, at(band, QPointF(122, 8)));
-    QTest::mouseMove(vp, at(band, QPointF(124.6, 8.8)));
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, at(band, QPointF(124.6, 8.8)));
+    drag(at(band, QPointF(120, 7)), at(band, QPointF(122, 8)), at(band, QPointF(124.6, 8.8)));
     EXPECT_EQ(model().object({band, 2})->rect, QRectF(100, 2, 25, 7));
-    QTest::mousePress(vp, Qt::LeftButton, {}, at(band, QPointF(150, 20)));
-    QTest::mouseMove(vp, at(band, QPointF(150, 15)));
-    QTest::mouseMove(vp, at(band, QPointF(150, 2)));
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, at(band, QPointF(150, 2)));
+    drag(at(band, QPointF(150, 20)), at(band, QPointF(150, 15)), at(band, QPointF(150, 2)));
     EXPECT_EQ(model().band(band)->height, 10); // the lowest object ends at 10
     model().undoStack()->undo();
     model().undoStack()->undo();
 
     // The text tool draws a text box over the dragged rectangle, on the grid.
     scene().setTool(DesignerTool::Text);
-    QTest::mousePress(vp, Qt::LeftButton, {}, at(band, QPointF(70.2, 10.1)));
-    QTest::mouseMove(vp, at(band, QPointF(80, 12)));
-    QTest::mouseMove(vp, at(band, QPointF(95.1, 16.2)));
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, at(band, QPointF(95.1, 16.2)));
+    drag(at(band, QPointF(70.2, 10.1)), at(band, QPointF(80, 12)), at(band, QPointF(95.1, 16.2)));
     ASSERT_EQ(model().band(band)->objects.size(), 4u);
     EXPECT_EQ(model().object({band, 3})->rect, QRectF(70, 10, 25, 6));
     EXPECT_EQ(scene().tool(), DesignerTool::Select);
