@@ -2,6 +2,7 @@
 // The calls the program makes on the operating system's files, behind one small interface: the
 // platform's own implementation (one source file per platform), and in tests one that fails a
 // chosen call the way a full disk, a broken medium or a pulled network drive would.
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -29,10 +30,17 @@ public:
     virtual FileKind kind(const QString &path) = 0;
     // Opens an existing regular file for reading; anything else is refused without waiting.
     virtual Handle openRead(const QString &path) = 0;
+    // Opens the entry at path itself for reading: a symbolic link (any reparse point on Windows) is
+    // refused, not followed, and so is anything but a regular file. For files that someone else may
+    // have put there in place of ours (the folder's lock).
+    virtual Handle openEntry(const QString &path) = 0;
     // Reads up to max bytes; 0 at the end of the file, -1 on failure.
     virtual qint64 read(Handle file, char *buffer, qint64 max) = 0;
     // Size of an open file, -1 when unknown.
     virtual qint64 size(Handle file) = 0;
+    // When an open file was last written, by the clock of the system that keeps it (UTC); invalid
+    // when unknown.
+    virtual QDateTime modified(Handle file) = 0;
     // Creates a file that did not exist, for writing; it takes the permissions of likeFile when
     // that exists.
     virtual Handle createNew(const QString &path, const QString &likeFile) = 0;

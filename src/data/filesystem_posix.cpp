@@ -36,6 +36,24 @@ public:
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return fail();
+        return regularOnly(fd);
+    }
+
+    Handle openEntry(const QString &path) override
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ELOOP) {
+            error_ = QStringLiteral("Это символическая ссылка, а не файл");
+            return kNoHandle;
+        }
+        if (fd < 0)
+            return fail();
+        return regularOnly(fd);
+    }
+
+    // The open file when it is a regular one, made blocking again; closed otherwise.
+    Handle regularOnly(int fd)
+    {
         struct stat st;
         if (::fstat(fd, &st) != 0) {
             const int e = errno;
@@ -67,6 +85,14 @@ public:
     {
         struct stat st;
         return ::fstat(int(file), &st) == 0 ? qint64(st.st_size) : -1;
+    }
+
+    QDateTime modified(Handle file) override
+    {
+        struct stat st;
+        if (::fstat(int(file), &st) != 0)
+            return {};
+        return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
     }
 
     Handle createNew(const QString &path, const QString &likeFile) override

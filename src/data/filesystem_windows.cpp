@@ -43,6 +43,32 @@ public:
         return Handle(h);
     }
 
+    Handle openEntry(const QString &path) override
+    {
+        // The reparse point itself is opened, not what it points at.
+        HANDLE h = CreateFileW(wide(nativePath(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return fail();
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(h, &info)) {
+            const DWORD e = GetLastError();
+            CloseHandle(h);
+            return fail(e);
+        }
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            CloseHandle(h);
+            error_ = QStringLiteral("Это символическая ссылка, а не файл");
+            return kNoHandle;
+        }
+        if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(h) != FILE_TYPE_DISK) {
+            CloseHandle(h);
+            error_ = QStringLiteral("Это не обычный файл");
+            return kNoHandle;
+        }
+        return Handle(h);
+    }
+
     qint64 read(Handle file, char *buffer, qint64 max) override
     {
         DWORD n = 0;
@@ -57,10 +83,21 @@ public:
         return GetFileSizeEx(HANDLE(file), &s) ? qint64(s.QuadPart) : -1;
     }
 
+    QDateTime modified(Handle file) override
+    {
+        FILETIME t;
+        if (!GetFileTime(HANDLE(file), nullptr, nullptr, &t))
+            return {};
+        // 100-nanosecond ticks since 1601-01-01.
+        const qint64 ticks = qint64((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+        return QDateTime::fromMSecsSinceEpoch(ticks / 10000 - Q_INT64_C(11644473600000), Qt::UTC);
+    }
+
     Handle createNew(const QString &path, const QString &) override
     {
+        // A link already at path makes the call fail instead of creating the file it points at.
         HANDLE h = CreateFileW(wide(nativePath(path)), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         return h == INVALID_HANDLE_VALUE ? fail() : Handle(h);
     }
 

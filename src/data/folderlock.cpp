@@ -1,11 +1,11 @@
 #include "folderlock.h"
 
-#include "atomicsave.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <limits>
 
 namespace tabulon {
 
@@ -23,12 +23,26 @@ QString valueOf(const QByteArray &content, const char *key)
     return {};
 }
 
-QByteArray readLock(const QString &folder)
+QString takenMeanwhile() { return QStringLiteral("Папку только что открыл другой пользователь"); }
+
+// How long ago another computer took its lock. The time in the lock is that computer's clock: a
+// few minutes ahead of ours is a clock that runs fast, but a time further ahead tells nothing (a
+// wrong clock, or a file made by hand), and believing it would keep the folder locked until a day
+// after that time. The file's own modification time then tells the age instead: it comes from the
+// system that keeps the folder (on a shared drive the server's clock). When that lies ahead as
+// well, both come from one fast clock (a computer sharing its own disk) or were made by hand: less
+// than a day ahead, the lock counts as just taken (so it is held a day longer than others at the
+// most); further ahead, nothing tells its age, and it is stale, to be taken over when the user
+// agrees.
+qint64 ageOf(const QDateTime &since, const QDateTime &modified, const QDateTime &now)
 {
-    QFile f(lockPath(folder));
-    if (!QFileInfo(f).isFile() || !f.open(QIODevice::ReadOnly))
-        return {};
-    return f.read(kMaxLockBytes);
+    const QDateTime latestBelievable = now.addSecs(FolderLock::kClockSkewSeconds);
+    if (since <= latestBelievable)
+        return since.secsTo(now);
+    if (modified.isValid() && modified <= latestBelievable)
+        return modified.secsTo(now);
+    const QDateTime earliest = modified.isValid() ? std::min(since, modified) : since;
+    return now.secsTo(earliest) > FolderLock::kStaleAfterSeconds ? std::numeric_limits<qint64>::max() : 0;
 }
 } // namespace
 
@@ -38,6 +52,8 @@ FolderLock::~FolderLock() { release(); }
 
 QString FolderLock::describe(const LockInfo &info)
 {
+    if (!info.unknownOwner.isEmpty())
+        return QStringLiteral("неизвестным пользователем (%1)").arg(info.unknownOwner);
     const QString user = info.owner.user.isEmpty() ? QStringLiteral("(неизвестно)") : info.owner.user;
     const QString computer = info.owner.computer.isEmpty() ? QStringLiteral("(неизвестно)") : info.owner.computer;
     QString text = QStringLiteral("пользователем %1 на компьютере %2").arg(user, computer);
@@ -46,19 +62,54 @@ QString FolderLock::describe(const LockInfo &info)
     return text;
 }
 
+bool FolderLock::readEntry(const QString &path, QByteArray &bytes, QDateTime *modified)
+{
+    // Never through a link: what it points at is not ours to read, let alone to take over.
+    bytes.clear();
+    const FileSystem::Handle h = fs_->openEntry(path);
+    if (h == FileSystem::kNoHandle)
+        return false;
+    bytes.resize(kMaxLockBytes);
+    qint64 got = 0, n = 0;
+    while (got < kMaxLockBytes && (n = fs_->read(h, bytes.data() + got, kMaxLockBytes - got)) > 0)
+        got += n;
+    bytes.truncate(got);
+    if (modified)
+        *modified = fs_->modified(h);
+    fs_->close(h);
+    return n >= 0;
+}
+
 LockInfo FolderLock::inspect(const QString &folder)
 {
+    QByteArray found;
+    return inspect(folder, found);
+}
+
+LockInfo FolderLock::inspect(const QString &folder, QByteArray &found)
+{
     LockInfo info;
-    if (fs_->kind(lockPath(folder)) == FileKind::Missing)
+    const QString path = lockPath(folder);
+    if (fs_->kind(path) == FileKind::Missing)
         return info;
-    const QByteArray content = readLock(folder);
-    info.owner.user = valueOf(content, "user");
-    info.owner.computer = valueOf(content, "computer");
+    QDateTime modified;
+    if (!readEntry(path, found, &modified)) {
+        if (fs_->kind(path) == FileKind::Missing)
+            return info; // given up meanwhile
+        // Someone's lock we may not read (another user's private file), or something planted in
+        // its place: whoever it is may be working.
+        info.state = LockInfo::State::Held;
+        info.unknownOwner = QStringLiteral("файл блокировки %1 не прочитан: %2").arg(fileName(), fs_->lastError());
+        return info;
+    }
+    info.owner.user = valueOf(found, "user");
+    info.owner.computer = valueOf(found, "computer");
     bool pidOk = false;
-    info.owner.process = valueOf(content, "process").toLongLong(&pidOk);
-    info.since = QDateTime::fromString(valueOf(content, "time"), Qt::ISODate);
+    info.owner.process = valueOf(found, "process").toLongLong(&pidOk);
+    info.since = QDateTime::fromString(valueOf(found, "time"), Qt::ISODate);
     if (info.owner.computer.isEmpty() || !pidOk || !info.since.isValid()) {
-        // Half written or not ours to read: nobody can be asked about it.
+        // Garbled: a lock is given its name whole (where the medium has hard links), so this is
+        // what a crash or a damaged medium left.
         info.state = LockInfo::State::Stale;
         return info;
     }
@@ -69,8 +120,8 @@ LockInfo FolderLock::inspect(const QString &folder)
         else
             info.state = machine_->processRunning(info.owner.process) ? LockInfo::State::Held : LockInfo::State::Stale;
     } else {
-        info.state = info.since.secsTo(machine_->now()) > kStaleAfterSeconds ? LockInfo::State::Stale
-                                                                             : LockInfo::State::Held;
+        info.state = ageOf(info.since, modified, machine_->now()) > kStaleAfterSeconds ? LockInfo::State::Stale
+                                                                                       : LockInfo::State::Held;
     }
     return info;
 }
@@ -83,6 +134,76 @@ QByteArray FolderLock::content() const
         + "\ntoken=" + token_.toUtf8() + '\n';
 }
 
+bool FolderLock::writeNew(const QString &path, const QByteArray &bytes)
+{
+    const FileSystem::Handle h = fs_->createNew(path, QString());
+    if (h == FileSystem::kNoHandle) {
+        error_ = fs_->kind(path) == FileKind::Missing ? fs_->lastError() : takenMeanwhile();
+        return false;
+    }
+    bool ok = fs_->write(h, bytes.constData(), bytes.size()) && fs_->sync(h);
+    if (!ok)
+        error_ = fs_->lastError();
+    if (!fs_->close(h) && ok) {
+        error_ = fs_->lastError();
+        ok = false;
+    }
+    if (!ok)
+        fs_->remove(path);
+    return ok;
+}
+
+// Our lock goes where none is: written whole under a name of its own and then given the lock's
+// name by a hard link, which fails when that name exists (a link planted there included). So
+// nobody ever reads a lock half written and takes it for a garbled one. A medium without hard links
+// gets the file created under the lock's name directly, which fails the same way.
+bool FolderLock::create(const QString &folder)
+{
+    const QString path = lockPath(folder);
+    const QString temp = path + u'.' + token_;
+    const QByteArray bytes = content();
+    if (!writeNew(temp, bytes))
+        return false;
+    const bool linked = fs_->link(temp, path);
+    fs_->remove(temp);
+    if (linked)
+        return true;
+    if (fs_->kind(path) != FileKind::Missing) {
+        error_ = takenMeanwhile();
+        return false;
+    }
+    return writeNew(path, bytes);
+}
+
+// Takes over the stale lock whose bytes were found. It is moved aside first: of two users taking
+// it over at once only one can move it. What was moved must be the lock that was judged stale, not
+// one written since; then ours is created as in a free folder. Nothing is written over the old
+// lock, so nothing is written through it.
+bool FolderLock::replace(const QString &folder, const QByteArray &found)
+{
+    const QString path = lockPath(folder);
+    const QString aside = path + u'.' + token_ + QStringLiteral(".old");
+    if (!fs_->rename(path, aside)) {
+        if (fs_->kind(path) != FileKind::Missing) {
+            error_ = fs_->lastError();
+            return false;
+        }
+        return create(folder); // given up meanwhile
+    }
+    QByteArray moved;
+    if (!readEntry(aside, moved) || moved != found) {
+        // A lock taken after ours was judged stale: it goes back where it was.
+        if (fs_->link(aside, path))
+            fs_->remove(aside);
+        else if (fs_->kind(path) == FileKind::Missing)
+            fs_->rename(aside, path);
+        error_ = takenMeanwhile();
+        return false;
+    }
+    fs_->remove(aside);
+    return create(folder);
+}
+
 bool FolderLock::acquire(const QString &folder, bool takeOver)
 {
     if (held() && QDir(folder_) == QDir(folder))
@@ -91,32 +212,15 @@ bool FolderLock::acquire(const QString &folder, bool takeOver)
     const QString path = lockPath(folder);
     const QString previousToken = token_;
     token_ = QString::number(QRandomGenerator::global()->generate64(), 16);
-    const QByteArray bytes = content();
-    const LockInfo info = inspect(folder);
+    QByteArray found;
+    const LockInfo info = inspect(folder, found);
     bool ok = false;
-    if (info.state == LockInfo::State::Free) {
-        // Created only if nobody else created it meanwhile.
-        const FileSystem::Handle h = fs_->createNew(path, QString());
-        if (h == FileSystem::kNoHandle) {
-            error_ = fs_->kind(path) == FileKind::Missing
-                ? fs_->lastError()
-                : QStringLiteral("Папку только что открыл другой пользователь");
-        } else {
-            ok = fs_->write(h, bytes.constData(), bytes.size()) && fs_->sync(h);
-            if (!ok)
-                error_ = fs_->lastError();
-            ok = fs_->close(h) && ok;
-            if (!ok)
-                fs_->remove(path);
-        }
-    } else if (info.state == LockInfo::State::Ours || takeOver) {
-        AtomicSave save(*fs_);
-        ok = save.begin(path) && save.write(bytes) && save.end() && save.commit();
-        if (!ok)
-            error_ = save.error().section(u'\n', 0, 0);
-    } else {
+    if (info.state == LockInfo::State::Free)
+        ok = create(folder);
+    else if (info.state == LockInfo::State::Ours || (info.state == LockInfo::State::Stale && takeOver))
+        ok = replace(folder, found);
+    else
         error_ = QStringLiteral("Папка открыта ") + describe(info);
-    }
     if (!ok) {
         token_ = previousToken;
         return false;
@@ -137,8 +241,10 @@ void FolderLock::release()
 {
     if (!held())
         return;
-    // Only our own: a user who took the folder over meanwhile keeps theirs.
-    if (valueOf(readLock(folder_), "token") == token_)
+    // Only our own: a user who took the folder over meanwhile keeps theirs, and a link or anything
+    // else put in its place stays as it is.
+    QByteArray bytes;
+    if (readEntry(lockPath(folder_), bytes) && valueOf(bytes, "token") == token_)
         fs_->remove(lockPath(folder_));
     folder_.clear();
 }

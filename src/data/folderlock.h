@@ -16,12 +16,16 @@ struct LockInfo
     enum class State {
         Free,      // no lock file
         Ours,      // taken by this process
-        Held,      // taken by a program that runs (or may run) elsewhere
-        Stale,     // left by a program that no longer runs, or too old, or unreadable
+        Held,      // taken by a program that runs (or may run) elsewhere, or by someone unknown
+        Stale,     // left by a program that no longer runs, or too old, or garbled
     };
     State state = State::Free;
     LockOwner owner;
     QDateTime since; // UTC
+    // Why nobody can tell who holds the folder: the lock cannot be read, or what stands at its
+    // name is no file of ours (a symbolic link, a folder). Such a lock is held: it is neither
+    // taken over nor written through nor removed.
+    QString unknownOwner;
 };
 
 class FolderLock
@@ -36,6 +40,8 @@ public:
     static QString fileName() { return QStringLiteral(".tabulon.lock"); }
     // A lock from another computer older than this is stale.
     static constexpr qint64 kStaleAfterSeconds = 24 * 3600;
+    // How far another computer's clock may run ahead of ours before its time is not believed.
+    static constexpr qint64 kClockSkewSeconds = 5 * 60;
 
     // What lock folder has now.
     LockInfo inspect(const QString &folder);
@@ -54,11 +60,17 @@ public:
     const QString &folder() const { return folder_; }
     const QString &error() const { return error_; }
 
-    // "пользователем X на компьютере Y с DD.MM.YYYY HH:MM" in local time.
+    // "пользователем X на компьютере Y с DD.MM.YYYY HH:MM" in local time, or "неизвестным
+    // пользователем (why)".
     static QString describe(const LockInfo &info);
 
 private:
+    LockInfo inspect(const QString &folder, QByteArray &found);
     QByteArray content() const;
+    bool readEntry(const QString &path, QByteArray &bytes, QDateTime *modified = nullptr);
+    bool writeNew(const QString &path, const QByteArray &bytes);
+    bool create(const QString &folder);
+    bool replace(const QString &folder, const QByteArray &found);
 
     FileSystem *fs_;
     Machine *machine_;

@@ -239,6 +239,136 @@ TEST_F(SharedFolder, AFolderWhereNoLockCanBeWrittenOpensReadOnlyWithANote)
     ivanov.desktop.verifyDone();
 }
 
+// Anyone who may write the folder may put something else at the lock's name. Nothing is taken
+// over, written through, or removed on closing: whoever put it there is an unknown user.
+TEST_F(SharedFolder, ALockThatIsALinkOrNoFileIsHeldByAnUnknownUserAndNeverWrittenThrough)
+{
+    TestFolder mine; // the user's own files, which a link in the shared folder points at
+    const QByteArray precious = "my own file\n";
+    const QByteArray staleLock = lockOf("ivanov", "PC-A", 100, petrov.machine.clock.addDays(-2));
+    struct Case
+    {
+        const char *name;
+        std::function<void()> plant;
+        const char *why;
+    };
+    const QString lock = lockFile(folder), target = mine.filePath("victim.txt");
+    const std::vector<Case> cases{
+        {"a link to a file of the user",
+         [&] {
+             mine.writeBytes("victim.txt", precious);
+             ASSERT_TRUE(QFile::link(target, lock));
+         },
+         "Это символическая ссылка, а не файл"},
+        {"a link to a file that reads as a stale lock",
+         [&] {
+             mine.writeBytes("victim.txt", staleLock);
+             ASSERT_TRUE(QFile::link(target, lock));
+         },
+         "Это символическая ссылка, а не файл"},
+        {"a link to nothing yet",
+         [&] {
+             QFile::remove(target);
+             ASSERT_TRUE(QFile::link(target, lock));
+         },
+         "Это символическая ссылка, а не файл"},
+        {"a folder", [&] { ASSERT_TRUE(QDir(folder.path()).mkdir(FolderLock::fileName())); }, "Это папка, а не файл"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.plant();
+        const QByteArray before = QFile::exists(target) ? mine.readBytes("victim.txt") : QByteArray();
+        const QString said = QStringLiteral("Папка открыта неизвестным пользователем (файл блокировки .tabulon.lock не "
+                                            "прочитан: %1).")
+                                 .arg(QString::fromUtf8(c.why));
+        {
+            User user("petrov", "PC-B", 200);
+            EXPECT_EQ(user.doc.lock().inspect(folder.path()).state, LockInfo::State::Held);
+            EXPECT_FALSE(user.doc.lock().acquire(folder.path(), true));
+            // Opened anyway: read-write, with nothing put at the lock's name.
+            user.desktop.expectMessage(MessageButton::No);
+            ASSERT_TRUE(user.commands.openRecent(folder.path()));
+            ASSERT_FALSE(user.desktop.messages().empty());
+            EXPECT_EQ(user.desktop.messages().back().text, said);
+            EXPECT_FALSE(user.doc.isReadOnly());
+            user.edit();
+            EXPECT_TRUE(user.commands.save());
+            user.desktop.verifyDone();
+        }
+        // The document is gone; what stands at the lock's name stays, and so does what it points at.
+        const QFileInfo after(lock);
+        EXPECT_TRUE(after.isSymLink() || after.isDir());
+        EXPECT_EQ(QFile::exists(target) ? mine.readBytes("victim.txt") : QByteArray(), before);
+        EXPECT_EQ(QDir(mine.path()).entryList(QDir::Files | QDir::Hidden).size(), QFile::exists(target) ? 1 : 0);
+        QFile::remove(lock);
+        QDir(folder.path()).rmdir(FolderLock::fileName());
+    }
+
+    // Our own lock swapped for a link to a copy of it: releasing removes neither.
+    FolderLock ours(FileSystem::native(), petrov.machine);
+    ASSERT_TRUE(ours.acquire(folder.path(), false));
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::rename(lock, target));
+    ASSERT_TRUE(QFile::link(target, lock));
+    ours.release();
+    EXPECT_TRUE(QFileInfo(lock).isSymLink());
+    EXPECT_TRUE(QFile::exists(target));
+}
+
+// A lock this user may not read (another user's private file) may belong to someone at work.
+TEST_F(SharedFolder, AnUnreadableLockIsHeldByAnUnknownUser)
+{
+    folder.writeBytes(FolderLock::fileName(), lockOf("ivanov", "PC-A", 100, petrov.machine.clock.addDays(-2)));
+    const QByteArray lock = folder.readBytes(FolderLock::fileName());
+    petrov.fs.failAt(FaultyFileSystem::Op::OpenRead, 1, EACCES);
+    petrov.desktop.expectMessage(MessageButton::Yes);
+    ASSERT_TRUE(petrov.commands.openRecent(folder.path()));
+    const Message &asked = petrov.desktop.messages().back();
+    EXPECT_EQ(asked.text, QStringLiteral("Папка открыта неизвестным пользователем (файл блокировки .tabulon.lock не "
+                                         "прочитан: Permission denied)."));
+    EXPECT_EQ(asked.buttonTexts.at(MessageButton::No), QStringLiteral("Открыть всё равно"));
+    EXPECT_TRUE(petrov.doc.isReadOnly());
+    EXPECT_EQ(folder.readBytes(FolderLock::fileName()), lock);
+    petrov.desktop.verifyDone();
+
+    // Nor is it written over when the user chooses to save into the folder from elsewhere.
+    petrov.fs.failAt(FaultyFileSystem::Op::OpenRead, 1, EACCES);
+    FolderLock other(petrov.fs, petrov.machine);
+    EXPECT_FALSE(other.acquire(folder.path(), true));
+    EXPECT_TRUE(other.error().contains(QStringLiteral("неизвестным пользователем"))) << other.error().toStdString();
+    EXPECT_EQ(folder.readBytes(FolderLock::fileName()), lock);
+}
+
+// The time in a lock is the clock of the computer that wrote it. One far ahead of ours does not keep
+// the folder locked until a day after it: the file's own time tells the age instead.
+TEST_F(SharedFolder, ALockFromTheFutureIsJudgedByTheFileTime)
+{
+    const QDateTime now = petrov.machine.clock;
+    struct Case
+    {
+        const char *name;
+        QDateTime time, written;
+        LockInfo::State state;
+    };
+    const std::vector<Case> cases{
+        {"a clock minutes ahead, just written", now.addSecs(180), now, LockInfo::State::Held},
+        {"a clock days ahead, written an hour ago", now.addDays(3), now.addSecs(-3600), LockInfo::State::Held},
+        {"a clock days ahead, written two days ago", now.addDays(3), now.addDays(-2), LockInfo::State::Stale},
+        {"a clock a year ahead, written two days ago", now.addYears(1), now.addDays(-2), LockInfo::State::Stale},
+        {"one fast clock for both, minutes ahead", now.addSecs(900), now.addSecs(900), LockInfo::State::Held},
+        {"both days ahead: nothing tells the age", now.addDays(3), now.addDays(3), LockInfo::State::Stale},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.writeBytes(FolderLock::fileName(), lockOf("ivanov", "PC-A", 100, c.time));
+        QFile file(lockFile(folder));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(c.written, QFileDevice::FileModificationTime));
+        file.close();
+        EXPECT_EQ(petrov.doc.lock().inspect(folder.path()).state, c.state);
+    }
+}
+
 // ------------------------------------------------------------------------ changes since loading
 
 struct Change

@@ -58,6 +58,15 @@ FileSystem::Handle FaultyFileSystem::openRead(const QString &path)
     return h;
 }
 
+FileSystem::Handle FaultyFileSystem::openEntry(const QString &path)
+{
+    if (faults(Op::OpenRead))
+        return kNoHandle;
+    const Handle h = real().openEntry(path);
+    passed(h != kNoHandle);
+    return h;
+}
+
 qint64 FaultyFileSystem::read(Handle file, char *buffer, qint64 max)
 {
     if (faults(Op::Read))

@@ -30,8 +30,11 @@ public:
 
     FileKind kind(const QString &path) override;
     Handle openRead(const QString &path) override;
+    // Counted and failed as openRead.
+    Handle openEntry(const QString &path) override;
     qint64 read(Handle file, char *buffer, qint64 max) override;
     qint64 size(Handle file) override { return real().size(file); }
+    QDateTime modified(Handle file) override { return real().modified(file); }
     Handle createNew(const QString &path, const QString &likeFile) override;
     bool write(Handle file, const char *data, qint64 size) override;
     bool sync(Handle file) override;

@@ -78,8 +78,10 @@ class UnsyncedFileSystem final : public FileSystem
 public:
     FileKind kind(const QString &path) override { return fs().kind(path); }
     Handle openRead(const QString &path) override { return fs().openRead(path); }
+    Handle openEntry(const QString &path) override { return fs().openEntry(path); }
     qint64 read(Handle file, char *buffer, qint64 max) override { return fs().read(file, buffer, max); }
     qint64 size(Handle file) override { return fs().size(file); }
+    QDateTime modified(Handle file) override { return fs().modified(file); }
     Handle createNew(const QString &path, const QString &likeFile) override { return fs().createNew(path, likeFile); }
     bool write(Handle file, const char *data, qint64 size) override { return fs().write(file, data, size); }
     bool sync(Handle) override { return true; }
