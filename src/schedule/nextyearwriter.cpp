@@ -64,7 +64,7 @@ void copyTable(Table &from, Table &to)
 
 } // namespace
 
-QString nextYearTargetProblem(const QString &target, const QString &loadedFolder)
+QString nextYearTargetProblem(const QString &target, const QString &loadedFolder, bool lockTaken)
 {
     if (target.isEmpty())
         return QStringLiteral("Не указана папка для графика на следующий год.");
@@ -77,8 +77,10 @@ QString nextYearTargetProblem(const QString &target, const QString &loadedFolder
         return {};
     if (!info.isDir())
         return QStringLiteral("«%1» — не папка.").arg(shown);
-    const QStringList entries =
+    QStringList entries =
         QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    if (lockTaken)
+        entries.removeOne(FolderLock::fileName());
     if (entries.isEmpty())
         return {};
     QStringList some = entries.mid(0, 3);

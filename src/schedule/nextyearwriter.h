@@ -13,8 +13,9 @@ class TableSet;
 struct NextYearPlan;
 
 // Why target cannot take next year's schedule, or an empty text when it can: it must be an
-// empty folder (or not exist yet) and not the loaded folder.
-QString nextYearTargetProblem(const QString &target, const QString &loadedFolder);
+// empty folder (or not exist yet) and not the loaded folder. With lockTaken the folder's lock,
+// which the caller took for the write, does not count.
+QString nextYearTargetProblem(const QString &target, const QString &loadedFolder, bool lockTaken = false);
 
 // Writes plan, made from source, into target (created when missing). False when something failed;
 // the desktop has shown why, and target holds none of the files.

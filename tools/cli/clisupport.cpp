@@ -1,5 +1,7 @@
 #include "clisupport.h"
 
+#include <QDir>
+
 namespace tabulon::cli {
 
 QTextStream &out()
@@ -25,7 +27,8 @@ const char *const kUsage =
     "      загрузить папку и записать все десять таблиц в папку OUT, как «Сохранить как...»;\n"
     "      если при загрузке что-то пропущено, ничего не записывается (код 1), пока не указан\n"
     "      --accept-loss: тогда пропущенное при загрузке в OUT не попадёт; в папку, открытую\n"
-    "      в программе другим пользователем, ничего не записывается без --ignore-lock\n"
+    "      в программе другим пользователем или записываемую другой командой, ничего не\n"
+    "      записывается без --ignore-lock\n"
     "  tabulon-cli report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt|xls|frp -o FILE\n"
     "      загрузить папку и напечатать шаблон отчёта (.frf) в файл; графики группируются\n"
     "      по видам измерений, как при печати из главного окна\n"
@@ -67,6 +70,48 @@ QString parseArguments(const QStringList &args, const QStringList &optionNames, 
         else
             return QStringLiteral("лишний аргумент «%1»").arg(args[i]);
     }
+    return {};
+}
+
+FolderWrite::~FolderWrite()
+{
+    lock_.release();
+    if (!made_.isEmpty())
+        QDir().rmdir(made_); // only while empty
+}
+
+QString FolderWrite::begin(const QString &folder, const QString &ignoreOption, bool ignored)
+{
+    const QString path = QFileInfo(folder).absoluteFilePath();
+    if (!QFileInfo::exists(path)) {
+        if (!QDir().mkpath(path))
+            return QStringLiteral("не удалось создать папку «%1»").arg(folder);
+        made_ = path;
+    }
+    auto held = [&](const LockInfo &info) {
+        QString text = QStringLiteral("папка «%1» открыта %2; ничего не записано").arg(folder, FolderLock::describe(info));
+        if (!ignoreOption.isEmpty())
+            text += QStringLiteral(". Чтобы записать её всё равно, добавьте %1").arg(ignoreOption);
+        return text;
+    };
+    const LockInfo info = lock_.inspect(path);
+    if (info.state == LockInfo::State::Held) {
+        if (ignored)
+            return {};
+        return held(info);
+    }
+    if (!lock_.acquire(path, true)) {
+        // Most likely another writer that started at the same moment.
+        const LockInfo now = lock_.inspect(path);
+        if (now.state == LockInfo::State::Held && !ignored)
+            return held(now);
+        return QStringLiteral("папку «%1» не удалось заблокировать для записи (%2); ничего не записано")
+            .arg(folder, lock_.error());
+    }
+    if (info.state == LockInfo::State::Stale)
+        err() << QStringLiteral("tabulon-cli: снята устаревшая блокировка папки «%1» (она была открыта %2)")
+                     .arg(folder, FolderLock::describe(info))
+              << Qt::endl;
     return {};
 }
 

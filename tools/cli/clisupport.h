@@ -4,6 +4,7 @@
 #include "consoledesktop.h"
 #include "data/document.h"
 #include "data/documentview.h"
+#include "data/folderlock.h"
 #include "schedule/schedulerules.h"
 
 #include <QFileInfo>
@@ -57,6 +58,28 @@ struct LoadedFolder
         doc.load(view);
         return true;
     }
+};
+
+// A data folder that a command writes, under its lock for the whole write, as the program holds
+// it while the folder is open: a second writer, in the program or on the command line, is
+// refused meanwhile. The lock is given up, and a folder made for the write that stayed empty is
+// removed, when this goes.
+class FolderWrite
+{
+public:
+    FolderWrite() = default;
+    FolderWrite(const FolderWrite &) = delete;
+    FolderWrite &operator=(const FolderWrite &) = delete;
+    ~FolderWrite();
+
+    // Makes folder when it is missing and takes its lock; a stale lock is taken over with a note.
+    // Empty when the folder may be written, else the reason for fail(). A lock held elsewhere
+    // refuses, or when ignoreOption was given (ignored), stays and the folder is written anyway.
+    QString begin(const QString &folder, const QString &ignoreOption = {}, bool ignored = false);
+
+private:
+    FolderLock lock_;
+    QString made_;
 };
 
 // The commands of plancommands.cpp.

@@ -15,7 +15,6 @@
 // instrument's values fill the row's empty copies, a repeated key keeps the first row.
 #include "clisupport.h"
 #include "data/document.h"
-#include "data/folderlock.h"
 #include "data/machine.h"
 #include "data/documentview.h"
 #include "grid/gridmodel.h"
@@ -77,15 +76,12 @@ int resave(const QStringList &args)
     const QString folder = a.positional.value(0), target = a.value("--to");
     if (folder.isEmpty() || target.isEmpty())
         return usage(QStringLiteral("resave ожидает папку и --to OUT"));
-    // A folder someone has open in the program is not written behind their back.
-    if (!lockIgnored) {
-        FolderLock probe;
-        const LockInfo lock = probe.inspect(target);
-        if (lock.state == LockInfo::State::Held)
-            return fail(QStringLiteral("папка «%1» открыта %2; ничего не записано. Чтобы записать её всё равно, "
-                                       "добавьте %3")
-                            .arg(target, FolderLock::describe(lock), ignoreLock));
-    }
+    // A folder someone has open in the program, or another command writes, is not written behind
+    // their back; the lock is ours from before loading (the folder may be the one written) to the
+    // end of the write.
+    FolderWrite write;
+    if (const QString problem = write.begin(target, ignoreLock, lockIgnored); !problem.isEmpty())
+        return fail(problem);
     LoadedFolder loaded;
     Document &doc = loaded.doc;
     QString problem;
@@ -99,8 +95,6 @@ int resave(const QStringList &args)
                         .arg(doc.loadReport().lossCount())
                         .arg(acceptLoss));
     }
-    if (!QDir().mkpath(target))
-        return fail(QStringLiteral("не удалось создать папку «%1»").arg(target));
     bool ok = false;
     try {
         ok = doc.saveAs(QFileInfo(target).absoluteFilePath());

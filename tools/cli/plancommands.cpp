@@ -53,6 +53,13 @@ int nextYear(const QStringList &args)
     if (const QString problem = nextYearTargetProblem(target, folder); !problem.isEmpty())
         return fail(problem + QStringLiteral(" Ничего не записано."));
 
+    // Under the folder's lock, so that two writers cannot both find it empty and both write.
+    FolderWrite write;
+    if (const QString problem = write.begin(target); !problem.isEmpty())
+        return fail(problem);
+    if (const QString problem = nextYearTargetProblem(target, folder, true); !problem.isEmpty())
+        return fail(problem + QStringLiteral(" Ничего не записано."));
+
     LoadedFolder loaded;
     QString problem;
     if (!loaded.load(folder, problem))
