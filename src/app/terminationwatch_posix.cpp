@@ -39,16 +39,24 @@ TerminationWatch::TerminationWatch(QObject *parent) : QObject(parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int s : kSignals)
+    for (const int s : kSignals) {
+        // A signal ignored at the start (nohup) stays ignored.
+        struct sigaction old = {};
+        if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(s, &action, nullptr);
+    }
 }
 
 TerminationWatch::~TerminationWatch()
 {
     if (!notifier_)
         return;
-    for (const int s : kSignals)
-        ::signal(s, SIG_DFL);
+    for (const int s : kSignals) {
+        struct sigaction now = {};
+        if (::sigaction(s, nullptr, &now) == 0 && now.sa_handler == onSignal)
+            ::signal(s, SIG_DFL);
+    }
     delete notifier_;
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
