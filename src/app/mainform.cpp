@@ -3,6 +3,7 @@
 #include "data/changehistory.h"
 #include "data/desktop.h"
 #include "data/errorhandling.h"
+#include "data/recoverycopy.h"
 #include "data/registry.h"
 #include "duelistdlg.h"
 #include "duemarks.h"
@@ -563,6 +564,13 @@ void TfmMain::acFileOpenExecute()
 {
     bool loaded = false;
     runGuarded(desktop(), [&] { loaded = commands_.open(); });
+    afterLoad(loaded);
+}
+
+void TfmMain::offerRecovery(RecoveryCopies &copies)
+{
+    bool loaded = false;
+    runGuarded(desktop(), [&] { loaded = copies.offer(commands_, doc_); });
     afterLoad(loaded);
 }
 

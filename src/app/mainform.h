@@ -19,6 +19,7 @@ class QToolButton;
 namespace tabulon {
 
 class HistoryPanel;
+class RecoveryCopies;
 class TdlgDueList;
 class TdlgVendorNumbers;
 class TfmInstruments;
@@ -92,6 +93,9 @@ public:
     void acFileNextYearExecute();
     // The rows not in order, in a window beside this one (brought forward when open).
     void acViewDueListExecute();
+    // At the start: the unsaved changes kept when the program was last ended from outside,
+    // offered back.
+    void offerRecovery(RecoveryCopies &copies);
 
     void updateMainActions();
 

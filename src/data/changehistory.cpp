@@ -263,12 +263,12 @@ void ChangeHistory::setClean()
     settle(wasClean);
 }
 
-void ChangeHistory::clear()
+void ChangeHistory::clear(bool matchesFiles)
 {
     const bool wasClean = isClean();
     steps_.clear();
     index_ = 0;
-    cleanIndex_ = 0;
+    cleanIndex_ = matchesFiles ? 0 : -1;
     open_.reset();
     depth_ = 0;
     before_.clear();

@@ -73,8 +73,9 @@ public:
     int cleanIndex() const { return cleanIndex_; }
     // The files now hold what the history stands at.
     void setClean();
-    // A folder was loaded: no steps, and the state is the files'.
-    void clear();
+    // A folder was loaded: no steps, and the state is the files' (or, with matchesFiles false,
+    // unsaved changes put in at once, as a recovery copy is).
+    void clear(bool matchesFiles = true);
 
     // What the steps hold, for the benchmarks.
     size_t memoryBytes() const;

@@ -131,6 +131,15 @@ bool Document::mayReplace(const std::vector<Table *> &tables, const QDir &folder
     return false;
 }
 
+Tfiler *Document::filerOf(const Table &table) { return filer(storedIndex(tables_, table)); }
+
+bool Document::writeCopyInto(AtomicSave &save, const QString &folder)
+{
+    const QDir dir(folder);
+    IndexSuspended all(tables_.tVendorNumbers);
+    return writeTable(save, tables_.tVendorNumbers, dir) && writeTable(save, tables_.tSchedule, dir);
+}
+
 bool Document::writeTable(AtomicSave &save, Table &table, const QDir &folder)
 {
     const size_t i = storedIndex(tables_, table);

@@ -46,6 +46,10 @@ public:
 
     // The file binding of the i-th stored table (TableSet::storedTables()), once loaded.
     Tfiler *filer(size_t i) const { return i < filers_.size() ? filers_[i].get() : nullptr; }
+    // The file binding of a stored table, once loaded.
+    Tfiler *filerOf(const Table &table);
+    // The tables Save writes: the serial numbers and the schedule (the program changes no other).
+    std::vector<Table *> savedTables() { return {&tables_.tVendorNumbers, &tables_.tSchedule}; }
     std::vector<std::unique_ptr<Tfiler>> &filers() { return filers_; }
 
     // The files are reached through fs (tests put one there that fails on purpose).
@@ -87,6 +91,9 @@ public:
     // with the document's year and client; an existing one is never touched. Only when every
     // file was written does folder become the data folder.
     bool saveAs(const QString &folder);
+    // Writes the tables Save writes into folder through save, asking nothing and leaving the
+    // data folder as it is (a recovery copy). Rows being edited must be posted or cancelled first.
+    bool writeCopyInto(AtomicSave &save, const QString &folder);
 
 private:
     void postPending();

@@ -77,28 +77,40 @@ private:
     bool negate_;
 };
 
+// AND and OR hold all the terms of a run (a OR b OR c ...) side by side, so a long list of
+// alternatives does not make the tree deep; NOT holds one.
 class Logic : public FilterExpression
 {
 public:
     enum Kind { And, Or, Not };
-    Logic(Kind kind, std::unique_ptr<FilterExpression> a, std::unique_ptr<FilterExpression> b = {})
-        : kind_(kind), a_(std::move(a)), b_(std::move(b))
-    {
-    }
+    Logic(Kind kind, std::unique_ptr<FilterExpression> first) : kind_(kind) { terms_.push_back(std::move(first)); }
+    void add(std::unique_ptr<FilterExpression> term) { terms_.push_back(std::move(term)); }
     bool matches(const Table &table, const Cell *row) const override
     {
         switch (kind_) {
-        case And: return a_->matches(table, row) && b_->matches(table, row);
-        case Or: return a_->matches(table, row) || b_->matches(table, row);
-        case Not: return !a_->matches(table, row);
+        case And:
+            for (const auto &t : terms_)
+                if (!t->matches(table, row))
+                    return false;
+            return true;
+        case Or:
+            for (const auto &t : terms_)
+                if (t->matches(table, row))
+                    return true;
+            return false;
+        case Not: return !terms_.front()->matches(table, row);
         }
         return false;
     }
 
 private:
     Kind kind_;
-    std::unique_ptr<FilterExpression> a_, b_;
+    std::vector<std::unique_ptr<FilterExpression>> terms_;
 };
+
+// How deep brackets and NOT may nest: far more than anyone writes, and few enough that reading,
+// matching and freeing the condition stay well within the stack.
+constexpr int kMaxNesting = 200;
 
 struct Token
 {
@@ -202,33 +214,58 @@ private:
         bracketed_ = false;
     }
 
+    // A level deeper for the scope: a bracket or a NOT.
+    class Nesting
+    {
+    public:
+        explicit Nesting(Parser &p) : p_(p)
+        {
+            if (++p_.depth_ > kMaxNesting)
+                p_.fail(QStringLiteral("условие вложено слишком глубоко (больше %1 уровней)").arg(kMaxNesting));
+        }
+        ~Nesting() { --p_.depth_; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        Parser &p_;
+    };
+
     std::unique_ptr<FilterExpression> parseOr()
     {
-        auto left = parseAnd();
+        auto first = parseAnd();
+        if (!(isKeyword("or") && !bracketed_))
+            return first;
+        auto any = std::make_unique<Logic>(Logic::Or, std::move(first));
         while (isKeyword("or") && !bracketed_) {
             advance();
-            left = std::make_unique<Logic>(Logic::Or, std::move(left), parseAnd());
+            any->add(parseAnd());
         }
-        return left;
+        return any;
     }
 
     std::unique_ptr<FilterExpression> parseAnd()
     {
-        auto left = parseNot();
+        auto first = parseNot();
+        if (!(isKeyword("and") && !bracketed_))
+            return first;
+        auto all = std::make_unique<Logic>(Logic::And, std::move(first));
         while (isKeyword("and") && !bracketed_) {
             advance();
-            left = std::make_unique<Logic>(Logic::And, std::move(left), parseNot());
+            all->add(parseNot());
         }
-        return left;
+        return all;
     }
 
     std::unique_ptr<FilterExpression> parseNot()
     {
         if (isKeyword("not") && !bracketed_) {
+            Nesting level(*this);
             advance();
             return std::make_unique<Logic>(Logic::Not, parseNot());
         }
         if (isSymbol("(")) {
+            Nesting level(*this);
             advance();
             auto inner = parseOr();
             if (!isSymbol(")"))
@@ -351,6 +388,7 @@ private:
     qsizetype pos_ = 0;
     Token tok_;
     bool bracketed_ = false;
+    int depth_ = 0;
 };
 
 } // namespace

@@ -38,6 +38,10 @@ struct ParseError
     QString text;
 };
 
+// How deep an expression may nest (brackets, calls, operators in a row): far more than a person
+// writes, and few enough that reading, evaluating and freeing it stay well within the stack.
+constexpr int kMaxNesting = 200;
+
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'#'; }
 
 // A recursive descent over one expression; throws ParseError.
@@ -56,9 +60,39 @@ public:
     }
 
     bool bareUnknownName = false; // the whole text was one word that names nothing
+    bool tooDeep = false;         // nested beyond kMaxNesting
 
 private:
     [[noreturn]] void fail(const QString &why) { throw ParseError{why}; }
+
+    // One more level of the tree on the way down: a bracket, a call, an operator. A level taken
+    // within a parse function is given back when it returns.
+    class Nesting
+    {
+    public:
+        // taken: whether this step is a level of its own already (a bracket, a call) or only
+        // becomes one with its first operator.
+        Nesting(Parser &p, bool taken) : p_(p)
+        {
+            if (taken)
+                deeper();
+        }
+        ~Nesting() { p_.depth_ -= taken_; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+        void deeper()
+        {
+            ++taken_;
+            if (++p_.depth_ > kMaxNesting) {
+                p_.tooDeep = true;
+                p_.fail(QStringLiteral("выражение вложено слишком глубоко (больше %1 уровней)").arg(kMaxNesting));
+            }
+        }
+
+    private:
+        Parser &p_;
+        int taken_ = 0;
+    };
 
     void skipSpace()
     {
@@ -102,24 +136,32 @@ private:
 
     std::unique_ptr<ExprNode> parseOr()
     {
+        Nesting level(*this, true);
         auto e = parseAnd();
-        while (eatWord(u"or"))
+        while (eatWord(u"or")) {
+            level.deeper();
             e = op(ExprOp::Or, std::move(e), parseAnd());
+        }
         return e;
     }
 
     std::unique_ptr<ExprNode> parseAnd()
     {
+        Nesting level(*this, false);
         auto e = parseNot();
-        while (eatWord(u"and"))
+        while (eatWord(u"and")) {
+            level.deeper();
             e = op(ExprOp::And, std::move(e), parseNot());
+        }
         return e;
     }
 
     std::unique_ptr<ExprNode> parseNot()
     {
-        if (eatWord(u"not"))
+        if (eatWord(u"not")) {
+            Nesting level(*this, true);
             return op(ExprOp::Not, parseNot());
+        }
         return parseComparison();
     }
 
@@ -137,40 +179,53 @@ private:
 
     std::unique_ptr<ExprNode> parseSum()
     {
+        Nesting level(*this, false);
         auto e = parseProduct();
         for (;;) {
+            ExprOp o;
             if (eat(u"+"))
-                e = op(ExprOp::Add, std::move(e), parseProduct());
+                o = ExprOp::Add;
             else if (eat(u"-"))
-                e = op(ExprOp::Sub, std::move(e), parseProduct());
+                o = ExprOp::Sub;
             else
                 return e;
+            level.deeper();
+            e = op(o, std::move(e), parseProduct());
         }
     }
 
     std::unique_ptr<ExprNode> parseProduct()
     {
+        Nesting level(*this, false);
         auto e = parseUnary();
         for (;;) {
+            ExprOp o;
             if (eat(u"*"))
-                e = op(ExprOp::Mul, std::move(e), parseUnary());
+                o = ExprOp::Mul;
             else if (eat(u"/"))
-                e = op(ExprOp::Div, std::move(e), parseUnary());
+                o = ExprOp::Div;
             else if (eatWord(u"div"))
-                e = op(ExprOp::IntDiv, std::move(e), parseUnary());
+                o = ExprOp::IntDiv;
             else if (eatWord(u"mod"))
-                e = op(ExprOp::Mod, std::move(e), parseUnary());
+                o = ExprOp::Mod;
             else
                 return e;
+            level.deeper();
+            e = op(o, std::move(e), parseUnary());
         }
     }
 
     std::unique_ptr<ExprNode> parseUnary()
     {
-        if (eat(u"-"))
+        Nesting level(*this, false);
+        if (eat(u"-")) {
+            level.deeper();
             return op(ExprOp::Neg, parseUnary());
-        if (eat(u"+"))
+        }
+        if (eat(u"+")) {
+            level.deeper();
             return parseUnary();
+        }
         return parsePrimary();
     }
 
@@ -293,6 +348,7 @@ private:
 
     QStringView s_;
     qsizetype pos_ = 0;
+    int depth_ = 0;
 };
 
 void addLiteral(std::vector<Segment> &out, const QString &text)
@@ -373,7 +429,7 @@ std::vector<Segment> parseExpressionText(const QString &text)
             } catch (const ParseError &e) {
                 // A word or a note in brackets prints as it is; what reads as an attempt at an
                 // expression (a call, a quote, an operator) is an error to show.
-                const bool attempt = inner.contains(u'(') || inner.contains(u'"') || inner.contains(u'\'');
+                const bool attempt = inner.contains(u'(') || inner.contains(u'"') || inner.contains(u'\'') || p.tooDeep;
                 if (!p.bareUnknownName && attempt)
                     seg.error = e.text;
             }

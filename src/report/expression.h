@@ -13,7 +13,9 @@
 // Nothing outside the report is reached: an expression reads the data sets' current rows and
 // the engine's counters, nothing else. A bracket that holds a single unknown word or no
 // expression at all prints as it is (older templates used brackets in plain texts); one that
-// is an expression but cannot be read prints empty and is named among the warnings.
+// is an expression but cannot be read prints empty and is named among the warnings. Nesting
+// deeper than 200 levels (brackets, calls, a run of operators) is not read: a template is the
+// user's file, and no file may exhaust the program's stack.
 #include "exprvalue.h"
 
 #include <QString>

@@ -7,6 +7,13 @@ namespace tabulon::report {
 namespace {
 constexpr QChar kTotalMark(0xE000); // stands for the page count until it is known
 constexpr double kEpsilon = 0.01;
+
+// An expression as a warning quotes it: a very long one (a damaged template) by its start.
+QString quotedExpression(const QString &text)
+{
+    constexpr qsizetype kShown = 80;
+    return text.size() <= kShown ? text : text.left(kShown) + QStringLiteral("…");
+}
 }
 
 Preparer::Preparer(const ReportTemplate &templ, ReportDataSource *source, QDate today)
@@ -135,7 +142,7 @@ std::unique_ptr<ExprNode> Preparer::compileCondition(const QString &text, const 
     QString error;
     auto e = parseExpression(text, &error);
     if (!e) {
-        warn(QStringLiteral("%1: условие «%2» не прочитано: %3").arg(where, text, error));
+        warn(QStringLiteral("%1: условие «%2» не прочитано: %3").arg(where, quotedExpression(text), error));
         return nullptr;
     }
     resolve(*e, where, band);
@@ -177,7 +184,7 @@ void Preparer::compile()
             if (o.kind == ObjectKind::Text) {
                 for (const Segment &s : parseExpressionText(o.text)) {
                     if (s.kind == Segment::Expression && !s.expr) {
-                        warn(QStringLiteral("%1: выражение «%2» не прочитано: %3").arg(co.where, s.text, s.error));
+                        warn(QStringLiteral("%1: выражение «%2» не прочитано: %3").arg(co.where, quotedExpression(s.text), s.error));
                         continue; // prints empty
                     }
                     if (s.expr) {

@@ -82,5 +82,34 @@ TEST(FilterErrors, AreClearAndLeaveTheOldFilter)
     EXPECT_EQ(c.items.recordCount(), 2) << "no filter text shows every row";
 }
 
+// Brackets and NOT nested far past what anyone writes are refused with a message instead of
+// exhausting the stack; a long run of alternatives is not nesting and keeps working.
+TEST(FilterErrors, DeepNestingIsRefusedLongRunsWork)
+{
+    Catalogue c;
+    c.addItem(1, 0, QStringLiteral("a"), 1);
+    c.addItem(2, 0, QStringLiteral("b"), 2);
+    const int n = 100000;
+    for (const QString &deep : QStringList{QStringLiteral("(").repeated(n) + QStringLiteral("month = 1") + QStringLiteral(")").repeated(n),
+                                QStringLiteral("not ").repeated(n) + QStringLiteral("month = 1"),
+                                QStringLiteral("(not ").repeated(n) + QStringLiteral("month = 1") + QStringLiteral(")").repeated(n)}) {
+        try {
+            c.items.setFilterText(deep);
+            ADD_FAILURE() << "accepted: " << deep.left(20).toStdString();
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.code(), ErrorCode::FilterSyntax);
+            EXPECT_TRUE(e.text().contains(QStringLiteral("условие вложено слишком глубоко (больше 200 уровней)")))
+                << e.text().left(200).toStdString();
+        }
+    }
+    c.items.setFilterText(QStringLiteral("(").repeated(150) + QStringLiteral("month = 2") + QStringLiteral(")").repeated(150));
+    c.items.setFiltered(true);
+    EXPECT_EQ(c.names(c.items), QStringList{QStringLiteral("b")});
+    c.items.setFilterText(QStringLiteral("month = 7 or ").repeated(n) + QStringLiteral("month = 1"));
+    EXPECT_EQ(c.names(c.items), QStringList{QStringLiteral("a")});
+    c.items.setFilterText(QStringLiteral("month >= 1 and ").repeated(n) + QStringLiteral("month <> 1"));
+    EXPECT_EQ(c.names(c.items), QStringList{QStringLiteral("b")});
+}
+
 } // namespace
 } // namespace memtable::test

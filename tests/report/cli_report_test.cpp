@@ -83,3 +83,22 @@ TEST(CliReport, ProblemsAreReportedWithTheirNames)
     }
     EXPECT_FALSE(QFile::exists(out));
 }
+
+// A template nested past any sense made the command line die on its stack; it reports instead.
+TEST(CliReport, DeeplyNestedTemplateIsReportedNotACrash)
+{
+    QTemporaryDir dir;
+    const QString deep = dir.filePath(QStringLiteral("глубокий.frf"));
+    QFile f(deep);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray nested = QByteArray("(").repeated(100000) + '1' + QByteArray(")").repeated(100000);
+    f.write(QByteArray("<tabulon-report version=\"2\"><band kind=\"reportTitle\" height=\"10\" visible-if=\"" + nested
+                       + "\"><text>[IIF(1; 2; " + QByteArray("-").repeated(100000) + "1)]</text></band></tabulon-report>"));
+    f.close();
+    const QString out = dir.filePath(QStringLiteral("o.txt"));
+    const CliRun r = cli({QStringLiteral("report"), deep, tabulon::test::demoFolder(), QStringLiteral("--format"),
+                          QStringLiteral("txt"), QStringLiteral("-o"), out});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(QStringLiteral("выражение вложено слишком глубоко")), 2) << r.err.left(2000).toStdString();
+    EXPECT_TRUE(QFile::exists(out));
+}

@@ -189,3 +189,55 @@ TEST(Expression, AccumulatorsSkipEmptyCells)
         EXPECT_EQ(a.result().toText(), f == ExprFunction::Sum || f == ExprFunction::Count ? QStringLiteral("0") : QString()) << int(f);
     }
 }
+
+namespace {
+QString repeated(const char *piece, int n) { return QString::fromUtf8(piece).repeated(n); }
+} // namespace
+
+// A template is the user's file: nesting far past what anyone writes is refused with a message,
+// where it used to exhaust the stack and end the program.
+TEST(Expression, DeepNestingIsRefusedNotACrash)
+{
+    const int n = 100000;
+    const QString cases[] = {
+        repeated("(", n) + u'1' + repeated(")", n),
+        repeated("[", n) + u'1' + repeated("]", n),
+        repeated("IIF(1; ", n) + u'1' + repeated("; 2)", n),
+        repeated("-", n) + u'1',
+        repeated("+", n) + u'1',
+        repeated("not ", n) + u'1',
+        repeated("1 + ", n) + u'1', // a long run makes the tree as deep
+        repeated("2 * ", n) + u'1',
+        repeated("1 or ", n) + u'1',
+        repeated("1 and ", n) + u'1',
+        repeated("(1 + ", n) + u'1' + repeated(")", n),
+    };
+    for (const QString &source : cases) {
+        QString error;
+        EXPECT_FALSE(parseExpression(source, &error)) << source.left(20).toStdString();
+        EXPECT_EQ(error, QStringLiteral("выражение вложено слишком глубоко (больше 200 уровней)")) << source.left(20).toStdString();
+        // In a text's brackets it is an error to show, also where an unreadable bracket would
+        // otherwise print as it is (no call, no quote).
+        const auto segments = parseExpressionText(QStringLiteral("[ ") + source + u']');
+        ASSERT_EQ(segments.size(), 1u) << source.left(20).toStdString();
+        EXPECT_EQ(segments[0].error, error) << source.left(20).toStdString();
+    }
+}
+
+TEST(Expression, NestingAsPeopleWriteItIsRead)
+{
+    const std::pair<QString, QString> cases[] = {
+        {repeated("(", 150) + u'1' + repeated(")", 150), QStringLiteral("1")},
+        {repeated("IIF(1 > 0; ", 60) + u'7' + repeated("; 0)", 60), QStringLiteral("7")},
+        {repeated("1 + ", 150) + u'1', QStringLiteral("151")},
+        {repeated("- ", 100) + u'5', QStringLiteral("5")},
+        {repeated("(0 + 1 * ", 40) + u'1' + repeated(")", 40), QStringLiteral("1")},
+    };
+    for (const auto &[source, value] : cases) {
+        QString error;
+        const auto e = parseExpression(source, &error);
+        ASSERT_TRUE(e) << source.left(20).toStdString() << ": " << error.toStdString();
+        TestContext ctx;
+        EXPECT_EQ(evaluate(*e, ctx).toText(), value) << source.left(20).toStdString();
+    }
+}

@@ -179,3 +179,29 @@ TEST_F(ReportFixture, DueDateAndStatePrintFromTheirFieldNames)
     texts.sort();
     EXPECT_EQ(texts, QStringList({"Вакуумметр::Нет данных", "Манометр:15.03.2027:В порядке", "Термометр::Нет данных"}));
 }
+
+// A damaged template nested past any sense (a visible-if, a group condition, a text) is named
+// among the warnings and prints the rest: it must not end the program.
+TEST_F(ReportFixture, DeeplyNestedExpressionsAreWarnedAbout)
+{
+    const QString deep = QStringLiteral("(").repeated(50000) + u'1' + QStringLiteral(")").repeated(50000);
+    ReportTemplate t;
+    Band &title = t.bands[size_t(t.addBand(BandKind::ReportTitle))];
+    title.visibleIf = deep;
+    title.objects.push_back(ReportObject::textBox(QRectF(0, 0, 100, 5), QStringLiteral("title")));
+    Band &data = t.bands[size_t(t.addBand(BandKind::MasterData))];
+    data.dataSet = QStringLiteral("Measure");
+    data.objects.push_back(ReportObject::textBox(QRectF(0, 0, 100, 5), QStringLiteral("K:[Measure.\"measure_type_name\"]")));
+    data.objects.push_back(ReportObject::textBox(QRectF(0, 5, 100, 5), u'[' + QStringLiteral("-").repeated(50000) + QStringLiteral("1]")));
+    Band &group = t.bands[size_t(t.addBand(BandKind::GroupHeader))];
+    group.condition = QStringLiteral("not ").repeated(50000) + u'1';
+    Report report;
+    report.setDataSource(&source);
+    report.setReportTemplate(t);
+    EXPECT_TRUE(report.PrepareReport());
+    const QStringList warnings = report.warnings().filter(QStringLiteral("выражение вложено слишком глубоко"));
+    EXPECT_EQ(warnings.size(), 3) << report.warnings().join(u'\n').toStdString();
+    for (const QString &w : warnings)
+        EXPECT_LT(w.size(), 300) << "the expression is quoted by its start";
+    EXPECT_TRUE(allTexts(report.prepared()).contains(QStringLiteral("K:Давление")));
+}

@@ -1,6 +1,7 @@
 // Template files: what is written is read back equal; damaged or foreign files give an error
 // naming the file and the problem, and leave the report as it was.
 #include "report/report.h"
+#include "report/preparedfile.h"
 #include "report/reporterror.h"
 #include "report/templatefile.h"
 #include "support/testfolder.h"
@@ -171,4 +172,41 @@ TEST(TemplateFile, WritingIntoAMissingFolderFailsWithTheFileName)
     } catch (const ReportError &e) {
         EXPECT_TRUE(e.text().contains(path)) << e.text().toStdString();
     }
+}
+
+// Elements nested a hundred thousand deep in a template or a prepared report: the readers go through
+// them without recursion and name the problem (or skip them where anything may stand).
+TEST(TemplateFile, DeeplyNestedElementsAreReadWithoutRecursion)
+{
+    const int n = 100000;
+    const QByteArray open = QByteArray("<a>").repeated(n), close = QByteArray("</a>").repeated(n);
+    const QByteArray head = "<tabulon-report version=\"2\">";
+    for (const QByteArray &xml : QByteArrayList{open + close, head + open + close + "</tabulon-report>",
+                                  head + "<band kind=\"pageHeader\">" + open + close + "</band></tabulon-report>",
+                                  head + "<band kind=\"pageHeader\"><text>" + open + close + "</text></band></tabulon-report>",
+                                  head + "<page>" + open + close + "</page></tabulon-report>", head + open}) {
+        try {
+            templateFromXml(xml, QStringLiteral("x.frf"));
+            ADD_FAILURE() << xml.left(60).toStdString();
+        } catch (const TemplateError &e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("x.frf"))) << e.text().toStdString();
+        }
+    }
+    const QByteArray prepared = "<tabulon-prepared version=\"1\">";
+    const QByteArray style = "<style font=\"Arial\" size=\"10\" bold=\"false\" italic=\"false\" underline=\"false\" align=\"left\" "
+                             "valign=\"top\" wrap=\"true\" frame=\"\" frame-width=\"0\" line-width=\"0\">";
+    for (const QByteArray &xml : QByteArrayList{prepared + open + close + "</tabulon-prepared>",
+                                  prepared + style + "</style><page width=\"210\" height=\"297\">" + open + close + "</page></tabulon-prepared>",
+                                  prepared + style + "</style><page width=\"210\" height=\"297\"><text x=\"0\" y=\"0\" width=\"1\" height=\"1\" style=\"0\">"
+                                      + open + close + "</text></page></tabulon-prepared>",
+                                  prepared + style + open}) {
+        try {
+            preparedFromXml(xml, QStringLiteral("x.frp"));
+            ADD_FAILURE() << xml.left(60).toStdString();
+        } catch (const ReportError &e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("x.frp"))) << e.text().toStdString();
+        }
+    }
+    // Anything inside a style is passed over, however deep.
+    EXPECT_EQ(preparedFromXml(prepared + style + open + close + "</style></tabulon-prepared>", QStringLiteral("x.frp")).styles.size(), 1u);
 }
