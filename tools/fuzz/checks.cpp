@@ -268,8 +268,12 @@ QString checkValues(memtable::Table &t)
 QString checkReport(const LoadReport &report, const QString &fileName, const DecodedFile &file, int rows)
 {
     const std::vector<LoadProblem> &listed = report.problems();
-    if (listed.size() != std::min(report.count(), LoadReport::kMaxListed))
+    // Entries about the whole file (line 0) are listed also beyond the limit.
+    if (listed.size() < std::min(report.count(), LoadReport::kMaxListed) || listed.size() > report.count())
         return QStringLiteral("report lists %1 of %2 entries").arg(listed.size()).arg(report.count());
+    for (size_t i = LoadReport::kMaxListed; i < listed.size(); ++i)
+        if (listed[i].line != 0)
+            return QStringLiteral("entry %1 of line %2 listed beyond the limit").arg(i).arg(listed[i].line);
     if (report.count() - report.lossCount() != file.expectedNotes())
         return QStringLiteral("report has %1 notes, the decoder expects %2")
             .arg(report.count() - report.lossCount()).arg(file.expectedNotes());
@@ -346,14 +350,9 @@ QString checkTable(QByteArrayView input, const QString &workDir)
     Tfiler filer(QDir(workDir).filePath(in.stored.fileName), t, in.desktop);
     filer.setFileSystem(unsynced());
     LoadReport report;
-    in.writable([&] {
-        filer.readBytes(content, &report);
-        return true;
-    });
-    if (!filer.mayOverwrite())
-        return QStringLiteral("a file read whole may not be overwritten");
-    if (!in.desktop.shown.isEmpty())
-        return QStringLiteral("read showed «%1»").arg(in.desktop.shown.join(u' '));
+    const bool whole = in.writable([&] { return filer.readBytes(content, &report); });
+    if (filer.mayOverwrite() != whole)
+        return QStringLiteral("read gave %1, but the file %2 be overwritten").arg(whole).arg(whole ? "may not" : "may");
     for (memtable::Table *any : in.doc.tables().allTables())
         if (any->isEditing())
             return QStringLiteral("%1 left in edit or insert state").arg(any->name());
