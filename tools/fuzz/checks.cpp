@@ -360,6 +360,22 @@ QString checkTable(QByteArrayView input, const QString &workDir)
         return QStringLiteral("%1 not open after reading").arg(t.name());
     if (QString f = checkWalk(t); !f.isEmpty())
         return f;
+    if (!whole) {
+        // Text that is no table (no header, a header naming no column, a long run of junk) is
+        // said once, shown and listed, like a file that could not be read; the rows before it
+        // are sound. Nothing is written over it.
+        if (in.desktop.shown.size() != 1)
+            return QStringLiteral("a file not read showed %1 messages").arg(in.desktop.shown.size());
+        const auto &listed = report.problems();
+        if (std::none_of(listed.begin(), listed.end(), [&](const LoadProblem &p) {
+                return p.line == 0 && p.loss && p.file == in.stored.fileName && p.reason.startsWith(QStringLiteral("файл не прочитан"));
+            }))
+            return QStringLiteral("a file not read is not in the report: %1").arg(report.text());
+        t.setIndexName(QString());
+        return checkValues(t);
+    }
+    if (!in.desktop.shown.isEmpty())
+        return QStringLiteral("read showed «%1»").arg(in.desktop.shown.join(u' '));
 
     // Without an index every row held is visible, in the order it was read; the document writes
     // the instruments and the serial numbers that way.
@@ -429,6 +445,10 @@ QString checkIni(const QString &path)
         return QStringLiteral("year %1 outside 0..65535").arg(s.year);
     if (report.lossCount() > 1)
         return QStringLiteral("%1 report entries for one year").arg(report.lossCount());
+    // A file that is there gives its year, or says why not: the clock's year is never silent.
+    if (s.yearFromFile == report.hasLoss())
+        return QStringLiteral("year %1 %2 from the file, and the report has %3 losses")
+            .arg(s.year).arg(s.yearFromFile ? "taken" : "not taken").arg(report.lossCount());
     // A file in another encoding is read as what it is, with a note that loses nothing.
     QString encoding;
     profileText(readFile(path), &encoding);
@@ -443,7 +463,7 @@ QString checkIni(const QString &path)
     if (!report.hasLoss()) {
         bool ok = false;
         const int year = yearText.trimmed().toInt(&ok);
-        if (yearText != none && (!ok || year != s.year))
+        if (yearText == none || !ok || year != s.year)
             return QStringLiteral("year %1 taken from «%2»").arg(s.year).arg(yearText);
     } else if (s.year != QDate::currentDate().year()) {
         return QStringLiteral("year «%1» was refused but %2 taken").arg(yearText).arg(s.year);
