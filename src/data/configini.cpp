@@ -1,5 +1,6 @@
 #include "configini.h"
 
+#include "filesystem.h"
 #include "filetextdecoder.h"
 #include "loadreport.h"
 #include "memtable/cp1251.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 namespace tabulon {
 
@@ -18,11 +20,16 @@ constexpr qint64 kMaxFile = 1 << 20;
 // The first kMaxFile bytes of path; false when it is no regular file that opens (a FIFO of that
 // name must not hold the program up). The buffer fits the file: read(kMaxFile) would allocate a
 // megabyte for every value looked up.
-bool readHead(const QString &path, QByteArray &bytes)
+bool readHead(const QString &path, QByteArray &bytes, QString *error = nullptr)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile())
         return false;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
     bytes = file.read(std::min(file.size(), kMaxFile));
     return true;
 }
@@ -37,19 +44,18 @@ QByteArrayView trimmed(QByteArrayView b)
 }
 } // namespace
 
-QString readProfileString(const QString &path, QStringView section, QStringView key, const QString &def)
+namespace {
+// The value of section and key in the text of an initialisation file (Windows-1251, line feeds),
+// or nothing when the section or the key is missing.
+std::optional<QString> profileValue(QByteArrayView data, QStringView section, QStringView key)
 {
-    QByteArray raw;
-    if (!readHead(path, raw))
-        return def;
-    const QByteArray data = profileText(raw);
     bool inSection = false;
     qsizetype start = 0;
     while (start <= data.size()) {
         qsizetype end = data.indexOf('\n', start);
         if (end < 0)
             end = data.size();
-        const QByteArrayView line = trimmed(QByteArrayView(data).sliced(start, end - start));
+        const QByteArrayView line = trimmed(data.sliced(start, end - start));
         start = end + 1;
         if (line.isEmpty() || line.front() == ';')
             continue;
@@ -73,7 +79,33 @@ QString readProfileString(const QString &path, QStringView section, QStringView 
             value = value.sliced(1, value.size() - 2);
         return memtable::cp1251::decode(value.first(std::min<qsizetype>(value.size(), kMaxValue)));
     }
-    return def;
+    return std::nullopt;
+}
+
+// Why path cannot be read as a file, empty when it can be opened (or does not exist).
+QString notReadable(const QString &path)
+{
+    switch (FileSystem::native().kind(path)) {
+    case FileKind::Missing:
+    case FileKind::Regular:
+        return {};
+    case FileKind::Directory:
+        return QStringLiteral("Это папка, а не файл");
+    case FileKind::Special:
+        return QStringLiteral("Это не обычный файл (канал, устройство или сокет)");
+    case FileKind::DanglingLink:
+        return QStringLiteral("Символическая ссылка указывает на несуществующий файл");
+    }
+    return {};
+}
+} // namespace
+
+QString readProfileString(const QString &path, QStringView section, QStringView key, const QString &def)
+{
+    QByteArray raw;
+    if (!readHead(path, raw))
+        return def;
+    return profileValue(profileText(raw), section, key).value_or(def);
 }
 
 QByteArray profileText(QByteArrayView raw, QString *encoding)
@@ -89,29 +121,36 @@ QByteArray profileText(QByteArrayView raw, QString *encoding)
 FolderSettings readFolderSettings(const QString &iniPath, LoadReport *report)
 {
     FolderSettings s;
-    if (report) {
-        QString encoding;
-        if (QByteArray raw; readHead(iniPath, raw))
-            profileText(raw, &encoding);
-        if (!encoding.isEmpty())
-            report->addNote(QFileInfo(iniPath).fileName(), 0,
-                            QStringLiteral("файл в кодировке %1 прочитан; программа его не изменяет").arg(encoding));
-    }
     const int currentYear = QDate::currentDate().year();
-    const QString yearText = readProfileString(iniPath, u"info", u"year", QString::number(currentYear));
-    bool ok = false;
-    const int year = yearText.trimmed().toInt(&ok);
-    if (ok && year >= 0 && year <= 65535 && !yearText.contains(u'+')) {
-        s.year = year;
-    } else {
-        s.year = currentYear;
+    s.year = currentYear;
+    const QString name = QFileInfo(iniPath).fileName();
+    // Whatever keeps the year from being read is said: the current year then stands in for it.
+    auto noYear = [&](const QString &why) {
         if (report)
-            report->add(QFileInfo(iniPath).fileName(), 0,
-                        QStringLiteral("год «%1» не является целым числом от 0 до 65535; взят текущий год %2")
-                            .arg(yearText)
-                            .arg(currentYear));
-    }
-    s.client = readProfileString(iniPath, u"info", u"client", QString());
+            report->add(name, 0, QStringLiteral("%1; взят текущий год %2").arg(why).arg(currentYear));
+        return s;
+    };
+    if (const QString why = notReadable(iniPath); !why.isEmpty())
+        return noYear(QStringLiteral("файл не прочитан (%1)").arg(why));
+    if (!QFileInfo::exists(iniPath))
+        return s; // a folder without settings: the defaults, as always
+    QByteArray raw;
+    if (QString error; !readHead(iniPath, raw, &error))
+        return noYear(QStringLiteral("файл не прочитан (%1)").arg(error));
+    QString encoding;
+    const QByteArray text = profileText(raw, &encoding);
+    if (report && !encoding.isEmpty())
+        report->addNote(name, 0, QStringLiteral("файл в кодировке %1 прочитан; программа его не изменяет").arg(encoding));
+    s.client = profileValue(text, u"info", u"client").value_or(QString());
+    const std::optional<QString> yearText = profileValue(text, u"info", u"year");
+    if (!yearText)
+        return noYear(QStringLiteral("в файле нет года (ключ year в разделе [info])"));
+    bool ok = false;
+    const int year = yearText->trimmed().toInt(&ok);
+    if (!ok || year < 0 || year > 65535 || yearText->contains(u'+'))
+        return noYear(QStringLiteral("год «%1» не является целым числом от 0 до 65535").arg(*yearText));
+    s.year = year;
+    s.yearFromFile = true;
     return s;
 }
 

@@ -12,14 +12,17 @@ struct FolderSettings
 {
     int year = 0;
     QString client;
+    // Whether year came from the file; when not, it is the current year and changes no row.
+    bool yearFromFile = false;
 };
 
 // A value of path's section and key, or def when the file, the section or the key is missing.
 QString readProfileString(const QString &path, QStringView section, QStringView key, const QString &def);
 
-// Reads "year" and "client" of section "info". A year that is not a whole number from 0 to
-// 65535 gives the current year and an entry in the report; a file in another encoding than
-// Windows-1251 is read as what it is, with a note in the report.
+// Reads "year" and "client" of section "info". Without a file the year is the current one; a
+// file that cannot be read (a folder, a FIFO, no permission), or holds no year or one that is not
+// a whole number from 0 to 65535, gives the current year and an entry in the report. A file in
+// another encoding than Windows-1251 is read as what it is, with a note in the report.
 FolderSettings readFolderSettings(const QString &iniPath, LoadReport *report);
 
 // The text of a config.ini with section "info", keys "year" and "client", in Windows-1251. False

@@ -204,9 +204,10 @@ bool Document::saveAs(const QString &folder)
         if (!(ok = writeTable(save, *t, dir)))
             break;
     }
-    // A folder without settings would load with the current year and no client: give it ours.
+    // A folder without settings would load with the current year and no client: give it ours,
+    // unless ours is the clock's (it would then be read as the folder's own and lift its rows).
     const QString ini = dir.filePath(QStringLiteral("config.ini"));
-    if (ok && fs_->kind(ini) == FileKind::Missing) {
+    if (ok && yearFromFile_ && fs_->kind(ini) == FileKind::Missing) {
         FolderSettings settings;
         settings.year = int(tables_.tSetup.fieldByName(u"year").asInteger());
         settings.client = tables_.tSetup.fieldByName(u"client_name").asString();

@@ -72,6 +72,10 @@ public:
     void acceptDiskState();
     // config.ini as loaded.
     void setSettingsStamp(const FileStamp &stamp) { settingsStamp_ = stamp; }
+    // Whether the folder's year was read from its config.ini. When not, the year is the clock's:
+    // no rule lifts a row's year to it, and Save As writes no config.ini holding it.
+    bool yearFromFile() const { return yearFromFile_; }
+    void setYearFromFile(bool on) { yearFromFile_ = on; }
 
     // What the last load skipped.
     const LoadReport &loadReport() const { return loadReport_; }
@@ -88,7 +92,8 @@ public:
     bool save();
     // Writes all ten tables into folder, all or none: the eight catalogues (every instrument of
     // every group), the serial numbers and the schedule. A folder without config.ini gets one
-    // with the document's year and client; an existing one is never touched. Only when every
+    // with the document's year and client when that year was read from a file; an existing one
+    // is never touched. Only when every
     // file was written does folder become the data folder.
     bool saveAs(const QString &folder);
     // Writes the tables Save writes into folder through save, asking nothing and leaving the
@@ -109,6 +114,7 @@ private:
     std::unique_ptr<FolderLock> lock_;
     bool readOnly_ = false;
     FileStamp settingsStamp_;
+    bool yearFromFile_ = true;
     TableSet tables_;
     std::unique_ptr<ChangeHistory> history_;
     QString folder_;

@@ -38,6 +38,7 @@ void FolderLoader::readSettings()
     const QString ini = QDir(doc_.folder()).filePath(QStringLiteral("config.ini"));
     doc_.setSettingsStamp(FileStamp::of(ini));
     const FolderSettings s = readFolderSettings(ini, &doc_.loadReport());
+    doc_.setYearFromFile(s.yearFromFile);
     // Only the settings of this folder are kept.
     setup.close();
     setup.open();

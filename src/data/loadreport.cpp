@@ -20,7 +20,7 @@ void LoadReport::push(QString file, int line, QString reason, bool loss)
     ++count_;
     if (loss)
         ++losses_;
-    if (problems_.size() < kMaxListed)
+    if (problems_.size() < kMaxListed || line == 0)
         problems_.push_back(LoadProblem{std::move(file), line, std::move(reason), loss});
 }
 

@@ -33,7 +33,8 @@ public:
     // Every entry, also those beyond the listed ones.
     size_t count() const { return count_; }
     size_t lossCount() const { return losses_; }
-    // The first kMaxListed entries.
+    // The first kMaxListed entries, and every entry about a whole file (line 0) after them: a
+    // file not read must never hide behind the rows of another.
     const std::vector<LoadProblem> &problems() const { return problems_; }
     void clear();
     // One line per listed entry, "file, строка N: reason", then how many more there were.

@@ -60,6 +60,8 @@ TableFileReader::TableFileReader(Table &table, QStringList &header, LoadReport *
 
 void TableFileReader::feed(QByteArrayView bytes)
 {
+    if (stopped())
+        return;
     scratch_.clear();
     findValueEnds(bytes, scratch_);
     feed(bytes, scratch_);
@@ -67,6 +69,8 @@ void TableFileReader::feed(QByteArrayView bytes)
 
 void TableFileReader::feed(QByteArrayView bytes, const std::vector<quint32> &ends)
 {
+    if (stopped())
+        return;
     const char *const base = bytes.data();
     const char *p = base;
     for (const quint32 at : ends) {
@@ -79,10 +83,13 @@ void TableFileReader::feed(QByteArrayView bytes, const std::vector<quint32> &end
             else
                 appendValue(p, q - p);
         }
-        if (*q == '\n')
+        if (*q == '\n') {
             endOfLine();
-        else if (!skipLine_)
+            if (stopped())
+                return;
+        } else if (!skipLine_) {
             delimiter();
+        }
         p = q + 1;
     }
     if (!skipLine_)
@@ -91,10 +98,15 @@ void TableFileReader::feed(QByteArrayView bytes, const std::vector<quint32> &end
 
 void TableFileReader::finish()
 {
+    if (stopped())
+        return;
     if (headerMode_) {
-        // Not one line end in the whole file: whatever it holds, no row can be read from it.
+        // Not one line end in the whole file: whatever it holds, it has no header and no row.
         if (sawText_ || !trimmedName(value()).isEmpty())
-            problem(QStringLiteral("в файле нет ни одного перевода строки: строки не прочитаны"));
+            stop(QStringLiteral("В файле нет ни одного перевода строки: строки не прочитаны"));
+        else
+            stop(QStringLiteral("В файле нет строки с названиями столбцов: он пуст или в нём только пробелы и "
+                                "нулевые байты"));
         return;
     }
     const bool started = rowOpen_ || !trimmedName(value()).isEmpty();
@@ -164,9 +176,17 @@ char32_t TableFileReader::unencodableOnLine()
                                                                                 : 0;
 }
 
+void TableFileReader::stop(const QString &why)
+{
+    if (rowOpen_)
+        cancelRow();
+    notATable_ = why;
+}
+
 void TableFileReader::delimiter()
 {
     sawText_ = true;
+    lineHasText_ = true;
     if (headerMode_) {
         header_ << memtable::cp1251::decode(trimmedName(value()));
         clearValue();
@@ -224,13 +244,16 @@ void TableFileReader::endOfLine()
 {
     // Text after the last delimiter (the CR of a CR LF file) belongs to no value.
     const QByteArrayView rest = trimmedName(value());
-    if (!rest.isEmpty())
+    if (!rest.isEmpty()) {
         sawText_ = true;
+        lineHasText_ = true;
+    }
     if (!skipLine_ && !headerMode_ && !rest.isEmpty())
         problem(QStringLiteral("текст «%1» после последнего разделителя отброшен")
                     .arg(memtable::cp1251::decode(rest.first(std::min<qsizetype>(rest.size(), 40)))));
     clearValue();
     tooLong_ = false;
+    bool rowLike = false;
     if (!headerMode_ && rowOpen_) {
         rowOpen_ = false;
         if (const char32_t bad = unencodableOnLine()) {
@@ -238,21 +261,64 @@ void TableFileReader::endOfLine()
             problem(QStringLiteral("символ %1 нельзя сохранить в кодировке Windows-1251; строка пропущена")
                         .arg(characterName(bad)));
         } else {
+            auto refused = [&](const QString &fallback) {
+                // A row whose key an earlier row holds is a row all the same (a file saved twice
+                // over itself): it does not count towards junk.
+                const auto &e = table_.lastPostError();
+                rowLike = e && e->code() == ErrorCode::DuplicateKey;
+                cancelRow();
+                problem(postFailureReason(table_, fallback) + QStringLiteral("; строка пропущена"));
+            };
             try {
                 table_.post();
+                rowLike = true;
             } catch (const DbError &e) {
-                cancelRow();
-                problem(postFailureReason(table_, e.text()) + QStringLiteral("; строка пропущена"));
+                refused(e.text());
             } catch (const Abort &) {
-                cancelRow();
-                problem(postFailureReason(table_, QStringLiteral("строка отклонена")) + QStringLiteral("; строка пропущена"));
+                refused(QStringLiteral("строка отклонена"));
             }
         }
     }
+    const bool header = headerMode_;
     headerMode_ = false;
     skipLine_ = false;
     column_ = 0;
+    if (header)
+        headerRead();
+    else
+        lineDone(rowLike);
+    lineHasText_ = false;
     ++line_;
+}
+
+void TableFileReader::headerRead()
+{
+    bool named = false;
+    for (const QString &name : header_) {
+        if (name.isEmpty())
+            continue;
+        named = true;
+        if (const Field *f = table_.findField(name); f && f->isStored())
+            return;
+    }
+    stop(named ? QStringLiteral("Первая строка файла не называет ни одного столбца таблицы: это не её файл")
+               : QStringLiteral("В первой строке файла нет названий столбцов: это не таблица"));
+}
+
+void TableFileReader::lineDone(bool rowLike)
+{
+    if (rowLike) {
+        junkRun_ = 0;
+        return;
+    }
+    if (!lineHasText_)
+        return; // a blank line is neither a row nor junk
+    if (junkRun_++ == 0)
+        junkFrom_ = line_;
+    if (junkRun_ >= kMaxJunkRun)
+        stop(QStringLiteral("Строки %1–%2, все подряд, не являются строками таблицы: дальше файл не читается")
+                 .arg(junkFrom_)
+                 .arg(line_));
 }
 
 void TableFileReader::mapColumns()

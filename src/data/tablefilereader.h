@@ -2,7 +2,9 @@
 // Turns the text of a table file (Windows-1251 bytes with line feeds, as FileTextDecoder gives
 // them) into rows of a table: the first line names the columns, every further line is a row, each
 // value ends with '|'. A row that cannot be stored is skipped and listed in the report with its
-// line and reason; so are columns whose values would be lost because they name no field.
+// line and reason; so are columns whose values would be lost because they name no field. Text
+// that is no table at all (no header line, a header naming none of the table's columns, a long
+// run of lines that are no rows) stops the reading: the caller treats it as a file not read whole.
 #include "filetextdecoder.h"
 
 #include <QByteArray>
@@ -36,8 +38,16 @@ public:
     // A read failed part way: no row may stay in insert state.
     void abandon();
 
+    // Why the text is no file of this table, empty while it is one. Once set, whatever is fed is
+    // ignored; the rows stored before stay. Complete after finish().
+    const QString &notATable() const { return notATable_; }
+    bool stopped() const { return !notATable_.isEmpty(); }
+
     // Longest value a line may hold, in bytes.
     static constexpr int kMaxValueBytes = 1023;
+    // Lines in a row that hold text and give no row, after which a file is taken for junk: a
+    // megabyte of junk costs no more than a screenful, and the user is told at once.
+    static constexpr int kMaxJunkRun = 1000;
 
 private:
     void takeValue(const char *p, qsizetype n);
@@ -53,6 +63,11 @@ private:
     void delimiter();
     void endOfLine();
     void mapColumns();
+    void headerRead();
+    // A data line is over: stored tells whether it became a row (or was refused only for a key
+    // an earlier row holds).
+    void lineDone(bool stored);
+    void stop(const QString &why);
     // The first character of the current line that has no Windows-1251 byte, or 0.
     char32_t unencodableOnLine();
 
@@ -72,12 +87,16 @@ private:
     std::vector<memtable::Field *> fields_;
     qsizetype column_ = 0;
     int line_ = 1;
+    int junkRun_ = 0;
+    int junkFrom_ = 0;
+    QString notATable_;
     bool headerMode_ = true;
     bool columnsKnown_ = false;
     bool rowOpen_ = false;
     bool skipLine_ = false;
     bool tooLong_ = false;
     bool sawText_ = false;
+    bool lineHasText_ = false;
     bool unnamedReported_ = false;
 };
 

@@ -146,7 +146,29 @@ void Tfiler::reportEncoding(const FileTextDecoder &decoder, LoadReport *report) 
                                        "строки (LF)"));
 }
 
-void Tfiler::readBytes(QByteArrayView bytes, LoadReport *report)
+bool Tfiler::notRead(const QString &why, LoadReport *report)
+{
+    desktop_.showSystemError(why + u'\n' + QDir::toNativeSeparators(path_));
+    if (report)
+        report->add(QFileInfo(path_).fileName(), 0,
+                    QStringLiteral("файл не прочитан (%1); сохранение не заменит его").arg(why));
+    mayOverwrite_ = false;
+    return false;
+}
+
+bool Tfiler::readEnd(TableFileReader &reader, const FileTextDecoder &decoder, LoadReport *report)
+{
+    reader.finish();
+    table_.first();
+    // Text that is no table is kept as it is, like a file that could not be read whole.
+    if (reader.stopped())
+        return notRead(reader.notATable(), report);
+    reportEncoding(decoder, report);
+    mayOverwrite_ = true;
+    return true;
+}
+
+bool Tfiler::readBytes(QByteArrayView bytes, LoadReport *report)
 {
     table_.close();
     table_.open();
@@ -156,10 +178,7 @@ void Tfiler::readBytes(QByteArrayView bytes, LoadReport *report)
     TableFileReader reader(table_, header_, report, QFileInfo(path_).fileName(), &decoder.unencodable());
     reader.feed(decoder.feed(bytes));
     reader.feed(decoder.finish());
-    reader.finish();
-    reportEncoding(decoder, report);
-    table_.first();
-    mayOverwrite_ = true;
+    return readEnd(reader, decoder, report);
 }
 
 namespace {
@@ -183,12 +202,7 @@ bool Tfiler::read(LoadReport *report)
     header_.clear();
     mayOverwrite_ = false;
     const QString name = QFileInfo(path_).fileName();
-    auto failed = [&](const QString &why) {
-        desktop_.showSystemError(why + u'\n' + QDir::toNativeSeparators(path_));
-        if (report)
-            report->add(name, 0, QStringLiteral("файл не прочитан (%1); сохранение не заменит его").arg(why));
-        return false;
-    };
+    auto failed = [&](const QString &why) { return notRead(why, report); };
     stamp_ = FileStamp::withHash(path_, 0);
     switch (fs_->kind(path_)) {
     case FileKind::Missing:
@@ -220,6 +234,9 @@ bool Tfiler::read(LoadReport *report)
     TableFileSource source(*fs_, file, size);
     TextBlock block;
     while (source.next(block)) {
+        // Past text that is no table the rest is only read for the file's stamp.
+        if (reader.stopped())
+            continue;
         if (table_.totalRowCount() == 0 && block.bytes.size() < size)
             reserveFor(table_, block.bytes, size);
         unencodable.insert(unencodable.end(), block.unencodable.begin(), block.unencodable.end());
@@ -230,11 +247,7 @@ bool Tfiler::read(LoadReport *report)
         return failed(source.error());
     }
     stamp_ = FileStamp::withHash(path_, source.hash());
-    reader.finish();
-    reportEncoding(source.decoder(), report);
-    table_.first();
-    mayOverwrite_ = true;
-    return true;
+    return readEnd(reader, source.decoder(), report);
 }
 
 bool Tfiler::write(const QString &path)

@@ -41,11 +41,12 @@ public:
     void setFileSystem(FileSystem &fs) { fs_ = &fs; }
 
     // Empties the table and fills it from the file. True when the file was read to its end or
-    // does not exist; false when it could not be opened or read (the failure has been shown and
-    // is in the report).
+    // does not exist; false when it could not be opened or read, or holds no table (empty, no
+    // header, junk): the failure has been shown and is in the report, and the file may not be
+    // overwritten.
     bool read(LoadReport *report = nullptr);
-    // Empties the table and fills it from the bytes of a file.
-    void readBytes(QByteArrayView bytes, LoadReport *report = nullptr);
+    // Empties the table and fills it from the bytes of a file, as read() does.
+    bool readBytes(QByteArrayView bytes, LoadReport *report = nullptr);
     // Whether writing the table over its file loses nothing the file holds: true once the file
     // was read to its end, did not exist, or was written from the table. A table that was not
     // read whole must never replace its file.
@@ -72,6 +73,9 @@ public:
 
 private:
     void reportEncoding(const FileTextDecoder &decoder, LoadReport *report) const;
+    // Shows why the file was not read, lists it in the report and keeps it from being replaced.
+    bool notRead(const QString &why, LoadReport *report);
+    bool readEnd(TableFileReader &reader, const FileTextDecoder &decoder, LoadReport *report);
 
     QString path_;
     memtable::Table &table_;

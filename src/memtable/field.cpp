@@ -255,16 +255,22 @@ Cell Table::internText(const Field &f, QByteArrayView bytes)
 {
     if (const Cell last = sameAsLastText(f, bytes))
         return last;
-    f.lastText_ = store_->pool().intern(bytes);
+    rememberText(f, store_->pool().intern(bytes));
     return f.lastText_;
+}
+
+void Table::rememberText(const Field &f, qint32 id) const
+{
+    f.lastText_ = id;
+    f.lastTextGeneration_ = store_->pool().generation();
 }
 
 Cell Table::sameAsLastText(const Field &f, QByteArrayView bytes) const
 {
-    // The id is checked against the pool as it is now: it may have been emptied or swapped since.
+    // An id from before the pool was emptied or swapped names whatever text now has it.
     const StringPool &pool = store_->pool();
     const StringPool::Id last = f.lastText_;
-    return last > 0 && last < pool.size() && sameBytes(pool.bytes(last), bytes) ? last : 0;
+    return last > 0 && f.lastTextGeneration_ == pool.generation() && sameBytes(pool.bytes(last), bytes) ? last : 0;
 }
 
 Cell Table::bytesCell(const Field &f, QByteArrayView bytes)
@@ -283,7 +289,7 @@ Cell Table::bytesCell(const Field &f, QByteArrayView bytes)
         // One the pool holds in capitals was checked when it came: finding it costs less than
         // checking it again.
         if (const StringPool::Id known = store_->pool().find(bytes); store_->pool().holdsGuid(known)) {
-            f.lastText_ = known;
+            rememberText(f, known);
             return known;
         }
         if (!isGuidText(bytes))

@@ -115,7 +115,10 @@ private:
     mutable std::unique_ptr<RowStore> computedValues_;
     // The text this field took last from a file, as an id of its store's pool: the rows of a
     // file repeat a column's value row after row, and comparing with it is cheaper than hashing.
+    // Trusted only while the pool keeps the generation it came from: after a reload the same id
+    // may name another text, one that was never checked for this field.
     mutable qint32 lastText_ = 0;
+    mutable quint64 lastTextGeneration_ = 0;
 };
 
 } // namespace memtable

@@ -6,6 +6,7 @@
 
 #include <QCollatorSortKey>
 #include <QHashFunctions>
+#include <atomic>
 #include <cstring>
 
 namespace memtable {
@@ -60,6 +61,11 @@ int compareBytes(QByteArrayView a, QByteArrayView b)
 
 } // namespace
 
+namespace {
+std::atomic<quint64> generations{0};
+quint64 nextGeneration() { return generations.fetch_add(1, std::memory_order_relaxed) + 1; }
+} // namespace
+
 StringPool::StringPool() { clear(); }
 StringPool::~StringPool() = default;
 
@@ -72,6 +78,7 @@ void StringPool::clear()
     keys_.clear();
     keys_.resize(1);
     slots_.assign(64, 0);
+    generation_ = nextGeneration();
 }
 
 void StringPool::swap(StringPool &other) noexcept
@@ -81,6 +88,8 @@ void StringPool::swap(StringPool &other) noexcept
     shape_.swap(other.shape_);
     slots_.swap(other.slots_);
     keys_.swap(other.keys_);
+    generation_ = nextGeneration();
+    other.generation_ = nextGeneration();
 }
 
 size_t StringPool::hashOf(QByteArrayView bytes) { return qHashBits(bytes.data(), size_t(bytes.size()), 0); }

@@ -67,6 +67,9 @@ public:
     void clear();
     // Exchanges the texts of two pools (a table handing its rows to a step of the change history).
     void swap(StringPool &other) noexcept;
+    // Changes whenever the ids may name other texts (clear, swap); an id remembered together with
+    // the generation it came from is only trusted while the generation stays.
+    quint64 generation() const { return generation_; }
     qsizetype size() const { return qsizetype(offsets_.size()) - 1; }
     size_t memoryBytes() const;
 
@@ -80,6 +83,7 @@ private:
     std::vector<quint8> shape_;      // texts whose collation order is their byte order
     std::vector<Id> slots_;          // open addressing, 0 = free
     mutable std::vector<std::unique_ptr<QCollatorSortKey>> keys_;
+    quint64 generation_ = 0;
 };
 
 } // namespace memtable

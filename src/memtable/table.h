@@ -188,6 +188,7 @@ private:
     Cell internText(const Field &field, QByteArrayView bytes);
     // The field's last interned text when bytes equal it (a column repeats its values), else 0.
     Cell sameAsLastText(const Field &field, QByteArrayView bytes) const;
+    void rememberText(const Field &field, qint32 id) const;
     QVariant variantOf(const Field &field, const ValueRef &v) const;
     ValueRef computedRef(const Field &field, const Cell *cells) const;
 

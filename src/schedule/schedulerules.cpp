@@ -95,7 +95,7 @@ bool ScheduleRules::loading() const { return doc_.isLoading(); }
 
 int ScheduleRules::settingsYear() const
 {
-    return int(settingsYear_->asInteger());
+    return doc_.yearFromFile() ? int(settingsYear_->asInteger()) : 0;
 }
 
 // ------------------------------------------------------------------ field changes
@@ -134,6 +134,13 @@ void ScheduleRules::applyYearRule()
     // be below it.
     if (!schedule_.isActive() || !schedule_.isEditing())
         return;
+    if (!doc_.yearFromFile()) {
+        // The year is the clock's: it only fills a new row's empty year, and a row read from a
+        // file keeps whatever it holds.
+        if (!loading() && scheduleYear_->isNull())
+            scheduleYear_->setAsInteger(settingsYear_->asInteger());
+        return;
+    }
     const int setting = settingsYear();
     if (scheduleYear_->asInteger() < setting)
         scheduleYear_->setAsInteger(setting);

@@ -40,7 +40,8 @@ public:
     void acDataSetDeleteAllExecute();
     bool canDeleteAll() const;
 
-    // The lowest year a schedule row may take: the folder's year.
+    // The lowest year a schedule row may take: the folder's year, or 0 when config.ini gave none
+    // (the year shown is then the clock's, and it holds no row back).
     int settingsYear() const;
 
     bool keyChanged() const { return keyChanged_; }

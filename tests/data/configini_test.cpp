@@ -31,6 +31,7 @@ TEST_P(ConfigIni, GivesYearAndClient)
     EXPECT_EQ(s.year, k.year ? k.year : QDate::currentDate().year());
     EXPECT_EQ(s.client, k.client);
     EXPECT_EQ(report.isEmpty(), !k.reported) << report.text().toStdString();
+    EXPECT_EQ(s.yearFromFile, !k.reported && !k.text.isNull()) << "the current year is taken silently only without a file";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"QuotedValue", "[info]\nclient=\"  в кавычках \"\nyear=2025\n", 2025, "  в кавычках "},
         IniCase{"OtherSectionIgnored", "[other]\nyear=1999\nclient=x\n[info]\nyear=2024\n", 2024, ""},
         IniCase{"FirstSectionOfThatName", "[info]\nyear=2023\n[info]\nyear=2022\nclient=late\n", 2023, ""},
-        IniCase{"NoSection", "year=2020\nclient=x\n", 0, ""},
+        IniCase{"NoSection", "year=2020\nclient=x\n", 0, "", true},
+        IniCase{"Empty", QStringLiteral(""), 0, "", true},
+        IniCase{"Junk", "\x01\x02 [x\n=\n", 0, "", true},
+        IniCase{"NoYear", "[info]\nclient=ООО\n", 0, "ООО", true},
         IniCase{"YearNotANumber", "[info]\nyear=двадцать\n", 0, "", true},
         IniCase{"YearOutOfRange", "[info]\nyear=70000\n", 0, "", true},
         IniCase{"YearNegative", "[info]\nyear=-1\n", 0, "", true},

@@ -175,7 +175,7 @@ TEST(ReadAhead, ALineLongerThanAReadComesInPieces)
     const Outcome o = readWith(folder.filePath(QStringLiteral("junk.txt")), {0, 4096});
     EXPECT_TRUE(o.rows.isEmpty());
     ASSERT_EQ(o.report.size(), 1);
-    EXPECT_TRUE(o.report[0].contains(QStringLiteral("в файле нет ни одного перевода строки"))) << o.report[0].toStdString();
+    EXPECT_TRUE(o.report[0].contains(QStringLiteral("нет ни одного перевода строки"))) << o.report[0].toStdString();
     TableFileSource::setTuning(was);
 }
 

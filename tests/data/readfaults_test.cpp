@@ -5,6 +5,7 @@
 #include "data/configini.h"
 #include "data/document.h"
 #include "data/documentview.h"
+#include "data/tablefilereader.h"
 #include "memtable/cp1251.h"
 #include "support/faultyfilesystem.h"
 #include "support/scripteddesktop.h"
@@ -141,7 +142,29 @@ INSTANTIATE_TEST_SUITE_P(
                            l.folder.writeBytes("schedule.txt", l.folder.readBytes("schedule.txt") + QByteArray(1 << 20, '\n'));
                            l.fs.failAt(FaultyFileSystem::Op::Read, 18, EIO);
                        },
-                       "Input/output error"}),
+                       "Input/output error"},
+        // What a crash or a full disk of another program leaves: no header, so no table.
+        UnreadableCase{"AnEmptyFile", [](Loaded &l) { l.folder.writeBytes("schedule.txt", QByteArray()); }, "он пуст"},
+        UnreadableCase{"NulBytesOnly",
+                       [](Loaded &l) { l.folder.writeBytes("schedule.txt", QByteArray(64 * 1024, '\0')); },
+                       "нулевые байты"},
+        UnreadableCase{"NulBytesWithLineEnds",
+                       [](Loaded &l) {
+                           l.folder.writeBytes("schedule.txt", QByteArray("\0\0\0\n", 4).repeated(1000));
+                       },
+                       "нет названий столбцов"},
+        UnreadableCase{"AnotherTablesFile",
+                       [](Loaded &l) { l.folder.writeBytes("schedule.txt", l.folder.readBytes("measure_types.txt")); },
+                       "не называет ни одного столбца"},
+        UnreadableCase{"JunkWithoutALineEnd",
+                       [](Loaded &l) { l.folder.writeBytes("schedule.txt", QByteArray("junk|").repeated(1000)); },
+                       "нет ни одного перевода строки"},
+        UnreadableCase{"RowsThenJunk",
+                       [](Loaded &l) {
+                           l.folder.writeBytes("schedule.txt", l.folder.readBytes("schedule.txt")
+                                                                   + QByteArray("junk junk|\n").repeated(100000));
+                       },
+                       "все подряд"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(UnreadableFiles, APartReadFileKeepsTheRowsReadSoFarButIsNotReplaced)
@@ -289,16 +312,44 @@ TEST(Junk, AReportOfAFileFullOfJunkStaysBounded)
 {
     Loaded l;
     QByteArray junk = l.folder.readBytes("vendor_numbers.txt");
-    const int lines = 60000;
-    for (int i = 0; i < lines; ++i)
-        junk += "junk junk junk|\n";
+    // Runs of junk shorter than the reader gives up at, each ended by a row that repeats the key
+    // of the first: a row all the same, refused for its key.
+    const QByteArray repeated = junk.split('\n').at(1) + '\n';
+    const int runs = 60, run = TableFileReader::kMaxJunkRun - 1;
+    for (int i = 0; i < runs; ++i)
+        junk += QByteArray("junk junk junk|\n").repeated(run) + repeated;
     l.folder.writeBytes("vendor_numbers.txt", junk);
     l.load();
     const LoadReport &r = l.doc.loadReport();
+    const int lines = runs * (run + 1);
     EXPECT_EQ(r.count(), size_t(lines));
     EXPECT_EQ(r.problems().size(), LoadReport::kMaxListed);
-    EXPECT_TRUE(r.text().endsWith(QStringLiteral("… и ещё 59000 строк\n"))) << r.text().right(80).toStdString();
+    EXPECT_TRUE(r.text().endsWith(QStringLiteral("… и ещё %1 строк\n").arg(lines - 1000))) << r.text().right(80).toStdString();
     EXPECT_EQ(l.doc.tables().tVendorNumbers.totalRowCount(), 1134);
+    EXPECT_TRUE(l.desktop.messages().empty());
+}
+
+// A file that turns into junk is read up to it; the rest is not read, the file is never replaced,
+// and the report says so although a thousand skipped lines came first.
+TEST(Junk, AFileThatTurnsIntoJunkIsReadUpToIt)
+{
+    Loaded l;
+    const QByteArray rows = l.folder.readBytes("vendor_numbers.txt");
+    l.folder.writeBytes("vendor_numbers.txt", rows + QByteArray("junk junk junk|\n").repeated(200000) + rows);
+    const auto before = l.folder.snapshot();
+    l.load();
+    const LoadReport &r = l.doc.loadReport();
+    EXPECT_EQ(l.doc.tables().tVendorNumbers.totalRowCount(), 1134);
+    const int first = int(rows.count('\n')) + 1, last = first + TableFileReader::kMaxJunkRun - 1;
+    EXPECT_EQ(r.count(), size_t(TableFileReader::kMaxJunkRun) + 1) << "no line after the junk was read";
+    ASSERT_EQ(r.problems().size(), LoadReport::kMaxListed + 1);
+    const LoadProblem &p = r.problems().back();
+    EXPECT_EQ(p.file, QStringLiteral("vendor_numbers.txt"));
+    EXPECT_TRUE(p.reason.contains(QStringLiteral("Строки %1–%2, все подряд").arg(first).arg(last))) << p.reason.toStdString();
+    l.editSchedule();
+    l.desktop.expectMessage(MessageButton::Ok);
+    EXPECT_FALSE(l.doc.save());
+    EXPECT_TRUE(l.folder.snapshot() == before);
 }
 
 TEST(Junk, TheCountOfMoreEntriesAgreesWithItsNumber)

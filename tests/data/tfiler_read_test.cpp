@@ -36,7 +36,6 @@ std::vector<ReadCase> readCases()
 {
     const QString h = kHeader;
     return {
-        {"Empty", "", {}, {}},
         {"HeaderOnly", bytes(h), {}, {}},
         {"TwoRows", bytes(h + row("A1") + row("A2")), {"A1", "A2"}, {}},
         {"CrLfLinesLoseTheirCarriageReturn",
@@ -159,6 +158,31 @@ TEST(ReadFiles, UnreadableFileShowsTheSystemsDescription)
     EXPECT_FALSE(m.owned);
     EXPECT_EQ(m.buttons, MessageButtons(MessageButton::Ok));
     EXPECT_TRUE(m.text.contains(QStringLiteral("vendor_numbers.txt"))) << m.text.toStdString();
+}
+
+// The reader takes a column's value again without checking it when it is the text the column
+// took last. A text of the folder read before must not count: after a reload its pool id may name
+// another text, one that was never checked as a GUID.
+TEST(ReadFiles, ATextOfTheFileReadBeforeIsCheckedAgain)
+{
+    TestFolder folder;
+    const QString path = folder.filePath(QStringLiteral("service_places.txt"));
+    TableSet tables;
+    ScriptedDesktop desktop;
+    Tfiler filer(path, tables.tServicePlaces, desktop);
+    folder.write(QStringLiteral("service_places.txt"),
+                 QStringLiteral("service_place_id|service_place_name|\n%1|Лаборатория|\n").arg(g(1)));
+    ASSERT_TRUE(filer.read());
+    ASSERT_EQ(tables.tServicePlaces.totalRowCount(), 1);
+    // The name comes first now and takes the pool id the GUID had.
+    folder.write(QStringLiteral("service_places.txt"),
+                 QStringLiteral("service_place_name|service_place_id|\nЦех|Цех|\n"));
+    LoadReport report;
+    ASSERT_TRUE(filer.read(&report));
+    EXPECT_EQ(tables.tServicePlaces.totalRowCount(), 0);
+    ASSERT_EQ(report.problems().size(), 1u) << report.text().toStdString();
+    EXPECT_EQ(report.problems()[0].line, 2);
+    EXPECT_TRUE(report.problems()[0].reason.contains(QStringLiteral("GUID"))) << report.text().toStdString();
 }
 
 TEST(ReadFiles, DetailRowsKeepTheirOwnLinkValues)

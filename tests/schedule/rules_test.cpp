@@ -1,6 +1,12 @@
 // The schedule row rules, driven as the user drives them, with every message checked.
 #include "rulesfixture.h"
 
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+
 namespace tabulon::test {
 namespace {
 
@@ -86,6 +92,81 @@ TEST_F(Rules, OnlyTheYearChangedLeavesSerialNumbersAlone)
     ASSERT_TRUE(user([&] { s.post(); }));
     EXPECT_EQ(serials().size(), 3);
     EXPECT_EQ(rules.settingsYear(), 2027);
+}
+
+// A year config.ini did not give is the clock's. The rule then holds no row back: rows keep the
+// year they were read with, also when edited and saved; only a new row's empty year is filled; and
+// Save As writes no config.ini that would make the clock's year the folder's own.
+TEST_F(Rules, AYearNotReadFromConfigIniChangesNoRow)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TestFolder &)> spoil;
+        bool reported;
+    };
+    const std::vector<Case> cases{
+        {"missing", [](TestFolder &f) { QFile::remove(f.filePath("config.ini")); }, false},
+        {"a folder",
+         [](TestFolder &f) {
+             QFile::remove(f.filePath("config.ini"));
+             QDir(f.path()).mkdir("config.ini");
+         },
+         true},
+        {"a FIFO",
+         [](TestFolder &f) {
+             QFile::remove(f.filePath("config.ini"));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(f.filePath("config.ini")).constData(), 0600), 0);
+         },
+         true},
+        {"empty", [](TestFolder &f) { f.writeBytes("config.ini", QByteArray()); }, true},
+        {"NUL bytes", [](TestFolder &f) { f.writeBytes("config.ini", QByteArray(512, '\0')); }, true},
+        {"junk", [](TestFolder &f) { f.writeBytes("config.ini", "\x01\x02 not an ini file\n[x\n"); }, true},
+        {"no year", [](TestFolder &f) { f.write("config.ini", "[info]\r\nclient=ООО «Тест»\r\n"); }, true},
+        {"a year that is no number", [](TestFolder &f) { f.write("config.ini", "[info]\r\nyear=двадцать\r\n"); }, true},
+    };
+    scheduleRows[1][5] = QStringLiteral("2001"); // below any year the clock gives
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFolder();
+        c.spoil(folder);
+        Document fresh(desktop);
+        ScheduleRules freshRules(fresh);
+        fresh.setFolder(folder.path());
+        fresh.load(view);
+        EXPECT_FALSE(fresh.yearFromFile());
+        EXPECT_EQ(fresh.loadReport().hasLoss(), c.reported) << fresh.loadReport().text().toStdString();
+        if (c.reported)
+            EXPECT_TRUE(fresh.loadReport().text().contains(
+                QStringLiteral("взят текущий год %1").arg(QDate::currentDate().year())))
+                << fresh.loadReport().text().toStdString();
+        EXPECT_EQ(freshRules.settingsYear(), 0);
+        Table &t = fresh.tables().tSchedule;
+        ASSERT_TRUE(t.locate({QStringLiteral("instrument_id")}, {g(22)}));
+        EXPECT_EQ(t.fieldByName(u"schedule_year").asInteger(), 2001) << "a row read keeps its year";
+        t.edit();
+        t.fieldByName(u"notes").setAsString(QStringLiteral("правка"));
+        ASSERT_TRUE(user([&] { t.post(); }));
+        EXPECT_EQ(t.fieldByName(u"schedule_year").asInteger(), 2001) << "so does a row edited";
+        t.insert();
+        t.fieldByName(u"service_place_id").setAsString(g(41));
+        t.fieldByName(u"instrument_id").setAsString(g(23));
+        t.fieldByName(u"schedule_month").setAsInteger(1);
+        t.fieldByName(u"count_perfect").setAsInteger(1);
+        t.fieldByName(u"si_category_id").setAsString(g(51));
+        t.fieldByName(u"maintenance_type_id").setAsString(g(31));
+        t.fieldByName(u"service_id").setAsString(g(71));
+        ASSERT_TRUE(user([&] { t.post(); }));
+        EXPECT_EQ(t.fieldByName(u"schedule_year").asInteger(), QDate::currentDate().year()) << "a new row's empty year";
+
+        ASSERT_TRUE(fresh.save());
+        EXPECT_TRUE(folder.readBytes("schedule.txt").contains(TestFolder::cp1251(g(22) + QStringLiteral("|5|2001|"))));
+        TestFolder copy;
+        ASSERT_TRUE(fresh.saveAs(copy.path()));
+        EXPECT_FALSE(QFileInfo::exists(copy.filePath("config.ini")));
+        QFile::remove(folder.filePath("config.ini"));
+        QDir(folder.path()).rmdir("config.ini");
+    }
 }
 
 TEST_F(Rules, CancelledKeyChangeAndALaterInsertMoveNothing)

@@ -2,6 +2,7 @@
 #include "clirun.h"
 #include "support/testfolder.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
@@ -103,6 +104,26 @@ TEST(Cli, LossesGiveExitOneAndResaveWritesNothingUnlessTheLossIsAccepted)
              f.writeBytes("services.txt", b.replace("service_id|", "service_id|code|").replace("}|\n", "}|7|\n"));
          },
          "столбец «code»"},
+        {"an empty table file", [](TestFolder &f) { f.writeBytes("services.txt", QByteArray()); },
+         "services.txt: файл не прочитан (В файле нет строки с названиями столбцов"},
+        {"a table file of NUL bytes", [](TestFolder &f) { f.writeBytes("schedule.txt", QByteArray(100000, '\0')); },
+         "schedule.txt: файл не прочитан"},
+        {"config.ini a folder",
+         [](TestFolder &f) {
+             QFile::remove(f.filePath("config.ini"));
+             QDir(f.path()).mkdir("config.ini");
+         },
+         "config.ini: файл не прочитан (Это папка"},
+        {"config.ini a FIFO (must not hang)",
+         [](TestFolder &f) {
+             QFile::remove(f.filePath("config.ini"));
+             QProcess::execute("mkfifo", {f.filePath("config.ini")});
+         },
+         "config.ini: файл не прочитан"},
+        {"an empty config.ini", [](TestFolder &f) { f.writeBytes("config.ini", QByteArray()); },
+         "config.ini: в файле нет года"},
+        {"a config.ini of junk", [](TestFolder &f) { f.writeBytes("config.ini", QByteArray(300, '\x01')); },
+         "config.ini: в файле нет года"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +145,36 @@ TEST(Cli, LossesGiveExitOneAndResaveWritesNothingUnlessTheLossIsAccepted)
         EXPECT_EQ(accepted.code, 0) << accepted.err.toStdString();
         EXPECT_TRUE(QFile::exists(out.filePath("schedule.txt")));
     }
+}
+
+// A config.ini that gave no year: the current year stands in, and no row's year is changed by it,
+// neither in place nor in a copy, which gets no config.ini of that year either.
+TEST(Cli, AYearNotReadChangesNoRowOnResave)
+{
+    TestFolder folder;
+    folder.copyFrom(demoFolder());
+    folder.writeBytes("schedule.txt", folder.readBytes("schedule.txt").replace("|2027|", "|2001|"));
+    folder.writeBytes("config.ini", QByteArray());
+    const QByteArray schedule = folder.readBytes("schedule.txt");
+    ASSERT_EQ(schedule.count("|2001|"), 420);
+
+    const CliRun check = cli({QStringLiteral("check"), folder.path()});
+    EXPECT_EQ(check.code, 1);
+    EXPECT_TRUE(check.out.contains(QStringLiteral("взят текущий год %1").arg(QDate::currentDate().year())))
+        << check.out.toStdString();
+
+    const CliRun inPlace = cli({QStringLiteral("resave"), folder.path(), QStringLiteral("--to"), folder.path(),
+                                QStringLiteral("--accept-loss")});
+    EXPECT_EQ(inPlace.code, 0) << inPlace.err.toStdString();
+    EXPECT_TRUE(folder.readBytes("schedule.txt") == schedule);
+    EXPECT_TRUE(folder.readBytes("config.ini").isEmpty());
+
+    TestFolder out;
+    const CliRun copy = cli({QStringLiteral("resave"), folder.path(), QStringLiteral("--to"), out.path(),
+                             QStringLiteral("--accept-loss")});
+    EXPECT_EQ(copy.code, 0) << copy.err.toStdString();
+    EXPECT_TRUE(out.readBytes("schedule.txt") == schedule);
+    EXPECT_FALSE(QFile::exists(out.filePath("config.ini")));
 }
 
 TEST(Cli, AFileInAnotherEncodingIsANoteNotALoss)

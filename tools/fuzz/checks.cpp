@@ -270,8 +270,12 @@ QString checkValues(memtable::Table &t)
 QString checkReport(const LoadReport &report, const QString &fileName, const DecodedFile &file, int rows)
 {
     const std::vector<LoadProblem> &listed = report.problems();
-    if (listed.size() != std::min(report.count(), LoadReport::kMaxListed))
+    // Entries about the whole file (line 0) are listed also beyond the limit.
+    if (listed.size() < std::min(report.count(), LoadReport::kMaxListed) || listed.size() > report.count())
         return QStringLiteral("report lists %1 of %2 entries").arg(listed.size()).arg(report.count());
+    for (size_t i = LoadReport::kMaxListed; i < listed.size(); ++i)
+        if (listed[i].line != 0)
+            return QStringLiteral("entry %1 of line %2 listed beyond the limit").arg(i).arg(listed[i].line);
     if (report.count() - report.lossCount() != file.expectedNotes())
         return QStringLiteral("report has %1 notes, the decoder expects %2")
             .arg(report.count() - report.lossCount()).arg(file.expectedNotes());
@@ -348,14 +352,9 @@ QString checkTable(QByteArrayView input, const QString &workDir)
     Tfiler filer(QDir(workDir).filePath(in.stored.fileName), t, in.desktop);
     filer.setFileSystem(unsynced());
     LoadReport report;
-    in.writable([&] {
-        filer.readBytes(content, &report);
-        return true;
-    });
-    if (!filer.mayOverwrite())
-        return QStringLiteral("a file read whole may not be overwritten");
-    if (!in.desktop.shown.isEmpty())
-        return QStringLiteral("read showed «%1»").arg(in.desktop.shown.join(u' '));
+    const bool whole = in.writable([&] { return filer.readBytes(content, &report); });
+    if (filer.mayOverwrite() != whole)
+        return QStringLiteral("read gave %1, but the file %2 be overwritten").arg(whole).arg(whole ? "may not" : "may");
     for (memtable::Table *any : in.doc.tables().allTables())
         if (any->isEditing())
             return QStringLiteral("%1 left in edit or insert state").arg(any->name());
@@ -363,6 +362,22 @@ QString checkTable(QByteArrayView input, const QString &workDir)
         return QStringLiteral("%1 not open after reading").arg(t.name());
     if (QString f = checkWalk(t); !f.isEmpty())
         return f;
+    if (!whole) {
+        // Text that is no table (no header, a header naming no column, a long run of junk) is
+        // said once, shown and listed, like a file that could not be read; the rows before it
+        // are sound. Nothing is written over it.
+        if (in.desktop.shown.size() != 1)
+            return QStringLiteral("a file not read showed %1 messages").arg(in.desktop.shown.size());
+        const auto &listed = report.problems();
+        if (std::none_of(listed.begin(), listed.end(), [&](const LoadProblem &p) {
+                return p.line == 0 && p.loss && p.file == in.stored.fileName && p.reason.startsWith(QStringLiteral("файл не прочитан"));
+            }))
+            return QStringLiteral("a file not read is not in the report: %1").arg(report.text());
+        t.setIndexName(QString());
+        return checkValues(t);
+    }
+    if (!in.desktop.shown.isEmpty())
+        return QStringLiteral("read showed «%1»").arg(in.desktop.shown.join(u' '));
 
     // Without an index every row held is visible, in the order it was read; the document writes
     // the instruments and the serial numbers that way.
@@ -432,6 +447,10 @@ QString checkIni(const QString &path)
         return QStringLiteral("year %1 outside 0..65535").arg(s.year);
     if (report.lossCount() > 1)
         return QStringLiteral("%1 report entries for one year").arg(report.lossCount());
+    // A file that is there gives its year, or says why not: the clock's year is never silent.
+    if (s.yearFromFile == report.hasLoss())
+        return QStringLiteral("year %1 %2 from the file, and the report has %3 losses")
+            .arg(s.year).arg(s.yearFromFile ? "taken" : "not taken").arg(report.lossCount());
     // A file in another encoding is read as what it is, with a note that loses nothing.
     QString encoding;
     profileText(readFile(path), &encoding);
@@ -446,7 +465,7 @@ QString checkIni(const QString &path)
     if (!report.hasLoss()) {
         bool ok = false;
         const int year = yearText.trimmed().toInt(&ok);
-        if (yearText != none && (!ok || year != s.year))
+        if (yearText == none || !ok || year != s.year)
             return QStringLiteral("year %1 taken from «%2»").arg(s.year).arg(yearText);
     } else if (s.year != QDate::currentDate().year()) {
         return QStringLiteral("year «%1» was refused but %2 taken").arg(yearText).arg(s.year);

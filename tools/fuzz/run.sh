@@ -25,6 +25,9 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # executions, a third of the memory.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=32}"
 
+# Value profiles give the targets some 20,000 features; libFuzzer's entropic schedule then spends
+# more time weighing them after every input than the input takes (perf: half of each run in
+# InputCorpus::UpdateFeatureFrequency). Without it the same features are found at twice the rate.
 CC="${CC:-clang}" CXX="${CXX:-clang++}" cmake -S "$here" -B "$build" -G Ninja >/dev/null
 cmake --build "$build"
 
@@ -40,7 +43,7 @@ for target in "${targets[@]}"; do
   find "$here/corpus/$target" -maxdepth 1 -type f ! -name 'crash-*' -exec cp {} "$corpus/" \;
   echo "== fuzz_$target: $seconds s, log $work/$target.log"
   "$build/fuzz_$target" "$corpus" \
-    -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=25 -use_value_profile=1 \
+    -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=25 -use_value_profile=1 -entropic=0 \
     -dict="$here/$target.dict" -artifact_prefix="$artifacts/" -print_final_stats=1 \
     >"$work/$target.log" 2>&1 &
   pid[$target]=$!
