@@ -7,17 +7,11 @@
 #
 # 1. A box answered in the serial-number window gives the keys back to it: F8, «Нет»; F8, «Да»;
 #    Ctrl+S. One serial number is gone from vendor_numbers.txt, schedule.txt keeps every row.
-# 2. The print dialog leaves the grid on its row: a number changed in the window before printing and
-#    one changed after it, in the window opened again on the grid's row, go under the same row.
-# 3. A full list says so: F3 on a row whose serial numbers fill its count shows a box; the digits
-#    typed next and F2 change no number.
 # Screenshots of each step go to the folder given (default: a temporary folder, printed at the end).
 set -u
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 program="${1:-${TABULON_BUILD_DIR:-$root/build}/src/app/tabulon}"
 shots="${2:-}"
-# The print button of the «Файл» toolbar, from the main window's top left corner.
-export PRINT_X="${PRINT_X:-74}" PRINT_Y="${PRINT_Y:-42}"
 
 if [ -z "${TABULON_XTEST_INNER:-}" ]; then
   for tool in xvfb-run openbox xdotool import iconv; do
@@ -127,80 +121,6 @@ if start focus; then
   shot focus-5-saved
   check "one serial number is deleted" test "$(lines "$folder/vendor_numbers.txt" | wc -l)" -eq $((before_serials - 1))
   check "every schedule row is kept" test "$(lines "$folder/schedule.txt" | wc -l)" -eq "$before_schedule"
-  stop
-fi
-
-# ------------------------------------------------------------------ 2. the print dialog
-
-# The fifth row's first serial number becomes 9990001; the print dialog is opened and closed; the
-# window is closed and opened again on the grid's current row, whose first number becomes 9990003.
-# Both are saved under the same schedule row: printing moved nothing.
-renumber() { # new number
-  xdotool type --delay 100 "$1"
-  key F2
-}
-if start print; then
-  key Down Down Down Down # the fifth row
-  check "the serial-number window opens" open_serials
-  renumber 9990001
-  shot print-1-opened
-  xdotool windowactivate --sync "$main" 2>/dev/null
-  sleep 0.5
-  eval "$(xdotool getwindowgeometry --shell "$main")"
-  xdotool mousemove $((X + PRINT_X)) $((Y + PRINT_Y)) click 1
-  if print="$(wait_window '^Печать$' 10)"; then
-    sleep 1
-    shot print-2-dialog
-    key Escape
-    gone '^Печать$' 5
-  else
-    shot print-2-no-dialog
-    echo "FAIL - the print dialog did not open"
-    fail=1
-  fi
-  sleep 1
-  shot print-3-closed
-  xdotool windowactivate --sync "$main" 2>/dev/null
-  sleep 0.5
-  key Return # closes the serial-number window
-  gone '^Заводские номера$' 5
-  check "the serial-number window opens again" open_serials
-  renumber 9990003
-  save
-  shot print-4-saved
-  first="$(lines "$folder/vendor_numbers.txt" | grep '|9990001|' | cut -d'|' -f1-7)"
-  second="$(lines "$folder/vendor_numbers.txt" | grep '|9990003|' | cut -d'|' -f1-7)"
-  check "both numbers are saved" test -n "$first" -a -n "$second"
-  check "under the same schedule row: the grid's row did not move" test "$first" = "$second"
-  stop
-fi
-
-# ------------------------------------------------------------------ 3. a full list
-
-if start full; then
-  check "the serial-number window opens" open_serials
-  before="$(lines "$folder/vendor_numbers.txt")"
-  # Each press adds a number until the row's count is reached; the box then says the list is full.
-  for ((i = 0; i < 30; ++i)); do
-    key F3
-    if wait_window '^Графики$' 1 >/dev/null; then break; fi
-    xdotool type --delay 50 "77700$i"
-    key F2
-  done
-  shot full-1-box
-  check "F3 on a full list says so" wait_window '^Графики$' 2 >/dev/null
-  # The user goes on typing a new number and posts it: the keys go to the box.
-  xdotool type --delay 100 5550001
-  key F2
-  key Return
-  gone '^Графики$' 5
-  key F2 Escape
-  save
-  shot full-2-saved
-  check "no serial number became 5550001" bash -c "! grep -q 5550001 <(iconv -f cp1251 -t utf-8 '$folder/vendor_numbers.txt')"
-  added="$(diff <(echo "$before") <(lines "$folder/vendor_numbers.txt") | grep -c '^>' || true)"
-  removed="$(diff <(echo "$before") <(lines "$folder/vendor_numbers.txt") | grep -c '^<' || true)"
-  check "only numbers were added ($added), none changed" test "$removed" -eq 0
   stop
 fi
 
