@@ -53,9 +53,9 @@ struct Linked
         source.addTable(QStringLiteral("Data"), &tables.tSchedule);
         source.addTable(QStringLiteral("Measure"), &tables.tMeasureTypes);
         source.addTable(QStringLiteral("VendorNumbers"), &tables.tVendorNumbers);
-        tables.tSchedule.setMaster(&tables.tMeasureTypes, {QStringLiteral("measure_type_id")}, {QStringLiteral("mt_id")});
+        source.cursor(u"tSchedule")->setMaster(source.cursor(u"tMeasureTypes"), {QStringLiteral("measure_type_id")},
+                                               {QStringLiteral("mt_id")});
     }
-    ~Linked() { tables.tSchedule.setMaster(nullptr, {}, {}); }
 };
 
 bool loadTemplate(report::Report &r, benchmark::State &state, int which = 0)

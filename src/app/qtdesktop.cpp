@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace tabulon {
 
@@ -33,11 +34,43 @@ QMessageBox::Icon toQt(MessageIcon i)
     }
     return QMessageBox::NoIcon;
 }
+// A box or a file dialog belongs to the window the user is working in: it is shown over that
+// window, and when it closes the focus goes back to the widget that had it, not to whatever
+// window the window manager picks (the main window, where the next key would act on the schedule).
+class FocusReturn
+{
+public:
+    FocusReturn() : focus_(QApplication::focusWidget())
+    {
+        window_ = QApplication::activeModalWidget();
+        if (!window_)
+            window_ = QApplication::activeWindow();
+        if (!window_ && focus_)
+            window_ = focus_->window();
+    }
+    ~FocusReturn()
+    {
+        if (window_ && window_->isVisible())
+            window_->activateWindow();
+        if (focus_ && focus_->isVisible())
+            focus_->setFocus(Qt::OtherFocusReason);
+    }
+    FocusReturn(const FocusReturn &) = delete;
+    FocusReturn &operator=(const FocusReturn &) = delete;
+    // The window the user is in, or fallback when none of the program's is active.
+    QWidget *window(QWidget *fallback) const { return window_ ? window_.data() : fallback; }
+
+private:
+    QPointer<QWidget> focus_;
+    QPointer<QWidget> window_;
+};
+
 } // namespace
 
 MessageButton QtDesktop::message(const Message &m)
 {
-    QMessageBox box(m.owned ? owner_ : nullptr);
+    const FocusReturn focus;
+    QMessageBox box(m.owned ? focus.window(owner_) : nullptr);
     box.setIcon(toQt(m.icon));
     // Without a caption of its own a box carries the application title.
     box.setWindowTitle(m.caption.isEmpty() ? QStringLiteral("Графики") : m.caption);
@@ -61,16 +94,18 @@ MessageButton QtDesktop::message(const Message &m)
 
 QString QtDesktop::chooseFolder(const QString &title, const QString &startFolder)
 {
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startFolder,
+    const FocusReturn focus;
+    return QFileDialog::getExistingDirectory(focus.window(owner_), title, startFolder,
                                              QFileDialog::ShowDirsOnly);
 }
 
 QString QtDesktop::chooseOpenFile(const QString &title, const QString &startFolder, const QStringList &filters,
                                   int *selectedFilter)
 {
+    const FocusReturn focus;
     QString selected = selectedFilter && *selectedFilter >= 0 && *selectedFilter < filters.size()
         ? filters.at(*selectedFilter) : QString();
-    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, startFolder,
+    const QString path = QFileDialog::getOpenFileName(focus.window(owner_), title, startFolder,
                                                       filters.join(QStringLiteral(";;")), &selected);
     if (selectedFilter)
         *selectedFilter = int(filters.indexOf(selected));
@@ -80,9 +115,10 @@ QString QtDesktop::chooseOpenFile(const QString &title, const QString &startFold
 QString QtDesktop::chooseSaveFile(const QString &title, const QString &startPath, const QStringList &filters,
                                   int *selectedFilter)
 {
+    const FocusReturn focus;
     QString selected = selectedFilter && *selectedFilter >= 0 && *selectedFilter < filters.size()
         ? filters.at(*selectedFilter) : QString();
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, startPath,
+    const QString path = QFileDialog::getSaveFileName(focus.window(owner_), title, startPath,
                                                       filters.join(QStringLiteral(";;")), &selected);
     if (selectedFilter)
         *selectedFilter = int(filters.indexOf(selected));

@@ -302,12 +302,7 @@ void TfmStorage::addReportTable(const QString &name, Table *table)
 
 Table *TfmStorage::printTable(QStringView componentName)
 {
-    if (componentName.compare(u"Data", Qt::CaseInsensitive) == 0)
-        return reportData_;
-    for (const auto &entry : reportTables_)
-        if (componentName.compare(entry.first, Qt::CaseInsensitive) == 0)
-            return entry.second;
-    return nullptr;
+    return reportSource_ ? reportSource_->cursor(componentName) : nullptr;
 }
 
 void TfmStorage::rebuildReportSource()

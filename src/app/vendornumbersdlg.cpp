@@ -23,7 +23,7 @@ const QRect &TdlgVendorNumbers::designBounds()
 }
 
 TdlgVendorNumbers::TdlgVendorNumbers(TfmStorage &owner, Table &vendorNumbers, Desktop &desktop)
-    : QWidget(&owner, Qt::Tool | Qt::WindowStaysOnTopHint), owner_(owner), table_(vendorNumbers), desktop_(desktop)
+    : QWidget(&owner, Qt::Tool), owner_(owner), table_(vendorNumbers), desktop_(desktop)
 {
     setObjectName(QStringLiteral("dlgVendorNumbers"));
     setWindowTitle(QStringLiteral("Заводские номера"));
@@ -80,6 +80,14 @@ TdlgVendorNumbers::TdlgVendorNumbers(TfmStorage &owner, Table &vendorNumbers, De
     if (auto *dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TdlgVendorNumbers::updateButtons);
     updateButtons();
+}
+
+void TdlgVendorNumbers::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    // The window opens for typing serial numbers: the keys go to its grid, not the schedule's.
+    activateWindow();
+    DBGridEh1->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool TdlgVendorNumbers::DBGridEh1KeyDown(QKeyEvent *e)

@@ -1,7 +1,7 @@
 #pragma once
 // TdlgVendorNumbers, "Заводские номера": the serial numbers of the current schedule row in a
-// small tool window that stays above the main window without blocking it. A fresh window is made
-// for each opening; closing it frees it.
+// small tool window that stays above the main window without blocking it (and below the program's
+// dialogs). A fresh window is made for each opening, and takes the focus; closing it frees it.
 #include <QWidget>
 #include <vector>
 
@@ -42,6 +42,7 @@ protected:
     // What the grid's cell editor holds goes into the row first; a value the row refuses keeps
     // the window open.
     void closeEvent(QCloseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     struct Button

@@ -55,6 +55,8 @@ public:
     void setMaster(Table *master, const QStringList &masterFields,
                    const QStringList &detailFields = {});
     Table *master() const { return master_; }
+    const QStringList &masterFields() const { return masterFields_; }
+    const QStringList &detailFields() const { return detailFields_; }
 
     // ---- Fields
     int fieldCount() const { return int(fields_.size()); }

@@ -26,7 +26,8 @@ public:
     virtual QWidget *printOwnerWindow() = 0;
     // The window's report engine `frReport`; it outlives every print dialog.
     virtual report::Report &printReport() = 0;
-    // A table of the window by its component name ("tSchedule", "tMeasureTypes"...), or nullptr.
+    // The cursor the window's reports read for a table by its component name ("tSchedule",
+    // "tMeasureTypes"...), or nullptr. Linking it changes what the reports read, not the grids.
     virtual memtable::Table *printTable(QStringView componentName) = 0;
     // The window's controls in tab order, depth first (a container followed by its controls).
     virtual std::vector<QWidget *> printControls() const = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // TdlgPrintSchedule: the print dialog of the main window. While "Внешние отчеты" is selected the
-// schedule is a detail of the measurement kinds (mt_id against measure_type_id), so that a
-// template prints the schedule grouped by kind; "Активный список" and every close remove the link.
+// reports' schedule is a detail of the measurement kinds (mt_id against measure_type_id), so that
+// a template prints the schedule grouped by kind; "Активный список" and every close remove the
+// link. The link is the reports' own: the grid keeps its rows and its current row.
 #include "printdlg.h"
 
 namespace tabulon {
@@ -16,7 +17,7 @@ public:
     void rbExtReportsClick(QObject *sender) override;
     void FormClose() override;
 
-    // Links tSchedule to tMeasureTypes, or removes the link.
+    // Links the reports' tSchedule to their tMeasureTypes, or removes the link.
     static void setMeasureLink(PrintOwner &owner, bool on);
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 // Our tables as report data sets: each table under the names it is given (the report data sets
-// "Data", "Measure", "VendorNumbers" and every table under its own component name). The tables'
-// own master/detail links decide which rows a data set shows while its master moves.
+// "Data", "Measure", "VendorNumbers" and every table under its own component name). A data set
+// reads a cursor of its own over the table's rows, so that preparing a report never moves or
+// re-links what the windows show. The cursors are linked as their tables are; a link that only
+// the reports need (the schedule by measurement kind) is set on the cursors.
 #include "dataset.h"
 
 #include <memory>
@@ -13,11 +15,16 @@ class Table;
 
 namespace tabulon::report {
 
+class TableDataSource;
+
 class TableDataSet : public ReportDataSet
 {
 public:
-    explicit TableDataSet(memtable::Table &table) : table_(table) {}
+    TableDataSet(memtable::Table &table, TableDataSource &source);
+    ~TableDataSet() override;
     memtable::Table &table() const { return table_; }
+    // The cursor the reports read: the table's fields over the same rows.
+    memtable::Table &cursor() const { return *cursor_; }
 
     QStringList fieldNames() const override;
     QString fieldLabel(int field) const override;
@@ -31,8 +38,15 @@ public:
     void beginReading() override;
     void endReading() override;
 
+    // Opens the cursor while its table is open; with follow, takes the table's order, filter and
+    // current row.
+    memtable::Table &ready(bool follow = false);
+
 private:
+
     memtable::Table &table_;
+    TableDataSource &source_;
+    std::unique_ptr<memtable::Table> cursor_;
 };
 
 class TableDataSource : public ReportDataSource
@@ -42,6 +56,11 @@ public:
     void addTable(const QString &name, memtable::Table *table);
     ReportDataSet *dataSet(QStringView name) override;
     QStringList dataSetNames() const override;
+    // The cursor that the data set of name reads (a name given to addTable or a table's own
+    // name), open while its table is, or nullptr.
+    memtable::Table *cursor(QStringView name);
+    // The data set whose cursor is cursor, or nullptr.
+    TableDataSet *setOf(const memtable::Table *cursor) const;
 
 private:
     struct Entry

@@ -317,8 +317,13 @@ void ScheduleRules::tVendorNumbersBeforeInsert(Table &table)
     if (loading())
         return;
     const qint64 limit = schedule_.isActive() ? schedule_.fieldByName(u"count_perfect").asInteger() : 0;
+    // Said, not silent: the keys typed next would otherwise edit the current number.
     if (table.recordCount() >= limit)
-        throw Abort();
+        throw DbError(memtable::ErrorCode::General,
+                      QStringLiteral("Список заводских номеров заполнен: в строке графика рабочих СИ — %1, "
+                                     "номеров — %2. Чтобы добавить номер, увеличьте «К-во | Рабочих» в строке графика.")
+                          .arg(limit)
+                          .arg(table.recordCount()));
 }
 
 // ------------------------------------------------------------------ deleting

@@ -3,6 +3,8 @@
 #include "appfixture.h"
 
 #include "app/instrumentsform.h"
+#include "app/qtdesktop.h"
+#include "data/errorhandling.h"
 #include "app/vendornumbersdlg.h"
 #include "grid/gridmodel.h"
 #include "memtable/cp1251.h"
@@ -136,6 +138,79 @@ TEST_F(FocusedGrid, RecordCommandsInTheSerialNumberWindowChangeOnlyTheSerialNumb
     EXPECT_EQ(s.state(), TableState::Browse);
     desktop.verifyDone();
     w.hide();
+}
+
+// A box asked from the serial-number window is that window's: when it closes, the next F8 acts
+// on the serial numbers again, not on the schedule.
+TEST_F(FocusedGrid, ABoxIsShownOverTheWindowThatAskedAndGivesItTheFocusBack)
+{
+    TfmMain &w = openDemo();
+    w.show();
+    TdlgVendorNumbers *d = openSerials(w);
+    ASSERT_TRUE(d);
+    QtDesktop qt(&w);
+    const struct
+    {
+        const char *name;
+        std::function<void()> ask;
+    } cases[] = {
+        {"question",
+         [&] {
+             qt.message(Message{QStringLiteral("Хотите удалить запись?"), QStringLiteral("Внимание"),
+                                MessageButton::Yes | MessageButton::No, MessageButton::No, MessageIcon::Question, true});
+         }},
+        {"error", [&] { showApplicationError(qt, QStringLiteral("Дублирование записей")); }},
+        {"file dialog", [&] { qt.chooseOpenFile(QStringLiteral("Открыть"), QString(), {QStringLiteral("*.txt")}, nullptr); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        focusGrid(d, d->DBGridEh1);
+        QWidget *shownOver = nullptr;
+        whenModal([&] {
+            QWidget *box = QApplication::activeModalWidget();
+            ASSERT_TRUE(box);
+            shownOver = box->parentWidget();
+            qobject_cast<QDialog *>(box)->reject();
+        });
+        c.ask();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownOver, d);
+        EXPECT_EQ(QApplication::activeWindow(), d);
+        EXPECT_EQ(QApplication::focusWidget(), d->DBGridEh1);
+        EXPECT_EQ(w.activeGrid(), d->DBGridEh1) << "the next record command acts on the serial numbers";
+    }
+}
+
+// The print dialog's reports read cursors of their own: the grid keeps its rows and its current
+// row, and the serial-number window keeps showing that row's numbers.
+TEST_F(FocusedGrid, PrintingLeavesTheGridAndTheSerialNumberWindowOnTheCurrentRow)
+{
+    TfmMain &w = openDemo();
+    w.show();
+    Table &s = schedule();
+    Table &v = w.tables().tVendorNumbers;
+    s.last();
+    while (v.recordCount() == 0 && !s.bof())
+        s.prior();
+    ASSERT_GT(s.position(), 0);
+    w.dbgDataColumns12EditButtonClick();
+    ASSERT_TRUE(w.dlgVendorNumbers());
+    const auto row = s.bookmark();
+    const QString serial = v.fieldByName(u"vendor_number").asString();
+    const int rows = s.recordCount();
+    int gridRowsWhileOpen = -1;
+    whenModal([&] {
+        gridRowsWhileOpen = w.dbgData->gridModel()->rowCount();
+        qobject_cast<QDialog *>(QApplication::activeModalWidget())->reject();
+    });
+    idle(w);
+    w.acPrint->trigger();
+    EXPECT_EQ(gridRowsWhileOpen, rows) << "the grid shows every row while the dialog is open";
+    EXPECT_EQ(s.bookmark(), row);
+    EXPECT_EQ(w.dbgData->gridModel()->currentRow(), s.position());
+    for (const QString &key : TableSet::scheduleKeyFields())
+        EXPECT_EQ(v.fieldByName(key).asString(), s.fieldByName(key).asString()) << key.toStdString();
+    EXPECT_EQ(v.fieldByName(u"vendor_number").asString(), serial);
 }
 
 TEST_F(FocusedGrid, TypingIntoANewScheduleRowEditsTheMonth)

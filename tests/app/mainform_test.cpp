@@ -595,25 +595,34 @@ TEST_F(MainWindow, EditCommandsActOnTheFocusedEditor)
 namespace tabulon::test {
 namespace {
 
-TEST_F(MainWindow, PrintOpensTheSchedulePrintDialogWhichLinksTheScheduleToTheKinds)
+TEST_F(MainWindow, PrintOpensTheSchedulePrintDialogWhichLinksTheReportsScheduleToTheKinds)
 {
     TfmMain &w = openDemo();
     ASSERT_EQ(schedule().recordCount(), 420);
-    int rowsWhileOpen = -1;
+    schedule().setPosition(7);
+    const auto current = schedule().bookmark();
+    int rowsWhileOpen = -1, gridRowsWhileOpen = -1, reportRowsWhileOpen = -1;
     QString caption;
     whenModal([&] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialog);
         caption = dialog->windowTitle();
-        // Templates are chosen when it opens: the schedule shows the rows of the current kind.
+        // Templates are chosen when it opens: the reports read the rows of the current kind,
+        // the grid keeps showing all of them.
         rowsWhileOpen = schedule().recordCount();
+        gridRowsWhileOpen = w.dbgData->gridModel()->rowCount();
+        reportRowsWhileOpen = w.printTable(u"tSchedule")->recordCount();
         dialog->reject();
     });
     w.acPrint->trigger();
     EXPECT_EQ(caption, QStringLiteral("Печать"));
-    EXPECT_GT(rowsWhileOpen, 0);
-    EXPECT_LT(rowsWhileOpen, 420);
-    EXPECT_EQ(schedule().recordCount(), 420) << "closing removes the link";
+    EXPECT_EQ(rowsWhileOpen, 420);
+    EXPECT_EQ(gridRowsWhileOpen, 420);
+    EXPECT_GT(reportRowsWhileOpen, 0);
+    EXPECT_LT(reportRowsWhileOpen, 420);
+    EXPECT_EQ(schedule().master(), nullptr);
+    EXPECT_EQ(schedule().bookmark(), current) << "printing leaves the grid's row where it was";
+    EXPECT_EQ(w.printTable(u"tSchedule")->recordCount(), 420) << "closing removes the link";
 }
 
 } // namespace

@@ -262,8 +262,12 @@ TEST_F(SerialNumbers, AToolWindowThatFollowsTheScheduleRow)
     EXPECT_EQ(d->windowTitle(), "Заводские номера");
     EXPECT_EQ(d->geometry(), QRect(318, 193, 320, 240));
     EXPECT_TRUE(d->windowFlags().testFlag(Qt::Tool));
-    EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "above the main window only, not its dialogs";
+    EXPECT_EQ(d->parentWidget(), &w);
     EXPECT_FALSE(d->isModal());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), d) << "the window that opens takes the keys";
+    EXPECT_EQ(w.activeGrid(), d->DBGridEh1);
     EXPECT_EQ(d->TBToolbar1->windowTitle(), "Записи");
     QStringList buttons;
     for (QAction *a : d->TBToolbar1->actions())
@@ -343,12 +347,17 @@ TEST_F(SerialNumbers, LimitDuplicateAndModified)
     EXPECT_EQ(v.state(), TableState::Browse);
     EXPECT_EQ(v.recordCount(), had + 1);
     EXPECT_TRUE(w.document().isModified());
-    // At the limit: neither the key nor the toolbar's button makes a row, and nothing is said.
+    // At the limit: neither the key nor the toolbar's button makes a row, and each says why.
+    desktop.expectMessage(MessageButton::Ok);
+    desktop.expectMessage(MessageButton::Ok);
     sendKey(d.DBGridEh1, Qt::Key_Insert, Qt::ControlModifier);
     d.TBToolbar1->actions()[5]->trigger();
     EXPECT_EQ(v.state(), TableState::Browse);
     EXPECT_EQ(v.recordCount(), had + 1);
-    EXPECT_EQ(desktop.messages().size(), 1u);
+    ASSERT_EQ(desktop.messages().size(), 3u);
+    for (size_t i : {1u, 2u})
+        EXPECT_TRUE(desktop.messages()[i].text.startsWith(QStringLiteral("Список заводских номеров заполнен: в строке графика рабочих СИ — %1,").arg(had + 1)))
+            << desktop.messages()[i].text.toStdString();
     // The toolbar's delete asks the record grids' question.
     desktop.expectMessage(MessageButton::Yes);
     d.TBToolbar1->actions()[7]->trigger();

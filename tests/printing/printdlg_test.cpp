@@ -516,21 +516,33 @@ TEST_F(PrintDialog, ActiveGridIsTheFocusedOneElseTheFirstVisibleInTabOrder)
 
 // ------------------------------------------------------------------ the schedule variant
 
-TEST_F(PrintDialog, ScheduleLinkFollowsTheModeAndEndsWithTheDialog)
+TEST_F(PrintDialog, ScheduleLinkFollowsTheModeAndEndsWithTheDialogAndTheGridKeepsItsRows)
 {
     const int all = schedule().recordCount();
     ASSERT_EQ(all, 420);
-    for (const int closeBy : {0, 1, 2}) {
-        auto *d = open<TdlgPrintSchedule>();
-        EXPECT_EQ(schedule().master(), &doc->tables().tMeasureTypes);
-        const int linked = w().dbgData->gridModel()->rowCount();
-        EXPECT_GT(linked, 0);
-        EXPECT_LT(linked, all) << "the grid shows only the rows of the current kind";
-        d->rgCurrentGrid->click();
+    Table &reported = *w().printTable(u"tSchedule");
+    ASSERT_NE(&reported, &schedule()) << "the reports read a cursor of their own";
+    schedule().setPosition(5);
+    const auto current = schedule().bookmark();
+    auto gridUntouched = [&] {
         EXPECT_EQ(schedule().master(), nullptr);
         EXPECT_EQ(w().dbgData->gridModel()->rowCount(), all);
+        EXPECT_EQ(schedule().bookmark(), current);
+    };
+    for (const int closeBy : {0, 1, 2}) {
+        SCOPED_TRACE(closeBy);
+        auto *d = open<TdlgPrintSchedule>();
+        EXPECT_EQ(reported.master(), w().printTable(u"tMeasureTypes"));
+        const int linked = reported.recordCount();
+        EXPECT_GT(linked, 0);
+        EXPECT_LT(linked, all) << "templates read only the rows of the current kind";
+        gridUntouched();
+        d->rgCurrentGrid->click();
+        EXPECT_EQ(reported.master(), nullptr);
+        EXPECT_EQ(reported.recordCount(), all);
         d->rbExtReports->click();
-        EXPECT_EQ(w().dbgData->gridModel()->rowCount(), linked);
+        EXPECT_EQ(reported.recordCount(), linked);
+        gridUntouched();
         if (closeBy == 0)
             d->reject();
         else if (closeBy == 1)
@@ -539,8 +551,8 @@ TEST_F(PrintDialog, ScheduleLinkFollowsTheModeAndEndsWithTheDialog)
             d->accept();
         QCoreApplication::processEvents();
         EXPECT_TRUE(dlg.isNull());
-        EXPECT_EQ(schedule().master(), nullptr) << closeBy;
-        EXPECT_EQ(w().dbgData->gridModel()->rowCount(), all) << closeBy;
+        EXPECT_EQ(reported.master(), nullptr);
+        gridUntouched();
     }
 }
 
@@ -566,10 +578,10 @@ TEST_F(PrintDialog, AGroupedTemplateGetsEachKindsRowsWhateverTheGridsSort)
     const QString text = QString::fromUtf8(out.readBytes("g.txt"));
     EXPECT_FALSE(text.isEmpty());
     // Every instrument row of the schedule reaches the printout once under its kind.
-    Table &kinds = doc->tables().tMeasureTypes;
+    Table &kinds = *w().printTable(u"tMeasureTypes");
     int rows = 0;
     for (kinds.first(); !kinds.eof(); kinds.next())
-        rows += schedule().recordCount();
+        rows += w().printTable(u"tSchedule")->recordCount();
     EXPECT_EQ(rows, 420);
 }
 

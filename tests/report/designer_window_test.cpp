@@ -499,7 +499,7 @@ TEST_F(DesignerWindowTest, ASmallReportBuiltFromAnEmptyOneByTheDesignersCommands
     designer->align(Alignment::Top);
     designer->distribute(Qt::Horizontal);
     // It prints the title and a row of three cells for each schedule row.
-    tables.tSchedule.setMaster(nullptr, {}, {});
+    source.cursor(u"Data")->setMaster(nullptr, {}, {});
     report.setReportTemplate(model().reportTemplate());
     report.PrepareReport();
     const QStringList texts = test::pageTexts(report.prepared()).front();

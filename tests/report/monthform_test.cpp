@@ -86,13 +86,13 @@ TEST(MonthForm, DemoFolderTotalsMatchTheScheduleFile)
     source.addTable(QStringLiteral("Measure"), &tables.tMeasureTypes);
     source.addTable(QStringLiteral("VendorNumbers"), &tables.tVendorNumbers);
     source.addTable(QStringLiteral("tSetup"), &tables.tSetup);
-    tables.tSchedule.setMaster(&tables.tMeasureTypes, {QStringLiteral("measure_type_id")}, {QStringLiteral("mt_id")});
+    source.cursor(u"tSchedule")->setMaster(source.cursor(u"tMeasureTypes"), {QStringLiteral("measure_type_id")},
+                                           {QStringLiteral("mt_id")});
 
     Report report;
     report.setDataSource(&source);
     ASSERT_TRUE(report.LoadFromFile(test::sampleTemplate(kMonthForm)));
     ASSERT_TRUE(report.PrepareReport());
-    tables.tSchedule.setMaster(nullptr, {}, {});
     EXPECT_TRUE(report.warnings().isEmpty()) << report.warnings().join(u'\n').toStdString();
     QStringList all;
     for (const QStringList &page : test::pageTexts(report.prepared()))

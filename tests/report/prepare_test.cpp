@@ -111,7 +111,10 @@ TEST_F(ReportFixture, CursorsAreWhereTheyWereAfterPreparing)
     EXPECT_EQ(tables.tSchedule.bookmark(), row);
     EXPECT_EQ(tables.tSchedule.fieldByName(u"InstrumentName").asString(), instrument);
     EXPECT_EQ(tables.tVendorNumbers.fieldByName(u"vendor_number").asString(), serial);
-    EXPECT_EQ(tables.tSchedule.recordCount(), 2); // still the rows of "Давление"
+    EXPECT_EQ(source.cursor(u"Data")->recordCount(), 2); // still the rows of "Давление"
+    // The tables themselves were neither moved nor linked: the grids show what they showed.
+    EXPECT_EQ(tables.tSchedule.master(), nullptr);
+    EXPECT_EQ(tables.tSchedule.recordCount(), tables.tSchedule.totalRowCount());
 }
 
 TEST_F(ReportFixture, UnknownDataSetsAndFieldsPrintEmptyAndAreListed)
@@ -160,7 +163,7 @@ TEST_F(ReportFixture, PlainListSampleListsEveryRow)
 TEST_F(ReportFixture, DueDateAndStatePrintFromTheirFieldNames)
 {
     memtable::Table &s = tables.tSchedule;
-    s.setMaster(nullptr, {}, {});
+    source.cursor(u"Data")->setMaster(nullptr, {}, {});
     ASSERT_TRUE(s.locate({QStringLiteral("instrument_id")}, {test::gid(21)}));
     s.edit();
     s.fieldByName(u"verification_last_date").setAsString(QStringLiteral("15.03.2026"));

@@ -96,12 +96,11 @@ struct ReportFixture : ::testing::Test
         source.addTable(QStringLiteral("VendorNumbers"), &tables.tVendorNumbers);
         link();
     }
-    void TearDown() override { tables.tSchedule.setMaster(nullptr, {}, {}); }
-
-    // The link the schedule print dialog sets while templates print.
+    // The link the schedule print dialog sets on the reports' cursors while templates print.
     void link()
     {
-        tables.tSchedule.setMaster(&tables.tMeasureTypes, {QStringLiteral("measure_type_id")}, {QStringLiteral("mt_id")});
+        source.cursor(u"tSchedule")->setMaster(source.cursor(u"tMeasureTypes"), {QStringLiteral("measure_type_id")},
+                                               {QStringLiteral("mt_id")});
     }
 };
 

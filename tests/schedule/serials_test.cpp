@@ -20,7 +20,12 @@ TEST_F(Serials, ARowHoldsAtMostItsCountOfWorkingInstruments)
     EXPECT_EQ(v.fieldByName(u"client_branch_id").asString(), g(62)) << "a new row takes its schedule row's key";
     EXPECT_EQ(v.fieldByName(u"schedule_month").asInteger(), 5);
     addSerial(v, "B2");
-    EXPECT_THROW(v.insert(), memtable::Abort) << "a third is refused silently";
+    desktop.expectMessage(MessageButton::Ok);
+    EXPECT_FALSE(user([&] { v.insert(); })) << "a third is refused";
+    EXPECT_EQ(lastMessage().text, QStringLiteral("Список заводских номеров заполнен: в строке графика рабочих СИ — 2, "
+                                                 "номеров — 2. Чтобы добавить номер, увеличьте «К-во | Рабочих» в "
+                                                 "строке графика."))
+        << "said, with the row's count";
     EXPECT_EQ(v.state(), memtable::TableState::Browse);
     EXPECT_EQ(serials(), (QStringList{"B1", "B2"}));
 
@@ -36,7 +41,7 @@ TEST_F(Serials, ARowHoldsAtMostItsCountOfWorkingInstruments)
     s.edit();
     s.fieldByName(u"count_perfect").setAsInteger(0);
     ASSERT_TRUE(user([&] { s.post(); }));
-    EXPECT_THROW(v.insert(), memtable::Abort);
+    EXPECT_THROW(v.insert(), memtable::DbError);
 }
 
 TEST_F(Serials, DuplicatesUnderOneRowOnlyAndEveryChangeMarksTheDocument)
@@ -78,7 +83,7 @@ TEST_F(Serials, ADeletedRowsNumbersReturnUnderANewRowWithItsKey)
         s.fieldByName(names[i]).setAsString(values[i]);
     ASSERT_TRUE(user([&] { s.post(); }));
     EXPECT_EQ(serials(), (QStringList{"A1", "A2", "A3"}));
-    EXPECT_THROW(v.insert(), memtable::Abort) << "they count towards the limit";
+    EXPECT_THROW(v.insert(), memtable::DbError) << "they count towards the limit";
 }
 
 TEST_F(Serials, ACollisionWhileMovingLeavesThatNumberBehindAndMovesTheRest)

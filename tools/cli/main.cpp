@@ -142,14 +142,13 @@ int printReport(const QStringList &args)
     try {
         if (!engine.LoadFromFile(templatePath))
             return fail(QStringLiteral("шаблон «%1» не найден").arg(templatePath));
-        // As the schedule print dialog does: the schedule follows the current measurement kind.
-        tables.tSchedule.setMaster(&tables.tMeasureTypes, {QStringLiteral("measure_type_id")}, {QStringLiteral("mt_id")});
+        // As the schedule print dialog does: the reports' schedule follows the current measurement kind.
+        source.cursor(u"tSchedule")->setMaster(source.cursor(u"tMeasureTypes"), {QStringLiteral("measure_type_id")},
+                                               {QStringLiteral("mt_id")});
         engine.SetTitle(QFileInfo(templatePath).completeBaseName());
         engine.PrepareReport();
-        tables.tSchedule.setMaster(nullptr, {}, {});
         engine.ExportTo(*filter, output);
     } catch (const report::ReportError &e) {
-        tables.tSchedule.setMaster(nullptr, {}, {});
         return fail(e.text());
     }
     for (const QString &w : engine.warnings())

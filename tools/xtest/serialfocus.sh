@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Run by hand, not in CI: drives the program under a real X server with a window manager
+# (xvfb-run + openbox + xdotool) through the serial-number window, as a user does, and checks the
+# files it saves.
+#
+#   tools/xtest/serialfocus.sh [path to tabulon] [folder for screenshots]
+#
+# 1. A box answered in the serial-number window gives the keys back to it: F8, «Нет»; F8, «Да»;
+#    Ctrl+S. One serial number is gone from vendor_numbers.txt, schedule.txt keeps every row.
+# Screenshots of each step go to the folder given (default: a temporary folder, printed at the end).
+set -u
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+program="${1:-${TABULON_BUILD_DIR:-$root/build}/src/app/tabulon}"
+shots="${2:-}"
+
+if [ -z "${TABULON_XTEST_INNER:-}" ]; then
+  for tool in xvfb-run openbox xdotool import iconv; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
+  done
+  [ -x "$program" ] || { echo "no program at $program" >&2; exit 2; }
+  work="$(mktemp -d /tmp/serialfocus.XXXXXX)"
+  [ -n "$shots" ] || shots="$work/shots"
+  mkdir -p "$shots"
+  export TABULON_XTEST_INNER=1 WORK="$work" SHOTS="$(cd "$shots" && pwd)" PROGRAM="$program"
+  xvfb-run -a -s "-screen 0 1280x900x24" bash "$0"
+  status=$?
+  echo "screenshots: $SHOTS"
+  exit $status
+fi
+
+# ------------------------------------------------------------------ inside the X server
+
+fail=0
+check() { # description; command...
+  local what="$1"
+  shift
+  if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fail=1; fi
+}
+shot() { import -window root "$SHOTS/$1.png"; }
+lines() { iconv -f cp1251 -t utf-8 "$1" | tr -d '\r'; }
+wait_window() { # title pattern; seconds
+  local i found
+  for ((i = 0; i < $2 * 2; ++i)); do
+    found="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1)"
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.5
+  done
+  return 1
+}
+gone() { # title pattern; seconds
+  local i
+  for ((i = 0; i < $2 * 2; ++i)); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.5
+  done
+  return 1
+}
+key() { xdotool key --delay 150 "$@"; sleep 0.7; }
+active_title() { xdotool getactivewindow getwindowname 2>/dev/null; }
+
+openbox >/dev/null 2>&1 &
+wm=$!
+sleep 1
+
+# A fresh folder and fresh settings for each run, the folder first in the recent list.
+start() { # scenario name
+  local dir="$WORK/$1"
+  mkdir -p "$dir/config/ORVEX" "$dir/home"
+  cp -r "$root/examples/demo" "$dir/demo"
+  printf '[Forms]\nTfmMain\\MRUList=%s\n' "$dir/demo" >"$dir/config/ORVEX/Tabulon.conf"
+  HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" "$PROGRAM" >"$dir/program.log" 2>&1 &
+  pid=$!
+  main="$(wait_window '^Графики' 60)" || { echo "FAIL - the main window did not open"; fail=1; return 1; }
+  xdotool windowactivate --sync "$main" 2>/dev/null
+  sleep 1
+  key alt Down 1 # «Файл», the first recent folder
+  main="$(wait_window 'Графики .*demo' 60)" || { shot "$1-not-opened"; echo "FAIL - the folder did not open"; fail=1; return 1; }
+  sleep 2
+  # A click into the grid's first row, as a user starts.
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  xdotool mousemove $((X + 90)) $((Y + 153)) click 1
+  sleep 0.5
+  folder="$dir/demo"
+}
+stop() {
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+# Enter on «Заводские номера» of the grid's current row (the column before the last).
+open_serials() {
+  key Home End Left Return
+  wait_window '^Заводские номера$' 10 >/dev/null
+}
+save() {
+  key ctrl+s
+  sleep 1
+}
+
+# ------------------------------------------------------------------ 1. boxes give the keys back
+
+if start focus; then
+  before_schedule="$(lines "$folder/schedule.txt" | wc -l)"
+  before_serials="$(lines "$folder/vendor_numbers.txt" | wc -l)"
+  check "the serial-number window opens" open_serials
+  check "it takes the keys" test "$(active_title)" = "Заводские номера"
+  shot focus-1-opened
+  key F8
+  check "F8 asks" wait_window '^Внимание$' 5 >/dev/null
+  shot focus-2-question
+  key Return # «Нет», the default
+  check "the box closes" gone '^Внимание$' 5
+  check "«Нет» gives the keys back to the serial-number window" test "$(active_title)" = "Заводские номера"
+  shot focus-3-after-no
+  key F8
+  check "F8 asks again" wait_window '^Внимание$' 5 >/dev/null
+  key alt+Cyrillic_de # «&Да»
+  gone '^Внимание$' 5 || { key Left space; gone '^Внимание$' 5; }
+  shot focus-4-after-yes
+  check "the keys are still in the serial-number window" test "$(active_title)" = "Заводские номера"
+  save
+  shot focus-5-saved
+  check "one serial number is deleted" test "$(lines "$folder/vendor_numbers.txt" | wc -l)" -eq $((before_serials - 1))
+  check "every schedule row is kept" test "$(lines "$folder/schedule.txt" | wc -l)" -eq "$before_schedule"
+  stop
+fi
+
+kill "$wm" 2>/dev/null
+[ $fail -eq 0 ] && echo "all passed" || echo "some failed"
+exit $fail
