@@ -4,12 +4,14 @@
 
 #include "app/duelistdlg.h"
 #include "app/duemarks.h"
+#include "grid/gridheader.h"
 #include "grid/gridmodel.h"
 #include "memtable/rowstore.h"
 #include "report/copyablelist.h"
 #include "schedule/scheduledue.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -140,7 +142,15 @@ TEST_F(DueDates, ComputedColumnsAreHiddenUntilShownAndTheLayoutKeepsThem)
     EXPECT_GT(g->columnWidth(state), 20);
     EXPECT_EQ(g->gridModel()->displayText(rowIn(DueState::Overdue), state), QStringLiteral("Просрочено"));
 
-    // The filter row takes the computed column like any other.
+    // The filter row takes the computed column like any other; its cell offers the states.
+    auto *stateFilter = qobject_cast<QComboBox *>(g->gridHeader()->filterEditor(state));
+    ASSERT_TRUE(stateFilter);
+    stateFilter->showPopup();
+    QStringList offered;
+    for (int i = 0; i < stateFilter->count(); ++i)
+        offered << stateFilter->itemText(i);
+    stateFilter->hidePopup();
+    EXPECT_EQ(offered, QStringList({"", "Просрочено", "Другой месяц", "Не в этом году", "Нет данных", "В порядке"}));
     g->setColumnFilter(state, QStringLiteral("Просрочено"));
     EXPECT_EQ(schedule().recordCount(), 5);
     g->clearFilters();
