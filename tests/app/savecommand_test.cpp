@@ -162,6 +162,7 @@ TEST_F(SaveCommand, ARowBeingTypedIsSavedByCtrlS)
     EXPECT_TRUE(w.acFileSave->isEnabled());
     desktop.expectMessage(MessageButton::Ok);
     w.acFileSave->trigger();
+    ASSERT_FALSE(desktop.messages().empty());
     EXPECT_TRUE(desktop.messages().back().text.contains(QStringLiteral("должно иметь значение")))
         << desktop.messages().back().text.toStdString();
     EXPECT_EQ(s.state(), TableState::Insert);

@@ -238,7 +238,8 @@ TEST_F(Commands, SaveAsOverAnotherScheduleAsksFirstAndCancelWritesNothing)
     const auto before = second.snapshot();
     desktop.expectFolder(second.path());
     desktop.expectMessage(MessageButton::Cancel);
-    EXPECT_FALSE(commands.saveAs());
+    ASSERT_FALSE(commands.saveAs());
+    ASSERT_FALSE(desktop.messages().empty());
     const Message &asked = desktop.messages().back();
     EXPECT_EQ(asked.text, text);
     EXPECT_EQ(asked.defaultButton, MessageButton::Cancel);
