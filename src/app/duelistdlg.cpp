@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -116,10 +117,39 @@ bool TdlgDueList::goToEntry(int i)
     if (found) {
         // In the middle, so that this window, beside or over the grid, does not hide it.
         grid_.scrollTo(grid_.currentIndex(), QAbstractItemView::PositionAtCenter);
+        keepRowInSight();
         grid_.window()->activateWindow();
         grid_.setFocus();
     }
     return found;
+}
+
+void TdlgDueList::keepRowInSight()
+{
+    const QRect cell = grid_.visualRect(grid_.currentIndex());
+    if (!isVisible() || !cell.isValid())
+        return;
+    QWidget *view = grid_.viewport();
+    const QRect row(view->mapToGlobal(QPoint(0, cell.top())), QSize(view->width(), cell.height()));
+    QRect me = frameGeometry();
+    if (!me.intersects(row))
+        return;
+    // Below the row when there is room for the list there, else above it, at most as high as
+    // the room; the frame around the window is kept out of the row too.
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : me.adjusted(0, -2000, 0, 2000);
+    const int frame = me.height() - height();
+    const int below = screen.bottom() - row.bottom() - 4, above = row.top() - 4 - screen.top();
+    const int least = std::min(me.height(), 200);
+    int top;
+    if (below >= me.height() || (below >= least && below >= above)) {
+        top = row.bottom() + 5;
+        me.setHeight(std::min(me.height(), below));
+    } else {
+        me.setHeight(std::min(me.height(), std::max(above, least)));
+        top = row.top() - 4 - me.height();
+    }
+    resize(width(), std::max(me.height() - frame, minimumSizeHint().height()));
+    move(pos().x(), top); // a window's position is its frame's
 }
 
 } // namespace tabulon

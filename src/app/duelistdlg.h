@@ -33,6 +33,9 @@ public:
     // Makes the row of the list's i-th entry the grid's current row, clearing the grid's filter
     // when it hides the row. False when the row is gone or could not be reached.
     bool goToEntry(int i);
+    // Moves this window off the grid's current row (below it, else above), so that the row the
+    // user went to is seen.
+    void keepRowInSight();
 
     const std::vector<DueEntry> &entries() const { return entries_; }
     QTreeWidget *list;

@@ -87,6 +87,15 @@ void showDueMarks(grid::DataGrid &grid, TableSet &tables)
             return grid::RowMark{dueStateColor(c.state), dueStateIcon(c.state), dueToolTip(c)};
         },
         QStringLiteral("InstrumentName"));
+    // A state is matched whole: its filter cell offers the states to pick from.
+    std::vector<grid::GridColumn> columns = grid.columns();
+    const int state = grid.columnIndex(QStringLiteral("DueState"));
+    if (state >= 0 && columns[size_t(state)].filterPickList.isEmpty()) {
+        for (DueState s : {DueState::Overdue, DueState::OtherMonth, DueState::NotThisYear, DueState::NoData,
+                           DueState::InOrder})
+            columns[size_t(state)].filterPickList << dueStateName(s);
+        grid.setColumns(columns);
+    }
 }
 
 } // namespace tabulon

@@ -20,7 +20,7 @@ QIcon dueStateIcon(DueState state);
 QString dueToolTip(const DueCheck &check);
 
 // Marks the rows of grid (over the schedule of tables) that are not in order; the icon stands in
-// the instrument's column.
+// the instrument's column; the filter cell of «Состояние» offers the states.
 void showDueMarks(grid::DataGrid &grid, TableSet &tables);
 
 } // namespace tabulon

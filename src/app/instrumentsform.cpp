@@ -142,7 +142,14 @@ QVariant TfmInstruments::chosenInstrumentId()
     Table &t = tables_.tInstruments;
     if (!t.isActive() || t.isEmpty())
         return QVariant();
-    return t.fieldByName(u"instrument_id").value();
+    // The row the list shows as current is the one chosen: after the group changed, the cursor
+    // may be left on no row of the new group while the list marks one.
+    const QModelIndex shown = dbgInstruments->currentIndex();
+    int pos = shown.isValid() ? dbgInstruments->gridModel()->tablePosition(shown.row()) : -1;
+    if (pos < 0 || pos >= t.recordCount())
+        pos = std::max(0, t.position());
+    runGuarded(desktop(), [&] { t.setPosition(pos); });
+    return t.valueAt(pos, t.fieldByName(u"instrument_id"));
 }
 
 void TfmInstruments::FormClose(CloseAction &action)

@@ -109,6 +109,7 @@ TfmMain::TfmMain(Desktop &desktop, Registry &registry, const QString &programFol
     commands_.readRecent();
     rebuildRecentMenu();
     tables().tInstrumentCategories.setIgnoreReadOnlyFieldWrites(true);
+    commands_.watchReadOnlyEdits();
 
     if (auto *dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TfmMain::updateMainActions);
@@ -234,7 +235,11 @@ void TfmMain::updateMainActions()
         acEditRedo->setEnabled(apply && !pending && history.canRedo());
     }
     acEditDelete->setEnabled(writable && selected);
-    acFileSave->setEnabled(commands_.canSave());
+    // Text typed into a cell and not written into its row yet is a change too.
+    bool typing = false;
+    for (grid::DataGrid *g : findChildren<grid::DataGrid *>())
+        typing = typing || (commandsReach(g) && g->editorHasChange());
+    acFileSave->setEnabled(commands_.canSave() || (typing && doc_.isLoaded() && !doc_.isReadOnly()));
     acFileSaveAs->setEnabled(commands_.canSaveAs());
     acFileNextYear->setEnabled(doc_.isLoaded());
     acViewDueList->setEnabled(doc_.isLoaded());
@@ -501,6 +506,8 @@ void TfmMain::dbgDataColumns12EditButtonClick()
     if (!tables().tVendorNumbers.isActive())
         return;
     dlgVendorNumbers_ = new TdlgVendorNumbers(*this, tables().tVendorNumbers, desktop());
+    // Ctrl+S saves from there too.
+    dlgVendorNumbers_->addAction(acFileSave);
     dlgVendorNumbers_->show();
 }
 

@@ -1,10 +1,15 @@
 #include "qtdesktop.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -95,8 +100,36 @@ MessageButton QtDesktop::message(const Message &m)
 QString QtDesktop::chooseFolder(const QString &title, const QString &startFolder)
 {
     const FocusReturn focus;
-    return QFileDialog::getExistingDirectory(focus.window(owner_), title, startFolder,
-                                             QFileDialog::ShowDirsOnly);
+    QFileDialog dialog(focus.window(owner_), title, startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *list = dialog.findChild<QAbstractItemView *>(QStringLiteral("listView"));
+    if (name && list && list->selectionModel()) {
+        // A path being typed selects the folders it passes in the list; Qt's dialog then writes
+        // their names over the typed path whenever the name field has not got the focus yet.
+        // The name follows the list only while the user works in the list.
+        QObject::disconnect(list->selectionModel(), &QItemSelectionModel::selectionChanged, &dialog, nullptr);
+        QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, name, [name, &dialog] {
+            const QWidget *focus = QApplication::focusWidget();
+            if (!focus || focus == name || !dialog.isAncestorOf(focus) || !qobject_cast<const QAbstractItemView *>(focus))
+                return;
+            const QModelIndexList rows = static_cast<const QAbstractItemView *>(focus)->selectionModel()->selectedRows();
+            if (rows.size() == 1)
+                name->setText(rows.first().data().toString());
+        });
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    // The folder named in the name field is the one chosen: the list may still have another
+    // (a parent met while the path was typed) selected.
+    if (name) {
+        const QString typed = QDir::fromNativeSeparators(name->text().trimmed());
+        const QFileInfo info(QDir::isAbsolutePath(typed) ? typed : dialog.directory().filePath(typed));
+        if (!typed.isEmpty() && info.isDir())
+            return QDir::cleanPath(info.absoluteFilePath());
+    }
+    return dialog.selectedFiles().value(0);
 }
 
 QString QtDesktop::chooseOpenFile(const QString &title, const QString &startFolder, const QStringList &filters,

@@ -123,6 +123,9 @@ QAction *TfmStorage::addAction(const QString &caption, const QString &hint, cons
     auto *a = new QAction(caption, this);
     // Hints are tooltips only: the status bar keeps what the window writes there.
     a->setToolTip(hint.isEmpty() ? QString(caption).remove(u'&') : hint);
+    // The key in the tooltip too, as the menus show it.
+    if (!key.isEmpty())
+        a->setToolTip(QStringLiteral("%1 (%2)").arg(a->toolTip(), key.toString(QKeySequence::NativeText)));
     if (!key.isEmpty())
         a->setShortcut(key);
     a->setShortcutContext(Qt::WindowShortcut);
@@ -333,8 +336,10 @@ void TfmStorage::acDataSetFindUpdate(QAction *sender)
 {
     if (sender != acDataSetFind)
         return;
-    sender->setChecked(dbgData->filterRowVisible());
-    sender->setEnabled(dataSet() && dataSet()->isActive());
+    // Without an open table there is no filter to show as on.
+    const bool open = dataSet() && dataSet()->isActive();
+    sender->setChecked(open && dbgData->filterRowVisible());
+    sender->setEnabled(open);
 }
 
 void TfmStorage::dbgDataTitleBtnClick(grid::DataGrid *sender, int)

@@ -53,8 +53,10 @@ QStringList Document::changedOnDisk() const
         return changed;
     auto differs = [](const FileStamp &was, const QString &path) {
         const FileStamp now = FileStamp::withHash(path, was.hash);
-        // Only a file that looks the same is read again to compare its bytes.
-        return !(now == was) || !(FileStamp::of(path) == was);
+        if (now.exists != was.exists || (now.exists && now.size != was.size))
+            return true;
+        // A new time alone is no change (a resave rewrites every file): the bytes decide.
+        return now.exists && FileStamp::of(path).hash != was.hash;
     };
     for (const auto &f : filers_)
         if (f && differs(f->stamp(), f->path()))
@@ -94,6 +96,14 @@ bool sameFile(const QString &a, const QString &b)
     return !ca.isEmpty() && ca == ib.canonicalFilePath();
 }
 } // namespace
+
+bool Document::hasPendingRow() const
+{
+    for (const Table *t : {&tables_.tVendorNumbers, &tables_.tSchedule})
+        if (t->isActive() && t->isEditing())
+            return true;
+    return false;
+}
 
 void Document::postPending()
 {

@@ -34,6 +34,8 @@ public:
     bool isLoaded() const { return tables_.tSchedule.isActive(); }
 
     bool isModified() const { return modified_; }
+    // A schedule row or serial number in edit or insert: not posted yet, but a change to save.
+    bool hasPendingRow() const;
     void setModified(bool on) { modified_ = on; }
 
     // The changes posted since the folder was loaded, to undo and redo. The document is

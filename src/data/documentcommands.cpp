@@ -47,6 +47,7 @@ bool DocumentCommands::loadFolder(const QString &folder)
         return false;
     doc_.setFolder(folder);
     doc_.setReadOnly(false);
+    readOnlyEditAllowed_ = false;
     doc_.load(view_);
     if (access == FolderGuard::Access::ReadOnly) {
         doc_.setReadOnly(true);
@@ -101,7 +102,7 @@ bool DocumentCommands::saveAs()
     QString folder = doc_.folder();
     if (!selectFolder(QStringLiteral("Укажите папку для сохранения"), folder))
         return false;
-    if (!guard_.mayWriteInto(folder))
+    if (!guard_.mayWriteInto(folder) || !guard_.mayReplaceSchedule(folder))
         return false;
     if (QDir(folder) == QDir(doc_.folder())) {
         const FolderGuard::Changes answer = guard_.askAboutChanges();
@@ -117,7 +118,10 @@ bool DocumentCommands::saveAs()
     return true;
 }
 
-bool DocumentCommands::canSave() const { return doc_.isLoaded() && doc_.isModified() && !doc_.isReadOnly(); }
+bool DocumentCommands::canSave() const
+{
+    return doc_.isLoaded() && (doc_.isModified() || doc_.hasPendingRow()) && !doc_.isReadOnly();
+}
 
 bool DocumentCommands::canSaveAs() const { return doc_.isLoaded(); }
 
@@ -152,6 +156,39 @@ bool DocumentCommands::askToSave()
         return true;
     }
     return false;
+}
+
+void DocumentCommands::watchReadOnlyEdits()
+{
+    for (Table *t : {&doc_.tables().tSchedule, &doc_.tables().tVendorNumbers})
+        for (Table::Handler *handler : {&t->beforeEdit, &t->beforeInsert, &t->beforeDelete})
+            *handler = [this, inner = *handler](Table &table) {
+                beforeEdit();
+                if (inner)
+                    inner(table);
+            };
+}
+
+void DocumentCommands::beforeEdit()
+{
+    if (!doc_.isReadOnly() || doc_.isLoading() || readOnlyEditAllowed_)
+        return;
+    const MessageButton answer = doc_.desktop().message(Message{
+        QStringLiteral("Папка %1 открыта только для чтения: изменения в неё не сохранятся. Сохранить график в "
+                       "другую папку и изменять его там?")
+            .arg(QDir::toNativeSeparators(doc_.folder())),
+        QStringLiteral("Внимание"), MessageButton::Yes | MessageButton::No | MessageButton::Cancel, MessageButton::Yes,
+        MessageIcon::Warning, true,
+        {{MessageButton::Yes, QStringLiteral("Сохранить как...")},
+         {MessageButton::No, QStringLiteral("Изменять без сохранения")},
+         {MessageButton::Cancel, QStringLiteral("Отмена")}}});
+    if (answer == MessageButton::No) {
+        readOnlyEditAllowed_ = true;
+        return;
+    }
+    // The edit goes on only in a folder it can be saved into.
+    if (answer != MessageButton::Yes || !saveAs())
+        throw memtable::Abort();
 }
 
 bool DocumentCommands::closeQuery() { return askToSave(); }

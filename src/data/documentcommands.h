@@ -36,8 +36,15 @@ public:
     bool save();
     // Save as: asks for a folder and writes all tables there; it becomes the data folder.
     bool saveAs();
+    // Something to save: a posted change, or a row being typed (Save posts it first).
     bool canSave() const;
     bool canSaveAs() const;
+
+    // Makes the first edit of a folder open read-only ask first (a schedule row or a serial
+    // number edited, inserted or deleted): «Сохранить как...» moves the work to another folder
+    // and the edit goes on there, «Изменять без сохранения» lets it go on in memory (asked once
+    // per opening), Cancel stops it. Called once the rules are bound to the tables.
+    void watchReadOnlyEdits();
 
     // The unsaved-changes question when the main window closes: false keeps the window open.
     bool closeQuery();
@@ -49,6 +56,8 @@ private:
     // (a pending schedule row posted first). False when the caller must stop.
     bool askToSave();
     bool loadFolder(const QString &folder);
+    // Throws a silent abort when the user stops an edit of a read-only folder.
+    void beforeEdit();
 
     Document &doc_;
     DocumentView &view_;
@@ -56,6 +65,7 @@ private:
     QString programFolder_;
     RecentList recent_{4};
     FolderGuard guard_{doc_};
+    bool readOnlyEditAllowed_ = false;
 };
 
 } // namespace tabulon

@@ -1,14 +1,35 @@
 #include "folderguard.h"
 
+#include "configini.h"
 #include "desktop.h"
 #include "document.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace tabulon {
 
 namespace {
+// The rows of a table file: its lines after the title line.
+qint64 rowsOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 lines = 0;
+    char last = '\n';
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (qint64 n; (n = f.read(chunk.data(), chunk.size())) > 0;) {
+        lines += QByteArrayView(chunk.constData(), n).count('\n');
+        last = chunk[n - 1];
+    }
+    if (last != '\n')
+        ++lines;
+    return std::max<qint64>(0, lines - 1);
+}
+
 bool sameFolder(const QString &a, const QString &b)
 {
     return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
@@ -104,6 +125,31 @@ bool FolderGuard::mayWriteInto(const QString &folder)
                    .arg(QDir::toNativeSeparators(folder), FolderLock::describe(info)),
                QStringLiteral("Внимание"), MessageButton::Yes | MessageButton::No, MessageButton::No,
                MessageIcon::Warning, true})
+        == MessageButton::Yes;
+}
+
+bool FolderGuard::mayReplaceSchedule(const QString &folder)
+{
+    if (sameFolder(folder, doc_.folder()))
+        return true;
+    const QDir dir(folder);
+    const QString ini = dir.filePath(QStringLiteral("config.ini"));
+    bool holds = QFileInfo(ini).isFile();
+    for (const auto &stored : doc_.tables().storedTables())
+        holds = holds || QFileInfo(dir.filePath(stored.fileName)).isFile();
+    if (!holds)
+        return true;
+    QString what = QStringLiteral("строк: %1").arg(rowsOf(dir.filePath(QStringLiteral("schedule.txt"))));
+    if (QFileInfo(ini).isFile()) {
+        const FolderSettings settings = readFolderSettings(ini, nullptr);
+        what += QStringLiteral(", год %1, клиент «%2»").arg(settings.year).arg(settings.client);
+    }
+    return doc_.desktop().message(Message{
+               QStringLiteral("В папке %1 уже есть график (%2). Сохранение заменит его таблицы. Заменить?")
+                   .arg(QDir::toNativeSeparators(folder), what),
+               QStringLiteral("Внимание"), MessageButton::Yes | MessageButton::Cancel, MessageButton::Cancel,
+               MessageIcon::Warning, true,
+               {{MessageButton::Yes, QStringLiteral("Заменить")}, {MessageButton::Cancel, QStringLiteral("Отмена")}}})
         == MessageButton::Yes;
 }
 

@@ -24,6 +24,10 @@ public:
     // Before Save As writes into folder: false when the user declined to write into a folder
     // that another user has open.
     bool mayWriteInto(const QString &folder);
+    // Before Save As writes into folder: false when folder holds another schedule (a table file
+    // or config.ini) and the user did not agree to replace it; the question names its rows, year
+    // and client.
+    bool mayReplaceSchedule(const QString &folder);
     // After Save As wrote into folder: the lock moves there (when nobody else holds it) and the
     // document is no longer read-only.
     void savedInto(const QString &folder);

@@ -557,6 +557,18 @@ void DataGrid::keyPressEvent(QKeyEvent *e)
                 return;
             }
             break;
+        case Qt::Key_Down:
+            // Alt+Down opens a list cell's list, as in the open editor.
+            if (mods == Qt::AltModifier && currentIndex().isValid() && (currentIndex().flags() & Qt::ItemIsEditable)) {
+                const EditorKind kind = editorKind(*model_, currentIndex().column());
+                if (kind == EditorKind::LookupDropDown || kind == EditorKind::PickList) {
+                    edit(currentIndex());
+                    if (auto *box = qobject_cast<QComboBox *>(indexWidget(currentIndex())))
+                        box->showPopup();
+                    return;
+                }
+            }
+            break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (options_.enterMovesToNextCell) {

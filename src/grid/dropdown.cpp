@@ -1,6 +1,7 @@
 #include "dropdown.h"
 
 #include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QMouseEvent>
@@ -133,12 +134,25 @@ void DropDownBox::listResized(QSize size)
         onListResized(size);
 }
 
+QString DropDownBox::cellHint()
+{
+    return QStringLiteral("Список: Alt+↓ или кнопка в ячейке; открывается на значении ячейки, а в пустой "
+                          "ячейке — на первой строке");
+}
+
 void DropDownBox::showPopup()
 {
     view()->setMinimumWidth(listWidth());
     if (!grip_)
         addGrip();
     QComboBox::showPopup();
+    // Left without a current entry, the list would take its first one unmarked on getting the
+    // focus, and the first Down would land on the second.
+    if (count() > 0 && view()->selectionModel()) {
+        const int at = isEditable() ? findText(currentText()) : currentIndex();
+        view()->selectionModel()->setCurrentIndex(model()->index(std::max(0, at), modelColumn(), rootModelIndex()),
+                                                  QItemSelectionModel::ClearAndSelect);
+    }
     QWidget *container = view()->parentWidget();
     if (!container || !container->isVisible())
         return;

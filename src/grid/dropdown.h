@@ -25,7 +25,12 @@ public:
     // The grip of the open list, or nullptr before it first opened.
     QWidget *listGrip() const { return grip_; }
 
+    // Opens the list on the box's entry, or on the first one when it has none, highlighted: the
+    // first Down goes to the entry after the one shown.
     void showPopup() override;
+
+    // How a cell's list is opened and where it starts, for the cell's tooltip.
+    static QString cellHint();
 
 private:
     void addGrip();

@@ -56,6 +56,8 @@ struct GridColumn
     QString footerText;
 
     FilterLookup filterLookup;
+    // The values a filter cell offers in its list (a column of a few fixed values).
+    QStringList filterPickList;
     QString filterText; // what the filter cell holds
 
     static GridColumn forField(const QString &fieldName, const QString &title = {}, int width = 0)

@@ -10,16 +10,18 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionHeader>
+#include <QTimer>
 
 namespace grid {
 namespace {
 
-// A filter cell with the names of a list table; the list is read each time it drops down, so it
-// follows the table's contents.
+// A filter cell with the names of a list table, or with fixed values; the names are read each
+// time the list drops down, so it follows the table's contents.
 class LookupFilterBox : public DropDownBox
 {
 public:
-    LookupFilterBox(const FilterLookup &lookup, QWidget *parent) : DropDownBox(parent), lookup_(lookup)
+    LookupFilterBox(const FilterLookup &lookup, QStringList fixed, QWidget *parent)
+        : DropDownBox(parent), lookup_(lookup), fixed_(std::move(fixed))
     {
         setEditable(true);
         setInsertPolicy(QComboBox::NoInsert);
@@ -27,10 +29,35 @@ public:
     }
     void showPopup() override
     {
+        refill();
+        DropDownBox::showPopup();
+    }
+
+protected:
+    // Filled on entering too: the box completes a name as it is typed.
+    void focusInEvent(QFocusEvent *e) override
+    {
+        refill();
+        DropDownBox::focusInEvent(e);
+    }
+
+public:
+    bool filled() const { return count() > 0; }
+    void fillOnce()
+    {
+        if (!filled())
+            refill();
+    }
+
+private:
+    void refill()
+    {
         const QString text = currentText();
+        const int cursor = lineEdit()->cursorPosition();
         blockSignals(true);
         clear();
         addItem(QString());
+        addItems(fixed_);
         memtable::Table *t = lookup_.listTable;
         if (t && t->isActive()) {
             const memtable::Field *f = t->findField(lookup_.listField);
@@ -41,12 +68,12 @@ public:
             addItems(names);
         }
         setEditText(text);
+        lineEdit()->setCursorPosition(cursor);
         blockSignals(false);
-        DropDownBox::showPopup();
     }
 
-private:
     FilterLookup lookup_;
+    QStringList fixed_;
 };
 
 } // namespace
@@ -151,12 +178,21 @@ void GridHeader::columnsReset()
     for (int col = 0; col < int(model_->columns().size()); ++col) {
         const GridColumn &c = model_->columns()[size_t(col)];
         QWidget *editor = nullptr;
-        if (c.filterLookup.isSet()) {
-            auto *box = new LookupFilterBox(c.filterLookup, viewport());
+        if (c.filterLookup.isSet() || !c.filterPickList.isEmpty()) {
+            auto *box = new LookupFilterBox(c.filterLookup, c.filterPickList, viewport());
             box->setEditText(c.filterText);
             connect(box, &QComboBox::activated, this, [this, col, box] { Q_EMIT filterEdited(col, box->currentText()); });
             connect(box->lineEdit(), &QLineEdit::editingFinished, this,
                     [this, col, box] { Q_EMIT filterEdited(col, box->currentText()); });
+            // A name typed filters once the typing pauses, as completed by the box's list.
+            auto *pause = new QTimer(box);
+            pause->setSingleShot(true);
+            pause->setInterval(kTypingPause);
+            connect(box->lineEdit(), &QLineEdit::textEdited, pause, [box, pause] {
+                box->fillOnce();
+                pause->start();
+            });
+            connect(pause, &QTimer::timeout, this, [this, col, box] { Q_EMIT filterEdited(col, box->currentText()); });
             editor = box;
         } else {
             auto *line = new QLineEdit(c.filterText, viewport());
@@ -165,7 +201,10 @@ void GridHeader::columnsReset()
             editor = line;
         }
         editor->setObjectName(QStringLiteral("filter_") + c.fieldName);
-        editor->setToolTip(QStringLiteral("Отбор: значение, =, <>, <, >, <=, >=, NULL, NOT NULL, IN (…), AND, OR"));
+        editor->setToolTip(qobject_cast<QComboBox *>(editor)
+                               ? QStringLiteral("Отбор: значение из списка (Alt+↓) целиком — набранное дополняется "
+                                                "по списку; или =, <>, NULL, NOT NULL, IN (…), AND, OR")
+                               : QStringLiteral("Отбор: значение, =, <>, <, >, <=, >=, NULL, NOT NULL, IN (…), AND, OR"));
         editors_.push_back(editor);
     }
     updateGeometry();

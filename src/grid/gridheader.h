@@ -14,6 +14,9 @@ class GridHeader : public QHeaderView
 {
     Q_OBJECT
 public:
+    // How long typing in a list's filter cell pauses before the cell filters (ms).
+    static constexpr int kTypingPause = 400;
+
     explicit GridHeader(QWidget *parent = nullptr);
 
     void setGridModel(GridModel *model);

@@ -1,5 +1,7 @@
 #include "gridmodel.h"
 
+#include "dropdown.h"
+#include "griddelegate.h"
 #include "memtable/rowstore.h"
 #include "memtable/table.h"
 
@@ -163,8 +165,10 @@ std::optional<RowMark> GridModel::rowMark(int row) const
         return std::nullopt;
     const int pos = tablePosition(row);
     const memtable::Cell *cells = nullptr;
-    if (pos < 0 || (table_->isEditing() && pos == table_->position()))
-        cells = table_->currentCells(); // the row being inserted or edited: its buffer
+    // The row being inserted or edited shows its buffer; every other row its own cells (during an
+    // insert the table's position is the row after the new one, not a row being edited).
+    if (pos < 0 || (table_->state() == TableState::Edit && pos == table_->position()))
+        cells = table_->currentCells();
     else if (const memtable::RowId id = table_->rowIdAt(pos); id != memtable::kNoRow)
         cells = table_->store().row(id);
     return cells ? marker_(*table_, cells) : std::nullopt;
@@ -222,10 +226,15 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
             if (const auto mark = rowMark(index.row()))
                 return mark->icon;
         return {};
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
+        QStringList tip;
         if (const auto mark = rowMark(index.row()); mark && !mark->toolTip.isEmpty())
-            return mark->toolTip;
-        return {};
+            tip << mark->toolTip;
+        const EditorKind kind = editorKind(*this, col);
+        if ((kind == EditorKind::LookupDropDown || kind == EditorKind::PickList) && (flags(index) & Qt::ItemIsEditable))
+            tip << DropDownBox::cellHint();
+        return tip.isEmpty() ? QVariant() : QVariant(tip.join(u'\n'));
+    }
     case RequiredRole:
         return field(col) && field(col)->required();
     default:

@@ -160,15 +160,17 @@ ScheduleRules::Key ScheduleRules::currentKey(Table &table, bool old) const
 
 QString ScheduleRules::requiredLabel(const Table &table, const Field &field) const
 {
+    const Field *shown = &field;
     if (!field.visible()) {
-        // A hidden key is named after what the user sees of it: the catalogue value its lookup shows.
-        for (int i = 0; i < table.fieldCount(); ++i) {
+        // A hidden key is named after what the user sees of it: the column of its lookup.
+        for (int i = 0; i < table.fieldCount() && shown == &field; ++i) {
             const Field &f = table.field(i);
-            if (f.isLookup() && f.keyFields() == field.name())
-                return f.lookupTable()->fieldByName(f.lookupResultField()).displayName();
+            if (f.isLookup() && f.keyFields() == field.name() && !f.displayLabel().isEmpty())
+                shown = &f;
         }
     }
-    return field.displayName();
+    // A two-level title ("Прибор|Наименование") names the column by its own lower line.
+    return shown->displayName().section(u'|', -1);
 }
 
 void ScheduleRules::tScheduleBeforePost(Table &table)

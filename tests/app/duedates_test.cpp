@@ -4,12 +4,14 @@
 
 #include "app/duelistdlg.h"
 #include "app/duemarks.h"
+#include "grid/gridheader.h"
 #include "grid/gridmodel.h"
 #include "memtable/rowstore.h"
 #include "report/copyablelist.h"
 #include "schedule/scheduledue.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -82,6 +84,40 @@ TEST_F(DueDates, TheMarkFollowsTheRowBeingEdited)
     EXPECT_TRUE(cell(row, "notes").data(Qt::ToolTipRole).isValid());
 }
 
+TEST_F(DueDates, WhileARowIsInsertedTheOtherRowsKeepTheirOwnMarks)
+{
+    TfmMain &w = openDemo();
+    grid::GridModel *model = w.dbgData->gridModel();
+    const int row = rowIn(DueState::Overdue);
+    ASSERT_GE(row, 1);
+    Table &s = schedule();
+    // Inserted before the overdue row, then before an in-order one: each neighbour reads its own values.
+    for (const int at : {row, rowIn(DueState::InOrder)}) {
+        ASSERT_GE(at, 0);
+        s.setPosition(model->tablePosition(at));
+        const QVariant tip = cell(at, "notes").data(Qt::ToolTipRole);
+        s.insert();
+        const int ins = model->insertRow();
+        ASSERT_GE(ins, 0);
+        for (const int r : {ins - 1, ins + 1}) {
+            if (r < 0 || r >= model->rowCount())
+                continue;
+            const int pos = model->tablePosition(r);
+            ScheduleDue due(w.tables());
+            const DueCheck own = due.checkRow(s.rowIdAt(pos));
+            const QVariant shown = cell(r, "notes").data(Qt::ToolTipRole);
+            if (own.inOrder())
+                EXPECT_FALSE(shown.isValid()) << shown.toString().toStdString();
+            else
+                EXPECT_EQ(shown.toString(), dueToolTip(own));
+        }
+        EXPECT_EQ(cell(ins, "notes").data(Qt::ToolTipRole).toString().left(11), QStringLiteral("Нет данных:"))
+            << "the new row: its empty buffer";
+        s.cancel();
+        EXPECT_EQ(cell(at, "notes").data(Qt::ToolTipRole), tip);
+    }
+}
+
 TEST_F(DueDates, ComputedColumnsAreHiddenUntilShownAndTheLayoutKeepsThem)
 {
     TfmMain &w = openDemo();
@@ -106,7 +142,15 @@ TEST_F(DueDates, ComputedColumnsAreHiddenUntilShownAndTheLayoutKeepsThem)
     EXPECT_GT(g->columnWidth(state), 20);
     EXPECT_EQ(g->gridModel()->displayText(rowIn(DueState::Overdue), state), QStringLiteral("Просрочено"));
 
-    // The filter row takes the computed column like any other.
+    // The filter row takes the computed column like any other; its cell offers the states.
+    auto *stateFilter = qobject_cast<QComboBox *>(g->gridHeader()->filterEditor(state));
+    ASSERT_TRUE(stateFilter);
+    stateFilter->showPopup();
+    QStringList offered;
+    for (int i = 0; i < stateFilter->count(); ++i)
+        offered << stateFilter->itemText(i);
+    stateFilter->hidePopup();
+    EXPECT_EQ(offered, QStringList({"", "Просрочено", "Другой месяц", "Не в этом году", "Нет данных", "В порядке"}));
     g->setColumnFilter(state, QStringLiteral("Просрочено"));
     EXPECT_EQ(schedule().recordCount(), 5);
     g->clearFilters();
@@ -163,6 +207,31 @@ TEST_F(DueDates, TheCheckListMovesTheGridCopiesAndFollowsTheSchedule)
     // The command brings the open window forward instead of opening another.
     w.acViewDueList->trigger();
     EXPECT_EQ(w.findChildren<TdlgDueList *>().size(), 1);
+}
+
+// The list goes where it does not hide the row it moved the grid to.
+TEST_F(DueDates, TheCheckListStepsAsideFromTheRowItWentTo)
+{
+    TfmMain &w = openDemo();
+    w.show();
+    w.acViewDueList->trigger();
+    TdlgDueList *list = w.dlgDueList();
+    ASSERT_TRUE(list);
+    QCoreApplication::processEvents();
+    for (const int entry : {0, 5, 21}) {
+        SCOPED_TRACE(entry);
+        list->move(w.geometry().topLeft()); // right over the grid
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(list->goToEntry(entry));
+        QCoreApplication::processEvents();
+        const QRect cell = w.dbgData->visualRect(w.dbgData->currentIndex());
+        ASSERT_TRUE(w.dbgData->viewport()->rect().contains(cell.center())) << "the row is scrolled into the grid";
+        const QRect row(w.dbgData->viewport()->mapToGlobal(QPoint(0, cell.top())),
+                        QSize(w.dbgData->viewport()->width(), cell.height()));
+        EXPECT_FALSE(list->frameGeometry().intersects(row));
+        EXPECT_GE(list->height(), 150) << "the list stays usable";
+    }
+    list->close();
 }
 
 TEST_F(DueDates, NextYearIsWrittenIntoAnEmptyFolderAndOfferedToOpen)

@@ -76,6 +76,7 @@ TEST_F(MainWindow, FirstStartWithoutSettings)
     EXPECT_FALSE(w.acFileSaveAs->isEnabled());
     EXPECT_FALSE(w.acDataSetDeleteAll->isEnabled());
     EXPECT_FALSE(w.acPrint->isEnabled());
+    EXPECT_FALSE(w.acDataSetFind->isChecked()) << "no filter row to show as on";
     EXPECT_TRUE(w.document().folder().isEmpty());
     EXPECT_FALSE(registry.keyExists(Registry::formsKey("TfmMain"))) << "nothing is written before closing";
     EXPECT_FALSE(w.fmInstruments());
@@ -157,7 +158,7 @@ TEST_F(MainWindow, ActionsCaptionsHintsShortcutsImages)
         {w.acFileSaveAs, "Сохранить как...", "Сохранить как...", "", false},
         {w.acFilePrintSetup, "Выбор принтера", "Выбор принтера", "", false},
         {w.acDataSetDeleteAll, "Удалисть все", "Удалисть все", "Ctrl+F8", true},
-        {w.acDataSetInsert, "&Добавить", "Добавить", "F3; Ctrl+F3", true},
+        {w.acDataSetInsert, "&Добавить", "Добавить (F3)", "F3; Ctrl+F3", true},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.caption);
@@ -271,6 +272,8 @@ TEST_F(MainWindow, OpeningTheDemoFolderShowsCaptionAndStatus)
     EXPECT_TRUE(w.acFileSaveAs->isEnabled());
     EXPECT_FALSE(w.acFileSave->isEnabled());
     EXPECT_TRUE(w.acPrint->isEnabled());
+    w.updateActions();
+    EXPECT_TRUE(w.acDataSetFind->isChecked()) << "the filter row is shown";
     EXPECT_FALSE(w.findChild<TdlgLoadReport *>()) << "nothing was skipped";
     ASSERT_EQ(w.mruItems().size(), 1);
     EXPECT_EQ(w.mruItems()[0]->text(), "&1 " + QDir::toNativeSeparators(folder));

@@ -3,6 +3,7 @@
 #include "appfixture.h"
 #include "support/faultyfilesystem.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 #include <cerrno>
@@ -12,6 +13,9 @@ namespace tabulon::test {
 namespace {
 
 using Op = FaultyFileSystem::Op;
+using memtable::TableState;
+
+void idle(TfmMain &w) { w.updateMainActions(); }
 
 struct SaveCommand : AppTest
 {
@@ -99,6 +103,74 @@ TEST_F(SaveCommand, AFailedSaveAsKeepsTheCaptionAndTheDataFolder)
     EXPECT_EQ(w.document().folder(), dataDir.path());
     EXPECT_TRUE(w.document().isModified());
     EXPECT_TRUE(QDir(target.path()).isEmpty());
+    desktop.verifyDone();
+}
+
+// A row being typed is a change: Save is offered and saves it, posted through the row rules first.
+TEST_F(SaveCommand, ARowBeingTypedIsSavedByCtrlS)
+{
+    TfmMain &w = openDemo();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    Table &s = schedule();
+    const QString notes = dataDir.filePath("schedule.txt");
+    auto saved = [&](const QString &text) {
+        QFile f(notes);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(TestFolder::cp1251(text));
+    };
+    grid::DataGrid *g = w.dbgData;
+    const int col = g->columnIndex("notes");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> type;
+    };
+    const Case cases[] = {
+        {"the row in edit", [&] { g->gridModel()->setData(g->gridModel()->index(g->gridModel()->currentRow(), col),
+                                                           QStringLiteral("набрано в строке"), Qt::EditRole); }},
+        {"the cell editor open", [&] {
+             g->setCurrentIndex(g->gridModel()->index(g->gridModel()->currentRow(), col));
+             g->edit(g->currentIndex());
+             auto *line = qobject_cast<QLineEdit *>(g->openEditor());
+             ASSERT_TRUE(line);
+             line->setText(QStringLiteral("набрано в редакторе"));
+         }},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        s.setPosition(int(i)); // a row of its own
+        c.type();
+        idle(w);
+        EXPECT_FALSE(w.document().isModified()) << "nothing posted yet";
+        EXPECT_TRUE(w.acFileSave->isEnabled());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(s.state(), TableState::Browse);
+        EXPECT_FALSE(w.document().isModified());
+        idle(w);
+        EXPECT_FALSE(w.acFileSave->isEnabled());
+    }
+    EXPECT_TRUE(saved(QStringLiteral("набрано в строке")));
+    EXPECT_TRUE(saved(QStringLiteral("набрано в редакторе")));
+
+    // A row the rules refuse: their message, and nothing written.
+    const QByteArray before = [&] { QFile f(notes); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    s.insert();
+    s.fieldByName(u"notes").setAsString(QStringLiteral("неполная строка"));
+    idle(w);
+    EXPECT_TRUE(w.acFileSave->isEnabled());
+    desktop.expectMessage(MessageButton::Ok);
+    w.acFileSave->trigger();
+    ASSERT_FALSE(desktop.messages().empty());
+    EXPECT_TRUE(desktop.messages().back().text.contains(QStringLiteral("должно иметь значение")))
+        << desktop.messages().back().text.toStdString();
+    EXPECT_EQ(s.state(), TableState::Insert);
+    QFile f(notes);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == before);
+    s.cancel();
+    w.hide();
     desktop.verifyDone();
 }
 

@@ -90,6 +90,42 @@ TEST_F(Picker, OkOnARowBeingInsertedKeepsItInInsert)
     s.cancel();
 }
 
+// OK takes the instrument the picker shows as current, as it was opened, on new rows one after another.
+TEST_F(Picker, OkTakesTheInstrumentShownAsCurrent)
+{
+    TfmMain &w = openDemo();
+    Table &s = schedule();
+    TableSet &t = w.tables();
+    const std::pair<const char *, std::function<void(TfmInstruments &)>> before[] = {
+        {"as opened", [](TfmInstruments &) {}},
+        {"after a group filter", [](TfmInstruments &p) { p.dbgData->setColumnFilter(0, "Микрометры"); }},
+        {"after the last group", [&](TfmInstruments &) { t.tInstrumentCategories.last(); }},
+        {"as opened again", [](TfmInstruments &) {}},
+    };
+    for (const auto &[name, step] : before) {
+        SCOPED_TRACE(name);
+        s.last();
+        s.insert();
+        QVariant shown;
+        whenModal([&, step = step] {
+            TfmInstruments *p = w.fmInstruments();
+            ASSERT_TRUE(p);
+            step(*p);
+            QCoreApplication::processEvents();
+            const QModelIndex current = p->dbgInstruments->currentIndex();
+            ASSERT_TRUE(current.isValid()) << "the picker shows an instrument as current";
+            const int pos = p->dbgInstruments->gridModel()->tablePosition(current.row());
+            shown = t.tInstruments.valueAt(pos, t.tInstruments.fieldByName(u"instrument_id"));
+            p->bOk->click();
+        });
+        w.dbgDataColumns2EditButtonClick();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(s.fieldByName(u"instrument_id").value().toString(), shown.toString());
+        EXPECT_FALSE(s.fieldByName(u"InstrumentName").isNull());
+        s.cancel();
+    }
+}
+
 TEST_F(Picker, CancelEscAndTheCloseBoxLeaveTheRowAsItWas)
 {
     TfmMain &w = openDemo();

@@ -136,7 +136,8 @@ TEST_F(Storage, DesignAndFirstStartWithoutAKey)
     }
     EXPECT_EQ(captions, QStringList({"&Первая", "П&редыдущая", "С&ледующая", "Пос&ледняя", "&Добавить", "&Удалить",
                                      "&Изменить", "Со&хранить", "&Отменить", "О&бновить", "&Поиск", "Печать"}));
-    EXPECT_EQ(tips[5], "Удалить");
+    EXPECT_EQ(tips, QStringList({"Первая", "Предыдущая", "Следующая", "Последняя", "Добавить (F3)", "Удалить (F8)",
+                                 "Изменить (F4)", "Сохранить (F2)", "Отменить (Esc)", "Обновить", "Поиск (F7)", "Печать"}));
     EXPECT_EQ(keys, QStringList({"", "", "", "", "F3", "F8", "F4", "F2", "Esc", "", "F7", ""}));
     for (QAction *a : w->alWindow())
         EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();

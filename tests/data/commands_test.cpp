@@ -229,6 +229,43 @@ TEST_F(Commands, SaveAsWritesEverythingIntoTheChosenFolderWhichBecomesTheDataFol
     EXPECT_FALSE(first.readBytes(QStringLiteral("schedule.txt")).contains(TestFolder::cp1251(QStringLiteral("ПОСЛЕ-SAVE-AS"))));
 }
 
+TEST_F(Commands, SaveAsOverAnotherScheduleAsksFirstAndCancelWritesNothing)
+{
+    ASSERT_TRUE(commands.openRecent(first.path()));
+    const QString text = QStringLiteral("В папке %1 уже есть график (строк: 420, год 2027, клиент «ПАО «Северный "
+                                        "трубный завод»»). Сохранение заменит его таблицы. Заменить?")
+                             .arg(QDir::toNativeSeparators(second.path()));
+    const auto before = second.snapshot();
+    desktop.expectFolder(second.path());
+    desktop.expectMessage(MessageButton::Cancel);
+    ASSERT_FALSE(commands.saveAs());
+    ASSERT_FALSE(desktop.messages().empty());
+    const Message &asked = desktop.messages().back();
+    EXPECT_EQ(asked.text, text);
+    EXPECT_EQ(asked.defaultButton, MessageButton::Cancel);
+    EXPECT_EQ(asked.buttonTexts.at(MessageButton::Yes), QStringLiteral("Заменить"));
+    EXPECT_EQ(asked.buttonTexts.at(MessageButton::Cancel), QStringLiteral("Отмена"));
+    EXPECT_TRUE(second.snapshot() == before) << "nothing written";
+    EXPECT_EQ(doc.folder(), first.path());
+
+    // Only a table file is enough to ask; Yes replaces it.
+    for (const QString &name : QDir(second.path()).entryList(QDir::Files))
+        if (name != QLatin1String("instruments.txt"))
+            QFile::remove(second.filePath(name));
+    desktop.expectFolder(second.path());
+    desktop.expectMessage(MessageButton::Yes);
+    EXPECT_TRUE(commands.saveAs());
+    EXPECT_EQ(desktop.messages().back().text,
+              QStringLiteral("В папке %1 уже есть график (строк: 0). Сохранение заменит его таблицы. Заменить?")
+                  .arg(QDir::toNativeSeparators(second.path())));
+    EXPECT_EQ(doc.folder(), QDir::toNativeSeparators(second.path()));
+    EXPECT_EQ(QDir(second.path()).entryList(QDir::Files).size(), 11) << "ten tables and config.ini, as agreed";
+
+    // Save As into its own folder is a save: nothing to ask.
+    desktop.expectFolder(second.path());
+    EXPECT_TRUE(commands.saveAs());
+}
+
 TEST_F(Commands, ASaveAsThatFailsLeavesTheDataFolderAndTheRecentListAlone)
 {
     ASSERT_TRUE(commands.openRecent(first.path()));

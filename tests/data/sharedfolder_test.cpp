@@ -369,6 +369,68 @@ TEST_F(SharedFolder, ALockFromTheFutureIsJudgedByTheFileTime)
     }
 }
 
+// The first edit of a folder open read-only says so and offers to go on in a folder of one's own.
+TEST_F(SharedFolder, TheFirstEditOfAReadOnlyFolderOffersSaveAs)
+{
+    ASSERT_TRUE(ivanov.commands.openRecent(folder.path()));
+    const auto before = folder.snapshot();
+    petrov.commands.watchReadOnlyEdits();
+    petrov.desktop.expectMessage(MessageButton::Yes);
+    ASSERT_TRUE(petrov.commands.openRecent(folder.path()));
+    ASSERT_TRUE(petrov.doc.isReadOnly());
+    Table &s = petrov.doc.tables().tSchedule;
+    Table &v = petrov.doc.tables().tVendorNumbers;
+    s.first();
+
+    // Cancel, and Save As given up in its folder dialog: no edit, and the next one asks again.
+    for (const bool dialogCancelled : {false, true}) {
+        petrov.desktop.expectMessage(dialogCancelled ? MessageButton::Yes : MessageButton::Cancel);
+        if (dialogCancelled)
+            petrov.desktop.expectFolder(QString());
+        EXPECT_THROW(s.edit(), memtable::Abort);
+        EXPECT_FALSE(s.isEditing());
+        EXPECT_TRUE(petrov.doc.isReadOnly());
+    }
+    const Message &asked = petrov.desktop.messages().back();
+    EXPECT_EQ(asked.text, QStringLiteral("Папка %1 открыта только для чтения: изменения в неё не сохранятся. "
+                                         "Сохранить график в другую папку и изменять его там?")
+                              .arg(QDir::toNativeSeparators(folder.path())));
+    EXPECT_EQ(asked.defaultButton, MessageButton::Yes);
+    EXPECT_EQ(asked.buttonTexts.at(MessageButton::Yes), QStringLiteral("Сохранить как..."));
+    EXPECT_EQ(asked.buttonTexts.at(MessageButton::No), QStringLiteral("Изменять без сохранения"));
+    EXPECT_EQ(asked.buttonTexts.at(MessageButton::Cancel), QStringLiteral("Отмена"));
+    // A serial number inserted is an edit too.
+    petrov.desktop.expectMessage(MessageButton::Cancel);
+    EXPECT_THROW(v.insert(), memtable::Abort);
+    EXPECT_FALSE(v.isEditing());
+
+    // Save As: the edit goes on in the copy, which saves.
+    TestFolder copy;
+    petrov.desktop.expectMessage(MessageButton::Yes);
+    petrov.desktop.expectFolder(copy.path());
+    s.edit();
+    ASSERT_TRUE(s.isEditing());
+    EXPECT_FALSE(petrov.doc.isReadOnly());
+    s.fieldByName(u"notes").setAsString(QStringLiteral("правка petrov"));
+    s.post();
+    petrov.doc.setModified(true);
+    ASSERT_TRUE(petrov.commands.save());
+    EXPECT_TRUE(copy.readBytes("schedule.txt").contains(TestFolder::cp1251(QStringLiteral("правка petrov"))));
+    EXPECT_TRUE(folder.snapshot() == before) << "ivanov's folder is untouched";
+
+    // Going on without saving is asked once per opening.
+    petrov.desktop.expectMessage(MessageButton::Yes);
+    ASSERT_TRUE(petrov.commands.openRecent(folder.path()));
+    petrov.desktop.expectMessage(MessageButton::No);
+    s.first();
+    s.edit();
+    s.cancel();
+    s.edit();
+    EXPECT_TRUE(s.isEditing());
+    s.cancel();
+    petrov.desktop.verifyDone();
+}
+
 // ------------------------------------------------------------------------ changes since loading
 
 struct Change
@@ -430,11 +492,20 @@ TEST_P(ChangesOnDisk, AreAskedAboutBeforeSaveAndEachAnswerDoesWhatItSays)
 INSTANTIATE_TEST_SUITE_P(
     Files, ChangesOnDisk,
     ::testing::Values(
-        Change{"Touched",
+        // As a command-line resave leaves it: every file written anew, one of them with other bytes.
+        Change{"EveryFileRewrittenOneChanged",
                [](TestFolder &f) {
-                   QFile file(f.filePath("schedule.txt"));
-                   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-                   ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+                   for (const auto &[name, bytes] : f.snapshot()) {
+                       if (!name.endsWith(QLatin1String(".txt")) && name != QLatin1String("config.ini"))
+                           continue;
+                       QByteArray now = bytes;
+                       if (name == QLatin1String("schedule.txt"))
+                           now.append("\r\n");
+                       f.writeBytes(name, now);
+                       QFile file(f.filePath(name));
+                       ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                       ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+                   }
                },
                "schedule.txt"},
         Change{"RewrittenWithTheSameSizeAndTime",

@@ -257,5 +257,45 @@ TEST_F(CellEditing, DropDownListsShowTheirLongestEntryAndTheUserResizesThem)
     grid.discardEditor();
 }
 
+// A cell's list opens on the cell's value, or on its first entry, marked: Enter takes what is
+// marked, Down the entry after it. Alt+Down opens it from the cell, and the tooltip says so.
+TEST_F(CellEditing, ACellsListOpensOnItsValueOrFirstEntryMarked)
+{
+    struct Case
+    {
+        const char *name;
+        int row;            // 3: Мановакуумметр, no kind; 1: Термометр, Температура, month 2
+        const char *field;
+        int marked;
+        QString afterDown;
+    };
+    const Case cases[] = {
+        {"empty lookup", 3, "KindName", 0, "Температура"},
+        {"lookup with a value", 1, "KindName", 1, "Температура"},
+        {"pick list without its value", 1, "month", 0, "5"},
+        {"pick list with its value", 0, "month", 1, "12"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        grid.setCurrentIndex(grid.gridModel()->index(c.row, col(c.field)));
+        EXPECT_TRUE(grid.currentIndex().data(Qt::ToolTipRole).toString().contains(DropDownBox::cellHint()));
+        QTest::keyClick(&grid, Qt::Key_Down, Qt::AltModifier);
+        auto *box = qobject_cast<DropDownBox *>(grid.openEditor());
+        ASSERT_TRUE(box);
+        QAbstractItemView *list = box->view();
+        ASSERT_TRUE(list->isVisible());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(list->currentIndex().isValid());
+        EXPECT_EQ(list->currentIndex().row(), c.marked);
+        EXPECT_TRUE(list->selectionModel()->isSelected(list->currentIndex())) << "marked, not only current";
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(list->currentIndex().data().toString(), c.afterDown);
+        box->hidePopup();
+        grid.discardEditor();
+        items.cancel();
+    }
+    EXPECT_FALSE(grid.gridModel()->index(0, col("name")).data(Qt::ToolTipRole).isValid()) << "a text cell has no list";
+}
+
 } // namespace
 } // namespace grid::test

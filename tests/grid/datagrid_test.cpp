@@ -208,6 +208,42 @@ TEST_F(GridRows, LookupFilterCellFiltersOnTheKey)
     EXPECT_EQ(shown(), QStringList({"Манометр", "Барометр"}));
 }
 
+// Typing into a list's filter cell filters once the typing pauses, with the name the box completes;
+// a column of a few fixed values offers them the same way.
+TEST_F(GridRows, ListFilterCellsFilterAsTheUserTypes)
+{
+    auto cols = grid.columns();
+    cols[size_t(col("KindName"))].filterLookup = FilterLookup{"kind_id", &kinds, "kind_id", "kind_name"};
+    cols[size_t(col("model"))].filterPickList = QStringList({"МП-100", "ТС-1"});
+    grid.setColumns(cols);
+    items.setFiltered(true);
+    QApplication::setActiveWindow(&grid);
+    struct Case
+    {
+        const char *field;
+        QString typed;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"KindName", QStringLiteral("темп"), {"Термометр"}},
+        {"KindName", QStringLiteral("Давление"), {"Манометр", "Барометр"}},
+        {"model", QStringLiteral("ТС"), {"Термометр"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        auto *box = qobject_cast<QComboBox *>(grid.gridHeader()->filterEditor(col(c.field)));
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->toolTip().contains(QStringLiteral("из списка")));
+        box->setFocus();
+        box->lineEdit()->clear();
+        type(box->lineEdit(), c.typed);
+        EXPECT_EQ(shown().size(), 4) << "not at every key";
+        QTest::qWait(GridHeader::kTypingPause * 2);
+        EXPECT_EQ(shown(), c.rows);
+        grid.clearFilters();
+    }
+}
+
 TEST_F(GridRows, HiddenFilterRowShowsNoEditors)
 {
     grid.setFilterRowVisible(false);

@@ -191,6 +191,7 @@ TEST_F(Rules, CancelledKeyChangeAndALaterInsertMoveNothing)
     EXPECT_EQ(serials().size(), 3);
 }
 
+// Each named as the grid's column over it, never by an internal field name.
 TEST_F(Rules, RequiredValuesAreReportedOneAtATimeInFieldOrder)
 {
     struct Step
@@ -199,11 +200,11 @@ TEST_F(Rules, RequiredValuesAreReportedOneAtATimeInFieldOrder)
         std::function<void()> fill;
     };
     const std::vector<Step> steps{
-        {"Поле 'service_place_name' должно иметь значение.", [&] { s.fieldByName(u"service_place_id").setAsString(g(41)); }},
-        {"Поле 'instrument_name' должно иметь значение.", [&] { s.fieldByName(u"instrument_id").setAsString(g(23)); }},
+        {"Поле 'Оборудование' должно иметь значение.", [&] { s.fieldByName(u"service_place_id").setAsString(g(41)); }},
+        {"Поле 'Наименование' должно иметь значение.", [&] { s.fieldByName(u"instrument_id").setAsString(g(23)); }},
         {"Поле 'М-ц' должно иметь значение.", [&] { s.fieldByName(u"schedule_month").setAsInteger(7); }},
-        {"Поле 'К-во|Рабочих' должно иметь значение.", [&] { s.fieldByName(u"count_perfect").setAsInteger(1); }},
-        {"Поле 'si_category_name' должно иметь значение.", [&] { s.fieldByName(u"si_category_id").setAsString(g(51)); }},
+        {"Поле 'Рабочих' должно иметь значение.", [&] { s.fieldByName(u"count_perfect").setAsInteger(1); }},
+        {"Поле 'Категория СИ' должно иметь значение.", [&] { s.fieldByName(u"si_category_id").setAsString(g(51)); }},
         {"Поле 'Сфера ГМК' должно иметь значение.", [&] { s.fieldByName(u"maintenance_type_id").setAsString(g(39)); }},
         {"Поле 'Сфера ГМК' должно иметь значение.", [&] { s.fieldByName(u"maintenance_type_id").setAsString(g(32)); }},
         {"Поле 'Вид работ' должно иметь значение.", [&] { s.fieldByName(u"service_id").setAsString(g(71)); }},
