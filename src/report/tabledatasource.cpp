@@ -18,7 +18,16 @@ QString TableDataSet::fieldLabel(int field) const
 {
     if (field < 0 || field >= table_.fieldCount())
         return {};
-    return table_.field(field).displayLabel();
+    const memtable::Field &f = table_.field(field);
+    if (!f.displayLabel().isEmpty())
+        return f.displayLabel();
+    // A code with no caption of its own is named after the lookup that reads it.
+    for (int i = 0; i < table_.fieldCount(); ++i) {
+        const memtable::Field &lookup = table_.field(i);
+        if (lookup.isLookup() && !lookup.displayLabel().isEmpty() && lookup.keyFields().compare(f.name(), Qt::CaseInsensitive) == 0)
+            return lookup.displayLabel() + QStringLiteral(" (код)");
+    }
+    return {};
 }
 
 int TableDataSet::fieldIndex(QStringView name) const
@@ -63,7 +72,7 @@ void TableDataSet::beginReading() { table_.disableControls(); }
 
 void TableDataSet::endReading() { table_.enableControls(); }
 
-void TableDataSource::addTable(const QString &name, memtable::Table *table)
+void TableDataSource::addTable(const QString &name, memtable::Table *table, const QString &label)
 {
     if (!table)
         return;
@@ -75,6 +84,8 @@ void TableDataSource::addTable(const QString &name, memtable::Table *table)
         sets_.push_back(std::make_unique<TableDataSet>(*table));
         set = sets_.back().get();
     }
+    if (!label.isEmpty())
+        set->setLabel(label);
     for (Entry &e : names_)
         if (e.name.compare(name, Qt::CaseInsensitive) == 0) {
             e.set = set;

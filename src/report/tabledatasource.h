@@ -19,6 +19,8 @@ public:
     explicit TableDataSet(memtable::Table &table) : table_(table) {}
     memtable::Table &table() const { return table_; }
 
+    QString label() const override { return label_; }
+    void setLabel(const QString &label) { label_ = label; }
     QStringList fieldNames() const override;
     QString fieldLabel(int field) const override;
     int fieldIndex(QStringView name) const override;
@@ -33,13 +35,15 @@ public:
 
 private:
     memtable::Table &table_;
+    QString label_;
 };
 
 class TableDataSource : public ReportDataSource
 {
 public:
     // Makes table readable as name; a later name for the same table shares its data set.
-    void addTable(const QString &name, memtable::Table *table);
+    // label is what the user calls it (kept when empty).
+    void addTable(const QString &name, memtable::Table *table, const QString &label = {});
     ReportDataSet *dataSet(QStringView name) override;
     QStringList dataSetNames() const override;
 
