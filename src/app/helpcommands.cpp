@@ -1,5 +1,9 @@
 #include "helpcommands.h"
 
+#include "data/desktop.h"
+#include "report/captionwidth.h"
+
+#include <QGridLayout>
 #include <QIcon>
 #include <QLinearGradient>
 #include <QMessageBox>
@@ -31,6 +35,15 @@ QUrl supportMailUrl(const QString &statusText, const QString &address, const QSt
     QByteArray link = "mailto:" + QUrl::toPercentEncoding(address, "@") + "?subject="
         + QUrl::toPercentEncoding(subject) + "&body=" + QUrl::toPercentEncoding(body);
     return QUrl::fromEncoded(link, QUrl::StrictMode);
+}
+
+void writeToSupport(Desktop &desktop, const QString &statusText, const QString &address)
+{
+    if (desktop.openUrl(supportMailUrl(statusText, address)))
+        return;
+    desktop.message(Message{QStringLiteral("Почтовая программа не открылась. Напишите в техническую поддержку "
+                                           "по адресу:\n\n%1").arg(address),
+                            QStringLiteral("Тех.поддержка"), MessageButton::Ok, MessageButton::Ok, MessageIcon::Information, true});
 }
 
 QIcon applicationIcon()
@@ -80,6 +93,10 @@ QMessageBox *makeAboutBox(QWidget *owner, const QString &version)
     box->setInformativeText(version);
     box->setIconPixmap(applicationIcon().pixmap(64, 64));
     box->setStandardButtons(QMessageBox::Ok);
+    // A message box is only as wide as its text: the caption would be cut.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+        grid->addItem(new QSpacerItem(report::widthForCaption(*box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     return box;
 }
 

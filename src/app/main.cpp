@@ -40,6 +40,7 @@ int main(int argc, char *argv[])
     // Russian only: Qt's dialogs and buttons, their numbers and paper units, whatever the system's locale.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     const std::unique_ptr<QTranslator> qtRussian = tabulon::installQtTranslations(QCoreApplication::applicationDirPath());
+    tabulon::installRussianFileDialogs();
     tabulon::report::registerReportFonts();
     try {
         tabulon::Registry registry;

@@ -626,7 +626,7 @@ void TfmMain::acPrintExecute(QAction *)
 
 void TfmMain::TBItem28Click() { makeAboutBox(this)->exec(); }
 
-void TfmMain::TBItem33Click() { desktop().openUrl(supportMailUrl(statusText(1))); }
+void TfmMain::TBItem33Click() { writeToSupport(desktop(), statusText(1)); }
 
 // ------------------------------------------------------------------ view side
 

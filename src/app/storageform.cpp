@@ -3,6 +3,7 @@
 #include "data/desktop.h"
 #include "data/errorhandling.h"
 #include "data/registry.h"
+#include "data/tablecaptions.h"
 #include "icons/storageimages.h"
 #include "memtable/table.h"
 #include "printing/printdlg.h"
@@ -312,10 +313,10 @@ void TfmStorage::rebuildReportSource()
 {
     auto source = std::make_unique<report::TableDataSource>();
     if (reportData_)
-        source->addTable(QStringLiteral("Data"), reportData_);
+        source->addTable(QStringLiteral("Data"), reportData_, tableCaption(reportData_->name()));
     for (const auto &[name, table] : reportTables_)
         if (table)
-            source->addTable(name, table);
+            source->addTable(name, table, tableCaption(table->name()));
     frReport.setDataSource(source.get());
     reportSource_ = std::move(source);
 }

@@ -1,9 +1,15 @@
 #include "translations.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QTranslator>
+#include <QTreeView>
 
 namespace tabulon {
 namespace {
@@ -28,7 +34,55 @@ public:
     }
 };
 
+const QString kDateFormat = QStringLiteral("dd.MM.yyyy HH:mm");
+
+// The file system model's date column in the program's format.
+class RussianDates : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (index.column() == 3 && role == Qt::DisplayRole)
+            if (auto *files = qobject_cast<QFileSystemModel *>(sourceModel()))
+                return QLocale(QLocale::Russian).toString(files->lastModified(mapToSource(index)), kDateFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Puts RussianDates between every file dialog of Qt's own (not the system's) and its model, just
+// before the dialog is first shown.
+class FileDialogDates : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Polish)
+            return false;
+        auto *dialog = qobject_cast<QFileDialog *>(watched);
+        if (!dialog || dialog->proxyModel())
+            return false;
+        auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (!tree)
+            return false; // the system's dialog: nothing of Qt's to change
+        dialog->setProxyModel(new RussianDates(dialog));
+        const int width = tree->fontMetrics().horizontalAdvance(QLocale(QLocale::Russian).toString(QDateTime(QDate(2000, 12, 28), QTime(20, 28)), kDateFormat));
+        tree->header()->resizeSection(3, std::max(tree->header()->sectionSize(3), width + 24));
+        return false;
+    }
+};
+
 } // namespace
+
+void installRussianFileDialogs()
+{
+    static QPointer<FileDialogDates> filter;
+    if (filter || !qApp)
+        return;
+    filter = new FileDialogDates(qApp);
+    qApp->installEventFilter(filter);
+}
 
 QStringList qtTranslationFolders(const QString &programFolder)
 {

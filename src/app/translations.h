@@ -19,4 +19,9 @@ QStringList qtTranslationFolders(const QString &programFolder);
 // application keeps it until the translator returned is destroyed. Nothing when no folder has it.
 std::unique_ptr<QTranslator> installQtTranslations(const QString &programFolder);
 
+// Qt's own file and folder dialogs show dates as the system's locale writes them ("15 Dec 2026
+// 21:10:25" on an English system, cut by the column): from now on every such dialog of the
+// application shows them as dd.MM.yyyy HH:mm, in a column wide enough for them.
+void installRussianFileDialogs();
+
 } // namespace tabulon

@@ -1,6 +1,7 @@
 #include "errorhandling.h"
 
 #include "desktop.h"
+#include "systemerror.h"
 #include "memtable/cp1251.h"
 #include "memtable/errors.h"
 
@@ -19,7 +20,8 @@ QString errorText(const QString &text)
 
 void showApplicationError(Desktop &desktop, const QString &text)
 {
-    desktop.message(Message{errorText(text), QStringLiteral("Графики"), MessageButton::Ok, MessageButton::Ok,
+    // The system's own words in a message (a file's errorString()) are put in Russian here.
+    desktop.message(Message{errorText(russianSystemErrors(text)), QStringLiteral("Графики"), MessageButton::Ok, MessageButton::Ok,
                             MessageIcon::Error, true});
 }
 

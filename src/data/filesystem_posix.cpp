@@ -1,5 +1,6 @@
 // The files of a POSIX system.
 #include "filesystem.h"
+#include "systemerror.h"
 
 #include <QFile>
 #include <cerrno>
@@ -165,7 +166,7 @@ public:
 private:
     Handle fail(int code = errno)
     {
-        error_ = QString::fromLocal8Bit(std::strerror(code));
+        error_ = systemErrorText(code);
         return kNoHandle;
     }
 

@@ -14,14 +14,26 @@ void DesktopReportHost::showInformation(const QString &caption, const QString &t
     desktop_.message(Message{text, caption, MessageButton::Ok, MessageButton::Ok, MessageIcon::Information, true});
 }
 
-QString DesktopReportHost::chooseOpenFile(const QString &title, const QStringList &filters, int *selectedFilter)
+report::ReportHost::Answer DesktopReportHost::ask(const QString &caption, const QString &text)
 {
-    return desktop_.chooseOpenFile(title, QString(), filters, selectedFilter);
+    switch (desktop_.message(Message{text, caption, MessageButton::Yes | MessageButton::No | MessageButton::Cancel,
+                                     MessageButton::Yes, MessageIcon::Question, true})) {
+    case MessageButton::Yes: return Answer::Yes;
+    case MessageButton::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
 }
 
-QString DesktopReportHost::chooseSaveFile(const QString &title, const QStringList &filters, int *selectedFilter)
+QString DesktopReportHost::chooseOpenFile(const QString &title, const QString &start, const QStringList &filters,
+                                          int *selectedFilter)
 {
-    return desktop_.chooseSaveFile(title, QString(), filters, selectedFilter);
+    return desktop_.chooseOpenFile(title, start, filters, selectedFilter);
+}
+
+QString DesktopReportHost::chooseSaveFile(const QString &title, const QString &start, const QStringList &filters,
+                                          int *selectedFilter)
+{
+    return desktop_.chooseSaveFile(title, start, filters, selectedFilter);
 }
 
 void DesktopReportHost::showWarnings(const QString &reportName, const QStringList &warnings, QWidget *near)

@@ -17,12 +17,16 @@ public:
     explicit DesktopReportHost(Desktop &desktop) : desktop_(desktop) {}
     void showError(const QString &text) override;
     void showInformation(const QString &caption, const QString &text) override;
-    QString chooseOpenFile(const QString &title, const QStringList &filters, int *selectedFilter) override;
-    QString chooseSaveFile(const QString &title, const QStringList &filters, int *selectedFilter) override;
+    Answer ask(const QString &caption, const QString &text) override;
+    QString chooseOpenFile(const QString &title, const QString &start, const QStringList &filters, int *selectedFilter) override;
+    QString chooseSaveFile(const QString &title, const QString &start, const QStringList &filters, int *selectedFilter) override;
     void showWarnings(const QString &reportName, const QStringList &warnings, QWidget *near) override;
+    QString templateFolder() const override { return templateFolder_; }
+    void setTemplateFolder(const QString &folder) { templateFolder_ = folder; }
 
 private:
     Desktop &desktop_;
+    QString templateFolder_;
 };
 
 // Sets the host of a report for a scope and puts the one it had back.

@@ -12,7 +12,7 @@ class DataGrid;
 
 namespace tabulon {
 
-// In the order of the print dialog's save filters: "Rich Text", "MS Excel", "HTML", "Plain Text".
+// In the order of the print dialog's save filters: RTF, MS Excel, HTML, text.
 enum class GridExportFormat { Rtf, Xls, Html, Text };
 
 // The format a save-dialog filter (0-based, in the dialog's order) stands for.

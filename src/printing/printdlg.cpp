@@ -485,8 +485,8 @@ void TdlgPrint::acPreviewExecute()
 
 void TdlgPrint::acExportExecute()
 {
-    static const QStringList filters{QStringLiteral("Rich Text (*.rtf)"), QStringLiteral("MS Excel (*.xls)"),
-                                     QStringLiteral("HTML (*.htm)"), QStringLiteral("Plain Text (*.txt)")};
+    static const QStringList filters{QStringLiteral("Документ RTF (*.rtf)"), QStringLiteral("Книга MS Excel (*.xls)"),
+                                     QStringLiteral("Страница HTML (*.htm)"), QStringLiteral("Текстовый файл (*.txt)")};
     static const QStringList extensions{QStringLiteral("rtf"), QStringLiteral("xls"), QStringLiteral("htm"),
                                         QStringLiteral("txt")};
     int filter = 0;
@@ -585,6 +585,7 @@ void TdlgPrint::acReportDesignExecute()
         r.SetFileName(QStringLiteral("Untitled"));
     }
     {
+        host_.setTemplateFolder(ReportsFolder); // a new template is saved where the list is read
         const ReportHostScope scope(r, host_);
         r.DesignReport(this);
     }

@@ -10,6 +10,8 @@ class ReportDataSet
 {
 public:
     virtual ~ReportDataSet() = default;
+    // What the user calls the data set («График»); empty when it has no caption of its own.
+    virtual QString label() const { return {}; }
     virtual QStringList fieldNames() const = 0;
     // The caption a field chooser shows next to the name (may be empty).
     virtual QString fieldLabel(int field) const { return {}; }

@@ -1,5 +1,6 @@
 #include "designermodel.h"
 
+#include "fieldcaptions.h"
 #include "templatefile.h"
 
 #include <QUndoCommand>
@@ -115,7 +116,7 @@ QList<ObjectRef> DesignerModel::objectsOf(int bandIndex) const
     return refs;
 }
 
-QString DesignerModel::bandCaption(int index) const
+QString DesignerModel::bandCaption(int index, ReportDataSource *source) const
 {
     const Band *b = band(index);
     if (!b)
@@ -124,10 +125,12 @@ QString DesignerModel::bandCaption(int index) const
     if (isGroupBand(b->kind)) {
         text += QStringLiteral(" %1").arg(b->group + 1);
         if (b->kind == BandKind::GroupHeader)
-            text += b->condition.isEmpty() ? QStringLiteral(": (без условия)") : QStringLiteral(": ") + b->condition;
+            text += b->condition.isEmpty() ? QStringLiteral(": (без условия)")
+                                           : QStringLiteral(": ") + (source ? readableReferences(source, b->condition) : b->condition);
     }
     if (isDataBand(b->kind))
-        text += b->dataSet.isEmpty() ? QStringLiteral(": (без набора данных)") : QStringLiteral(": ") + b->dataSet;
+        text += b->dataSet.isEmpty() ? QStringLiteral(": (без набора данных)")
+                                     : QStringLiteral(": ") + (source ? dataSetCaption(source, b->dataSet) : b->dataSet);
     return text;
 }
 

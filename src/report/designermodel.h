@@ -15,6 +15,8 @@
 
 namespace tabulon::report {
 
+class ReportDataSource;
+
 struct ObjectRef
 {
     int band = -1;
@@ -46,8 +48,9 @@ public:
     const ReportObject *object(ObjectRef ref) const;
     // Every object of a band (or of all bands for -1).
     QList<ObjectRef> objectsOf(int band = -1) const;
-    // How a band is named in the designer: its kind, a group's number and condition, a data set.
-    QString bandCaption(int index) const;
+    // How a band is named in the designer: its kind, a group's number and condition, a data set;
+    // with a source, data sets and fields by their captions («График», [График: М-ц]).
+    QString bandCaption(int index, ReportDataSource *source = nullptr) const;
 
     // Each returns false (and changes nothing) when the band or object is missing.
     // Returns the new band's index, -1 when refused (a second band of a single kind).

@@ -1,5 +1,6 @@
 #include "designerwindow.h"
 
+#include "captionwidth.h"
 #include "designerscene.h"
 #include "designerview.h"
 #include "fieldchooser.h"
@@ -22,11 +23,10 @@
 #include <QPushButton>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -40,12 +40,17 @@ namespace tabulon::report {
 namespace {
 
 const QString kFilter = QStringLiteral("Шаблоны отчётов (*.frf)");
+// The file name a report has before it is saved: the print dialog's list knows it by this name.
+const QString kUntitled = QStringLiteral("Untitled");
+// What the user sees and is offered for such a report.
+const QString kNewReportName = QStringLiteral("Новый отчёт");
 
 // Paper, orientation and margins; false when cancelled.
-bool editPage(PageSetup &page, QWidget *parent)
+bool editPage(PageSetup &page, QWidget *parent, ReportHost &host)
 {
     QDialog d(parent);
     d.setWindowTitle(QStringLiteral("Параметры страницы"));
+    d.setMinimumWidth(widthForCaption(d));
     auto *form = new QFormLayout(&d);
     auto *paper = new QComboBox(&d);
     paper->addItems(PageSetup::paperNames());
@@ -100,7 +105,7 @@ bool editPage(PageSetup &page, QWidget *parent)
     p.rightMargin = right->value();
     p.bottomMargin = bottom->value();
     if (p.contentWidth() < 20 || p.height() - p.topMargin - p.bottomMargin < 20) {
-        QMessageBox::warning(parent, QStringLiteral("Параметры страницы"), QStringLiteral("Поля не оставляют места на странице."));
+        host.showError(QStringLiteral("Поля не оставляют места на странице."));
         return false;
     }
     page = p;
@@ -132,7 +137,7 @@ QIcon layoutIcon(const QString &what)
 
 } // namespace
 
-DesignerWindow::DesignerWindow(Report &report, QWidget *parent) : QDialog(parent), report_(report)
+DesignerWindow::DesignerWindow(Report &report, QWidget *parent) : QDialog(parent), report_(report), savedTemplate_(report.reportTemplate())
 {
     setModal(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
@@ -236,6 +241,11 @@ DesignerWindow::DesignerWindow(Report &report, QWidget *parent) : QDialog(parent
     QUndoStack *undo = model_.undoStack();
     QAction *undoAction = command(editMenu, QStringLiteral("Отменить"), QStringLiteral("Отменить"), QKeySequence::Undo, [undo] { undo->undo(); });
     QAction *redoAction = command(editMenu, QStringLiteral("Повторить"), QStringLiteral("Повторить"), QKeySequence::Redo, [undo] { undo->redo(); });
+    // Ctrl+Y as in the main window, besides the platform's own keys.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+        redoKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    redoAction->setShortcuts(redoKeys);
     undoAction->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     redoAction->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     auto undoTips = [undo, undoAction, redoAction] {
@@ -262,9 +272,15 @@ DesignerWindow::DesignerWindow(Report &report, QWidget *parent) : QDialog(parent
     for (QAction *a : {cutAction, copyAction, pasteAction_, duplicateAction, deleteAction})
         fileBar->addAction(a);
     selectionActions_ = {cutAction, copyAction, duplicateAction, deleteAction};
+    // The clipboard keys act on the chosen band's objects from the band list as well.
+    for (QAction *a : {cutAction, copyAction, pasteAction_, duplicateAction})
+        bandList_->addAction(a);
     fileBar->addSeparator();
     fileBar->addAction(command(reportMenu, QStringLiteral("Страница..."), QStringLiteral("Формат бумаги, ориентация и поля"), {}, [this] { pageSetup(); }));
-    fileBar->addAction(command(reportMenu, QStringLiteral("Просмотр"), QStringLiteral("Предварительный просмотр с данными"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] { preview(); }));
+    QAction *previewAction = command(reportMenu, QStringLiteral("Просмотр"), QStringLiteral("Предварительный просмотр с данными"), {}, [this] { preview(); });
+    previewAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_F5)});
+    previewAction->setToolTip(QStringLiteral("Предварительный просмотр с данными (Ctrl+P, F5)"));
+    fileBar->addAction(previewAction);
     fileBar->addAction(command(reportMenu, QStringLiteral("Проверить"), QStringLiteral("Подготовить отчёт с данными и показать замечания"), QKeySequence(Qt::Key_F9), [this] { check(); }));
     fileBar->addSeparator();
     fileBar->addAction(closeAction);
@@ -430,7 +446,7 @@ void DesignerWindow::keyPressEvent(QKeyEvent *event)
 
 void DesignerWindow::updateTitle()
 {
-    const QString name = report_.FileName().isEmpty() ? QStringLiteral("Untitled") : QFileInfo(report_.FileName()).fileName();
+    const QString name = isUntitled() ? kNewReportName : QFileInfo(report_.FileName()).fileName();
     setWindowTitle(QStringLiteral("Дизайнер отчётов — %1%2").arg(name, model_.isModified() ? QStringLiteral(" *") : QString()));
 }
 
@@ -442,7 +458,7 @@ void DesignerWindow::updateBandList()
         delete bandList_->takeItem(bandList_->count() - 1);
     for (int i = 0; i < n; ++i) {
         const Band *b = model_.band(i);
-        QString text = model_.bandCaption(i);
+        QString text = model_.bandCaption(i, report_.dataSource());
         if (isGroupBand(b->kind))
             text = QString(b->group * 2 + 2, QLatin1Char(' ')) + text; // nesting shows
         if (i < bandList_->count())
@@ -467,16 +483,30 @@ void DesignerWindow::updateCommands()
     pasteAction_->setEnabled(model_.bandCount() > 0 && data && (data->hasFormat(QLatin1String(kObjectsMimeType)) || data->hasText()));
 }
 
+bool DesignerWindow::isUntitled() const
+{
+    const QFileInfo info(report_.FileName());
+    return report_.FileName().isEmpty() || !info.isAbsolute() || info.fileName() == kUntitled;
+}
+
+QString DesignerWindow::templateFolder() const
+{
+    if (!isUntitled())
+        return QFileInfo(report_.FileName()).absolutePath();
+    return report_.host().templateFolder();
+}
+
 bool DesignerWindow::confirmDiscard()
 {
     scene_->commitEdit();
     if (!model_.isModified())
         return true;
-    const auto answer = QMessageBox::question(this, QStringLiteral("Дизайнер отчётов"), QStringLiteral("Сохранить изменения в отчёте?"),
-                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::Cancel)
-        return false;
-    return answer == QMessageBox::No || save();
+    switch (report_.host().ask(QStringLiteral("Дизайнер отчётов"), QStringLiteral("Сохранить изменения в отчёте?"))) {
+    case ReportHost::Answer::Yes: return save();
+    case ReportHost::Answer::No: return true;
+    case ReportHost::Answer::Cancel: break;
+    }
+    return false;
 }
 
 void DesignerWindow::startOver(const ReportTemplate &t)
@@ -484,6 +514,7 @@ void DesignerWindow::startOver(const ReportTemplate &t)
     scene_->cancelEdit();
     scene_->selectNothing();
     model_.reset(t);
+    savedTemplate_ = report_.reportTemplate();
     updateTitle();
 }
 
@@ -491,7 +522,8 @@ void DesignerWindow::newReport()
 {
     if (!confirmDiscard())
         return;
-    report_.SetFileName(QStringLiteral("Untitled"));
+    report_.SetFileName(kUntitled);
+    report_.Clear();
     startOver(ReportTemplate::newReport());
 }
 
@@ -499,7 +531,7 @@ bool DesignerWindow::openReport()
 {
     if (!confirmDiscard())
         return false;
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть шаблон"), QFileInfo(report_.FileName()).absolutePath(), kFilter);
+    const QString path = report_.host().chooseOpenFile(QStringLiteral("Открыть шаблон"), templateFolder(), {kFilter}, nullptr);
     if (path.isEmpty())
         return false;
     try {
@@ -524,21 +556,25 @@ bool DesignerWindow::saveTo(const QString &path)
         return false;
     }
     model_.setSaved();
+    savedTemplate_ = report_.reportTemplate();
     updateTitle();
     return true;
 }
 
 bool DesignerWindow::save()
 {
-    const QFileInfo info(report_.FileName());
-    if (report_.FileName().isEmpty() || !info.isAbsolute() || info.fileName() == u"Untitled")
+    if (isUntitled())
         return saveAs();
     return saveTo(report_.FileName());
 }
 
 bool DesignerWindow::saveAs()
 {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить шаблон"), report_.FileName(), kFilter);
+    // In the folder the print dialog lists, so that the template is there to print.
+    const QString folder = templateFolder();
+    const QString name = isUntitled() ? kNewReportName + QStringLiteral(".frf") : QFileInfo(report_.FileName()).fileName();
+    QString path = report_.host().chooseSaveFile(QStringLiteral("Сохранить шаблон"), folder.isEmpty() ? name : QDir(folder).filePath(name),
+                                                 {kFilter}, nullptr);
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty())
@@ -740,7 +776,7 @@ void DesignerWindow::pageSetup()
 {
     scene_->commitEdit();
     PageSetup page = model_.reportTemplate().page;
-    if (editPage(page, this))
+    if (editPage(page, this, report_.host()))
         model_.setPage(page);
 }
 
@@ -777,7 +813,8 @@ void DesignerWindow::done(int result)
 {
     if (!confirmDiscard())
         return;
-    report_.setReportTemplate(model_.reportTemplate());
+    // Changes the user chose not to save are not printed either.
+    report_.setReportTemplate(model_.isModified() ? savedTemplate_ : model_.reportTemplate());
     QDialog::done(result);
 }
 

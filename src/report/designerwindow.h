@@ -83,9 +83,15 @@ private:
     bool saveTo(const QString &path);
     int targetBand();
     bool confirmDiscard();
+    // Not saved yet: FileName is empty, relative or "Untitled".
+    bool isUntitled() const;
+    // Where Open and Save As start: the template's own folder, else the one the program lists.
+    QString templateFolder() const;
     void startOver(const ReportTemplate &t);
 
     Report &report_;
+    // The template as last opened or saved: what closing without saving leaves to print.
+    ReportTemplate savedTemplate_;
     DesignerModel model_;
     DesignerScene *scene_;
     DesignerView *view_;

@@ -9,7 +9,7 @@ class PdfExportFilter : public ExportFilter
 {
 public:
     QString key() const override { return QStringLiteral("pdf"); }
-    QString title() const override { return QStringLiteral("PDF"); }
+    QString title() const override { return QStringLiteral("Документ PDF"); }
     QString extension() const override { return QStringLiteral("pdf"); }
     void write(const PreparedReport &report, QIODevice &out) const override;
 };
@@ -20,7 +20,7 @@ class RtfExportFilter : public ExportFilter
 public:
     RtfExportFilter() { scaleX = 1.3; }
     QString key() const override { return QStringLiteral("rtf"); }
-    QString title() const override { return QStringLiteral("Rich Text"); }
+    QString title() const override { return QStringLiteral("Документ RTF"); }
     QString extension() const override { return QStringLiteral("rtf"); }
     void write(const PreparedReport &report, QIODevice &out) const override;
 };
@@ -30,7 +30,7 @@ class CsvExportFilter : public ExportFilter
 {
 public:
     QString key() const override { return QStringLiteral("csv"); }
-    QString title() const override { return QStringLiteral("MS Excel"); }
+    QString title() const override { return QStringLiteral("Книга MS Excel"); }
     QString extension() const override { return QStringLiteral("xls"); }
     void write(const PreparedReport &report, QIODevice &out) const override;
     QChar delimiter = u';';
@@ -41,7 +41,7 @@ class HtmlExportFilter : public ExportFilter
 {
 public:
     QString key() const override { return QStringLiteral("html"); }
-    QString title() const override { return QStringLiteral("HTML"); }
+    QString title() const override { return QStringLiteral("Страница HTML"); }
     QString extension() const override { return QStringLiteral("htm"); }
     void write(const PreparedReport &report, QIODevice &out) const override;
 };
@@ -51,7 +51,7 @@ class TextExportFilter : public ExportFilter
 {
 public:
     QString key() const override { return QStringLiteral("txt"); }
-    QString title() const override { return QStringLiteral("Plain Text"); }
+    QString title() const override { return QStringLiteral("Текстовый файл"); }
     QString extension() const override { return QStringLiteral("txt"); }
     void write(const PreparedReport &report, QIODevice &out) const override;
     double charWidth = 2.0; // mm per character column at scaleX 1

@@ -36,11 +36,21 @@ const VariableName kVariables[] = {
 struct ParseError
 {
     QString text;
+    bool hinted = false; // the syntax of the call it is in is said already
 };
 
 // How deep an expression may nest (brackets, calls, operators in a row): far more than a person
 // writes, and few enough that reading, evaluating and freeing it stay well within the stack.
 constexpr int kMaxNesting = 200;
+
+// How a function is written, to tell after an error in its call.
+QString syntaxHint(const FunctionName &f)
+{
+    for (const FunctionHint &h : functionHints())
+        if (h.name.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0)
+            return QStringLiteral(" (пишется: %1)").arg(h.pattern);
+    return {};
+}
 
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'#'; }
 
@@ -315,16 +325,23 @@ private:
                 fail(QStringLiteral("неизвестная функция «%1»").arg(word));
             n->kind = ExprNode::Kind::Call;
             n->function = f->function;
-            if (!eat(u")")) {
-                do
-                    n->args.push_back(parseOr());
-                while (eat(u";") || eat(u","));
-                if (!eat(u")"))
-                    fail(QStringLiteral("в вызове %1 не закрыта скобка").arg(word));
+            try {
+                if (!eat(u")")) {
+                    do
+                        n->args.push_back(parseOr());
+                    while (eat(u";") || eat(u","));
+                    if (!eat(u")"))
+                        fail(QStringLiteral("в вызове %1 не закрыта скобка").arg(word));
+                }
+                if (int(n->args.size()) < f->minArgs || int(n->args.size()) > f->maxArgs)
+                    fail(f->minArgs == f->maxArgs ? QStringLiteral("%1 ждёт аргументов: %2").arg(word).arg(f->minArgs)
+                                                  : QStringLiteral("%1 ждёт аргументов: %2…%3").arg(word).arg(f->minArgs).arg(f->maxArgs));
+            } catch (ParseError &e) {
+                if (!e.hinted)
+                    e.text += syntaxHint(*f);
+                e.hinted = true;
+                throw;
             }
-            if (int(n->args.size()) < f->minArgs || int(n->args.size()) > f->maxArgs)
-                fail(f->minArgs == f->maxArgs ? QStringLiteral("%1 ждёт аргументов: %2").arg(word).arg(f->minArgs)
-                                              : QStringLiteral("%1 ждёт аргументов: %2…%3").arg(word).arg(f->minArgs).arg(f->maxArgs));
             return n;
         }
         if (!quotedName) {

@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "expression.h"
+#include "fieldcaptions.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -14,12 +15,14 @@ namespace tabulon::report {
 
 namespace {
 
-QTreeWidgetItem *addLeaf(QTreeWidgetItem *parent, const QString &name, const QString &hint, const QString &reference)
+// caption is what the user reads; reference what the text gets, shown beside it for template writers.
+QTreeWidgetItem *addLeaf(QTreeWidgetItem *parent, const QString &caption, const QString &reference, const QString &tip = {})
 {
-    auto *item = new QTreeWidgetItem(parent, {name, hint});
+    auto *item = new QTreeWidgetItem(parent, {caption, reference});
     item->setData(0, Qt::UserRole, reference);
-    item->setToolTip(0, reference);
-    item->setToolTip(1, hint);
+    const QString toolTip = tip.isEmpty() ? reference : QStringLiteral("%1\n%2").arg(reference, tip);
+    item->setToolTip(0, toolTip);
+    item->setToolTip(1, toolTip);
     return item;
 }
 
@@ -27,8 +30,8 @@ QTreeWidgetItem *addLeaf(QTreeWidgetItem *parent, const QString &name, const QSt
 
 FieldTree::FieldTree(ReportDataSource *source, QWidget *parent) : QTreeWidget(parent)
 {
-    setHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Описание")});
-    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Как пишется в тексте")});
+    setTextElideMode(Qt::ElideRight);
     setToolTip(QStringLiteral("Двойной щелчок вставляет поле в редактируемый текст; перетащите поле на полосу — получится новый текст"));
     setDragEnabled(true);
     setDragDropMode(DragOnly);
@@ -42,26 +45,43 @@ FieldTree::FieldTree(ReportDataSource *source, QWidget *parent) : QTreeWidget(pa
             ReportDataSet *set = source->dataSet(name);
             if (!set)
                 continue;
-            auto *top = new QTreeWidgetItem(this, {name});
+            auto *top = new QTreeWidgetItem(this, {dataSetCaption(source, name), name});
             top->setToolTip(0, QStringLiteral("Набор данных %1").arg(name));
+            top->setToolTip(1, top->toolTip(0));
             const QStringList fields = set->fieldNames();
-            for (int i = 0; i < fields.size(); ++i)
-                // Two-level grid titles ("Прибор|Наименование") read as one.
-                addLeaf(top, fields[i], set->fieldLabel(i).replace(QLatin1Char('|'), QStringLiteral(": ")), fieldReference(name, fields[i]));
+            QTreeWidgetItem *others = nullptr; // codes and the like that have no caption
+            for (const QString &field : fields) {
+                const QString caption = fieldCaption(source, name, field);
+                if (caption.isEmpty()) {
+                    if (!others)
+                        others = new QTreeWidgetItem({QStringLiteral("Прочие поля")});
+                    addLeaf(others, field, fieldReference(name, field));
+                } else {
+                    addLeaf(top, caption, fieldReference(name, field));
+                }
+            }
+            if (others)
+                top->addChild(others);
             if (name == u"Data")
                 top->setExpanded(true);
         }
     }
     auto *variables = new QTreeWidgetItem(this, {QStringLiteral("Переменные")});
     for (const FunctionHint &v : variableHints())
-        addLeaf(variables, v.name, v.hint, v.pattern);
-    addLeaf(variables, QStringLiteral("year"), QStringLiteral("Год графика"), fieldReference(QStringLiteral("tSetup"), QStringLiteral("year")));
-    addLeaf(variables, QStringLiteral("client_name"), QStringLiteral("Заказчик"),
-            fieldReference(QStringLiteral("tSetup"), QStringLiteral("client_name")));
+        addLeaf(variables, v.hint, v.pattern);
+    addLeaf(variables, QStringLiteral("Год графика"), fieldReference(QStringLiteral("tSetup"), QStringLiteral("year")));
+    addLeaf(variables, QStringLiteral("Заказчик"), fieldReference(QStringLiteral("tSetup"), QStringLiteral("client_name")));
     variables->setExpanded(true);
     auto *functions = new QTreeWidgetItem(this, {QStringLiteral("Функции")});
+    // A function shows its syntax beside what it does: COUNT() takes no field.
     for (const FunctionHint &f : functionHints())
-        addLeaf(functions, f.name, f.hint, QLatin1Char('[') + f.pattern + QLatin1Char(']'));
+        addLeaf(functions, f.hint, QLatin1Char('[') + f.pattern + QLatin1Char(']'), f.hint);
+    // The captions stay readable; a long description is cut and shown whole in the tooltip.
+    int width = fontMetrics().horizontalAdvance(headerItem()->text(0));
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        if ((*it)->parent() != functions)
+            width = std::max(width, fontMetrics().horizontalAdvance((*it)->text(0)) + indentation() * 3);
+    header()->resizeSection(0, width + 16);
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         const QString ref = item->data(0, Qt::UserRole).toString();
         if (!ref.isEmpty())

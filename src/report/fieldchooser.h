@@ -1,8 +1,9 @@
 #pragma once
-// What a text may refer to, as a tree: each data set with its fields (their labels beside them),
-// «Переменные» (page number, page count, date, row number, the schedule's year and client) and
-// «Функции». FieldTree is the designer's side panel; FieldChooser the same tree as a dialog.
-// A field gives [Data."InstrumentName"], a function its pattern in brackets.
+// What a text may refer to, as a tree: each data set with its fields, «Переменные» (page number,
+// page count, date, row number, the schedule's year and client) and «Функции». The user reads
+// Russian captions; what a text gets (the name a template writer types, a function's syntax)
+// stands in the second column. FieldTree is the designer's side panel; FieldChooser the same
+// tree as a dialog. A field gives [Data."InstrumentName"], a function its pattern in brackets.
 #include <QDialog>
 #include <QTreeWidget>
 

@@ -274,7 +274,7 @@ QStringList PreviewWindow::saveFilters()
 bool PreviewWindow::save()
 {
     int filter = 0;
-    const QString path = report_.host().chooseSaveFile(QStringLiteral("Сохранить отчет"), saveFilters(), &filter);
+    const QString path = report_.host().chooseSaveFile(QStringLiteral("Сохранить отчет"), QString(), saveFilters(), &filter);
     if (path.isEmpty())
         return false;
     return saveTo(path, filter);
@@ -301,7 +301,7 @@ bool PreviewWindow::saveTo(const QString &path, int filter)
 bool PreviewWindow::load()
 {
     int filter = 0;
-    const QString path = report_.host().chooseOpenFile(QStringLiteral("Открыть подготовленный отчет"),
+    const QString path = report_.host().chooseOpenFile(QStringLiteral("Открыть подготовленный отчет"), QString(),
                                                        {saveFilters().first()}, &filter);
     if (path.isEmpty())
         return false;

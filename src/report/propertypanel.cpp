@@ -384,8 +384,11 @@ void PropertyPanel::refresh()
                                                            frameLeft_, frameTop_, frameRight_, frameBottom_, hideIfEmpty_, format_})
             w->setEnabled(!texts.isEmpty());
         const auto text = common<QString>(texts, [](const ReportObject &o) { return o.text; });
-        if (text_->toPlainText() != text.value_or(QString()))
+        if (text_->toPlainText() != text.value_or(QString())) {
             text_->setPlainText(text.value_or(QString())); // else the cursor stays where it was
+            // A field chosen before the user puts the cursor anywhere goes after the text, not before it.
+            text_->moveCursor(QTextCursor::End);
+        }
         text_->setPlaceholderText(text ? QString() : kMixed);
         text_->document()->setModified(false);
         const auto family = common<QString>(texts, [](const ReportObject &o) { return o.font.family; });

@@ -78,7 +78,16 @@ QString TableDataSet::fieldLabel(int field) const
 {
     if (field < 0 || field >= table_.fieldCount())
         return {};
-    return table_.field(field).displayLabel();
+    const memtable::Field &f = table_.field(field);
+    if (!f.displayLabel().isEmpty())
+        return f.displayLabel();
+    // A code with no caption of its own is named after the lookup that reads it.
+    for (int i = 0; i < table_.fieldCount(); ++i) {
+        const memtable::Field &lookup = table_.field(i);
+        if (lookup.isLookup() && !lookup.displayLabel().isEmpty() && lookup.keyFields().compare(f.name(), Qt::CaseInsensitive) == 0)
+            return lookup.displayLabel() + QStringLiteral(" (код)");
+    }
+    return {};
 }
 
 int TableDataSet::fieldIndex(QStringView name) const
@@ -133,7 +142,7 @@ void TableDataSet::beginReading() { ready(true); }
 
 void TableDataSet::endReading() {}
 
-void TableDataSource::addTable(const QString &name, memtable::Table *table)
+void TableDataSource::addTable(const QString &name, memtable::Table *table, const QString &label)
 {
     if (!table)
         return;
@@ -156,6 +165,8 @@ void TableDataSource::addTable(const QString &name, memtable::Table *table)
             if (Table *m = s->table().master(); m && (s.get() == set || m == table))
                 s->cursor().setMaster(cursorOf(m), s->table().masterFields(), s->table().detailFields());
     }
+    if (!label.isEmpty())
+        set->setLabel(label);
     for (Entry &e : names_)
         if (e.name.compare(name, Qt::CaseInsensitive) == 0) {
             e.set = set;

@@ -26,6 +26,8 @@ public:
     // The cursor the reports read: the table's fields over the same rows.
     memtable::Table &cursor() const { return *cursor_; }
 
+    QString label() const override { return label_; }
+    void setLabel(const QString &label) { label_ = label; }
     QStringList fieldNames() const override;
     QString fieldLabel(int field) const override;
     int fieldIndex(QStringView name) const override;
@@ -47,13 +49,15 @@ private:
     memtable::Table &table_;
     TableDataSource &source_;
     std::unique_ptr<memtable::Table> cursor_;
+    QString label_;
 };
 
 class TableDataSource : public ReportDataSource
 {
 public:
     // Makes table readable as name; a later name for the same table shares its data set.
-    void addTable(const QString &name, memtable::Table *table);
+    // label is what the user calls it (kept when empty).
+    void addTable(const QString &name, memtable::Table *table, const QString &label = {});
     ReportDataSet *dataSet(QStringView name) override;
     QStringList dataSetNames() const override;
     // The cursor that the data set of name reads (a name given to addTable or a table's own

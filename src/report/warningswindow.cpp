@@ -58,19 +58,28 @@ public:
     {
         QMessageBox::information(QApplication::activeWindow(), caption, text);
     }
-    QString chooseOpenFile(const QString &title, const QStringList &filters, int *selectedFilter) override
+    Answer ask(const QString &caption, const QString &text) override
+    {
+        switch (QMessageBox::question(QApplication::activeWindow(), caption, text,
+                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        default: return Answer::Cancel;
+        }
+    }
+    QString chooseOpenFile(const QString &title, const QString &start, const QStringList &filters, int *selectedFilter) override
     {
         QString chosen = filters.value(selectedFilter ? *selectedFilter : 0);
-        const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(),
+        const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, start,
                                                           filters.join(QStringLiteral(";;")), &chosen);
         if (selectedFilter)
             *selectedFilter = int(filters.indexOf(chosen));
         return path;
     }
-    QString chooseSaveFile(const QString &title, const QStringList &filters, int *selectedFilter) override
+    QString chooseSaveFile(const QString &title, const QString &start, const QStringList &filters, int *selectedFilter) override
     {
         QString chosen = filters.value(selectedFilter ? *selectedFilter : 0);
-        const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, QString(),
+        const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, start,
                                                           filters.join(QStringLiteral(";;")), &chosen);
         if (selectedFilter)
             *selectedFilter = int(filters.indexOf(chosen));

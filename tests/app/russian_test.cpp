@@ -8,6 +8,9 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTest>
+#include <QTreeView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTranslator>
@@ -73,6 +76,41 @@ TEST_F(Russian, FolderDialogLabels)
     EXPECT_EQ(choose, "Выбрать");
     EXPECT_EQ(cancel, "Отмена");
     EXPECT_EQ(folderType, "Папка") << "the type column of a folder";
+}
+
+TEST_F(Russian, FileDialogDatesAreWrittenAsTheProgramWritesThemAndFitTheirColumn)
+{
+    installRussianFileDialogs();
+    TestFolder folder;
+    folder.write("schedule.txt", "x");
+    QFile file(folder.filePath("schedule.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 15), QTime(21, 10, 25)), QFileDevice::FileModificationTime));
+    file.close();
+    QtDesktop desktop;
+    QString date;
+    int column = 0, needed = 0;
+    whenModal([&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        auto *tree = dialog->findChild<QTreeView *>("treeView");
+        ASSERT_TRUE(tree);
+        QAbstractItemModel *model = tree->model();
+        // The folder is read in the background.
+        for (int i = 0; i < 100 && date.isEmpty(); ++i) {
+            QTest::qWait(20);
+            const QModelIndex root = tree->rootIndex();
+            for (int row = 0; row < model->rowCount(root); ++row)
+                if (model->index(row, 0, root).data().toString() == "schedule.txt")
+                    date = model->index(row, 3, root).data().toString();
+        }
+        column = tree->header()->sectionSize(3);
+        needed = tree->fontMetrics().horizontalAdvance(date);
+        dialog->reject();
+    });
+    desktop.chooseOpenFile(QStringLiteral("Открыть"), folder.path(), {QStringLiteral("Таблицы (*.txt)")}, nullptr);
+    EXPECT_EQ(date, "15.12.2026 21:10");
+    EXPECT_GE(column, needed);
 }
 
 } // namespace

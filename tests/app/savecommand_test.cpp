@@ -1,6 +1,7 @@
 // The main window's Save and Save As over a disk that fails: the window says why, no file of the
 // folder changes, and Save stays enabled with the change still in memory.
 #include "appfixture.h"
+#include "data/systemerror.h"
 #include "support/faultyfilesystem.h"
 
 #include <QLineEdit>
@@ -69,7 +70,7 @@ TEST_F(SaveCommand, AFailingDiskChangesNoFileAndKeepsSaveEnabled)
         const size_t shown = desktop.messages().size();
         w.acFileSave->trigger();
         ASSERT_EQ(desktop.messages().size(), shown + 1);
-        EXPECT_TRUE(desktop.messages().back().text.contains(QString::fromLocal8Bit(std::strerror(fault.code))))
+        EXPECT_TRUE(desktop.messages().back().text.contains(systemErrorText(fault.code)))
             << desktop.messages().back().text.toStdString();
         EXPECT_TRUE(w.document().isModified());
         EXPECT_TRUE(w.acFileSave->isEnabled());

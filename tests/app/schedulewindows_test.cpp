@@ -459,13 +459,40 @@ TEST_F(HelpMenu, SupportMailCarriesTheClientOfTheLoadedFolder)
     EXPECT_EQ(QUrlQuery(url).queryItemValue("subject", QUrl::FullyDecoded), "Tabulon " + versionText());
 }
 
+TEST(SupportMail, WithoutAMailProgramTheAddressIsShownToCopy)
+{
+    struct NoMailProgram : ScriptedDesktop
+    {
+        bool openUrl(const QUrl &url) override
+        {
+            ScriptedDesktop::openUrl(url);
+            return false;
+        }
+    };
+    NoMailProgram desktop;
+    desktop.expectMessage(MessageButton::Ok);
+    writeToSupport(desktop, QStringLiteral("ООО «Тест»"), QStringLiteral("help@example.org"));
+    ASSERT_EQ(desktop.openedUrls.size(), 1u);
+    ASSERT_EQ(desktop.messages().size(), 1u);
+    EXPECT_TRUE(desktop.messages()[0].text.contains(QStringLiteral("help@example.org"))) << desktop.messages()[0].text.toStdString();
+
+    // With a mail program the link is all.
+    ScriptedDesktop withMail;
+    writeToSupport(withMail, QString(), QStringLiteral("help@example.org"));
+    EXPECT_EQ(withMail.openedUrls.size(), 1u);
+    EXPECT_TRUE(withMail.messages().empty());
+}
+
 TEST_F(HelpMenu, AboutBoxShowsTitleVersionAndIcon)
 {
     QString title, text, info;
     bool icon = false;
+    int width = 0, titleWidth = 0;
     whenModal([&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         ASSERT_TRUE(box);
+        width = box->width();
+        titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
         title = box->windowTitle();
         text = box->text();
         info = box->informativeText();
@@ -477,6 +504,7 @@ TEST_F(HelpMenu, AboutBoxShowsTitleVersionAndIcon)
     EXPECT_EQ(text, "Графики");
     EXPECT_EQ(info, versionText());
     EXPECT_TRUE(icon);
+    EXPECT_GT(width, titleWidth + 100) << "the caption is read whole beside the title bar's buttons";
 }
 
 } // namespace

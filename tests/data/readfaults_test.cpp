@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "несуществующий файл"},
         UnreadableCase{"NoPermission",
                        [](Loaded &l) { l.fs.failAt(FaultyFileSystem::Op::OpenRead, 9, EACCES); },
-                       "Permission denied"},
+                       "Доступ запрещён"},
         UnreadableCase{"AReadErrorHalfWay",
                        [](Loaded &l) {
                            // Past the first megabyte, read in a second piece: eight catalogues
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                            l.folder.writeBytes("schedule.txt", l.folder.readBytes("schedule.txt") + QByteArray(1 << 20, '\n'));
                            l.fs.failAt(FaultyFileSystem::Op::Read, 18, EIO);
                        },
-                       "Input/output error"},
+                       "Ошибка ввода-вывода"},
         // What a crash or a full disk of another program leaves: no header, so no table.
         UnreadableCase{"AnEmptyFile", [](Loaded &l) { l.folder.writeBytes("schedule.txt", QByteArray()); }, "он пуст"},
         UnreadableCase{"NulBytesOnly",

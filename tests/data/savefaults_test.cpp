@@ -4,6 +4,7 @@
 // folder is as it was, no temporary file is left, and the document is still modified.
 #include "data/document.h"
 #include "data/documentview.h"
+#include "data/systemerror.h"
 #include "support/faultyfilesystem.h"
 #include "support/scripteddesktop.h"
 #include "support/testfolder.h"
@@ -115,7 +116,7 @@ struct SaveFaults : ::testing::TestWithParam<Mode>
         SCOPED_TRACE(where);
         ASSERT_FALSE(desktop.messages().empty());
         const QString text = desktop.messages().back().text;
-        EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(code)))) << text.toStdString();
+        EXPECT_TRUE(text.contains(systemErrorText(code))) << text.toStdString();
         EXPECT_TRUE(text.contains(QDir::toNativeSeparators(folder().path()))) << text.toStdString();
         EXPECT_FALSE(desktop.messages().back().owned) << "a failure of the system has no owner window";
     }

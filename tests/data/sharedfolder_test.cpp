@@ -235,7 +235,7 @@ TEST_F(SharedFolder, AFolderWhereNoLockCanBeWrittenOpensReadOnlyWithANote)
     ASSERT_TRUE(ivanov.commands.openRecent(folder.path()));
     EXPECT_TRUE(ivanov.doc.isReadOnly());
     EXPECT_TRUE(ivanov.desktop.messages().back().text.contains(QStringLiteral("только для чтения")));
-    EXPECT_TRUE(ivanov.desktop.messages().back().text.contains(QStringLiteral("Read-only file system")));
+    EXPECT_TRUE(ivanov.desktop.messages().back().text.contains(QStringLiteral("Диск доступен только для чтения"))) << "the system's words in Russian";
     ivanov.desktop.verifyDone();
 }
 

@@ -449,7 +449,7 @@ TEST_F(PrintDialog, ExportInEachFilterAndMode)
         QFile::remove(out.filePath(QString::fromUtf8(c.written)));
     }
     EXPECT_EQ(desktop.fileDialogs()[0].filters,
-              (QStringList{"Rich Text (*.rtf)", "MS Excel (*.xls)", "HTML (*.htm)", "Plain Text (*.txt)"}));
+              (QStringList{"Документ RTF (*.rtf)", "Книга MS Excel (*.xls)", "Страница HTML (*.htm)", "Текстовый файл (*.txt)"}));
     EXPECT_EQ(desktop.fileDialogs()[0].selectedFilter, 0);
     desktop.expectSaveFile(QString(), 0); // cancelled: nothing is written
     d->acExportExecute();

@@ -176,7 +176,9 @@ TEST_F(DesignerWindowTest, GroupsFromTheBandListWithTheirConditionAndOptions)
     QTest::keyClicks(condition, "[Data.\"mt_id\"]");
     QTest::keyClick(condition, Qt::Key_Return);
     EXPECT_EQ(model().band(header)->condition, QStringLiteral("[Data.\"mt_id\"]"));
-    EXPECT_TRUE(designer->bandList()->item(header)->text().contains(QStringLiteral("[Data.\"mt_id\"]")));
+    // The list names the condition in captions.
+    EXPECT_TRUE(designer->bandList()->item(header)->text().contains(QStringLiteral("[График: Вид измерений (код)]")))
+        << designer->bandList()->item(header)->text().toStdString();
 
     // Choosing a band in the list chooses it in the drawing.
     const int footer = model().reportTemplate().groupFooterIndex(0);
@@ -291,8 +293,8 @@ TEST_F(DesignerWindowTest, TheFieldTreeListsFieldsVariablesAndFunctions)
     FieldTree *tree = designer->fieldTree();
     QTreeWidgetItem *field = tree->itemFor(QStringLiteral("[Data.\"InstrumentName\"]"));
     ASSERT_TRUE(field);
-    EXPECT_EQ(field->parent()->text(0), QStringLiteral("Data"));
-    EXPECT_FALSE(field->text(1).isEmpty()); // the field's label
+    EXPECT_EQ(field->parent()->text(0), QStringLiteral("График"));
+    EXPECT_EQ(field->text(0), QStringLiteral("Прибор: Наименование"));
     QStringList variables;
     const auto found = tree->findItems(QStringLiteral("Переменные"), Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1);
@@ -303,6 +305,7 @@ TEST_F(DesignerWindowTest, TheFieldTreeListsFieldsVariablesAndFunctions)
     ASSERT_TRUE(iif);
     EXPECT_EQ(iif->parent()->text(0), QStringLiteral("Функции"));
     EXPECT_FALSE(iif->toolTip(1).isEmpty());
+    EXPECT_EQ(iif->text(1), QStringLiteral("[IIF(<условие>; <если да>; <если нет>)]")); // the syntax beside what it does
 }
 
 TEST_F(DesignerWindowTest, ArrowKeysMoveAndResizeTheSelection)

@@ -107,8 +107,25 @@ TEST(Expression, OperatorsFunctionsAndErrorsAreRead)
         EXPECT_EQ(picture(QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;
     QString error;
     EXPECT_FALSE(parseExpression(QStringLiteral("IIF(1; 2)"), &error));
-    EXPECT_EQ(error, QStringLiteral("IIF ждёт аргументов: 3"));
+    EXPECT_EQ(error, QStringLiteral("IIF ждёт аргументов: 3 (пишется: IIF(<условие>; <если да>; <если нет>))"));
     EXPECT_TRUE(parseExpression(QStringLiteral("[Data.\"mt_id\"]"), &error)); // a group condition with brackets
+}
+
+TEST(Expression, AnErrorInAFunctionsCallSaysHowTheFunctionIsWritten)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"COUNT(Data)", "неизвестное имя «Data» (пишется: COUNT())"},
+        {"SUM()", "SUM ждёт аргументов: 1 (пишется: SUM(<выражение>))"},
+        // Once, for the call the error is in.
+        {"SUM(COUNT(x))", "неизвестное имя «x» (пишется: COUNT())"},
+        {"SUM(Data.\"x\"", "в вызове SUM не закрыта скобка (пишется: SUM(<выражение>))"},
+        {"Data", "неизвестное имя «Data»"},
+    };
+    for (const auto &[text, expected] : cases) {
+        QString error;
+        EXPECT_FALSE(parseExpression(QString::fromUtf8(text), &error)) << text;
+        EXPECT_EQ(error, QString::fromUtf8(expected)) << text;
+    }
 }
 
 TEST(Expression, ValuesComputeAndFormat)

@@ -169,7 +169,7 @@ TEST(Groups, WhatCannotBeComputedPrintsEmptyAndIsNamed)
     const QStringList expected = {
         QStringLiteral("Заголовок группы 1: условие «Rows.kind +» не прочитано: выражение обрывается"),
         where + QStringLiteral(": в наборе данных «Rows» нет поля «nosuch»"),
-        QStringLiteral("Итог отчёта, текст «[IIF(1; 2)]»: выражение «IIF(1; 2)» не прочитано: IIF ждёт аргументов: 3"),
+        QStringLiteral("Итог отчёта, текст «[IIF(1; 2)]»: выражение «IIF(1; 2)» не прочитано: IIF ждёт аргументов: 3 (пишется: IIF(<условие>; <если да>; <если нет>))"),
         where + QStringLiteral(": деление на ноль"),
         where + QStringLiteral(": FORMATFLOAT: «z1» не число"),
     };

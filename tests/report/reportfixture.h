@@ -4,6 +4,7 @@
 // rows and three serial numbers.
 #include "data/document.h"
 #include "data/documentview.h"
+#include "data/tablecaptions.h"
 #include "report/reportfonts.h"
 #include "report/tabledatasource.h"
 #include "schedule/schedulerules.h"
@@ -89,8 +90,9 @@ struct ReportFixture : ::testing::Test
         SilentDocumentView view;
         doc.load(view);
         ASSERT_TRUE(doc.loadReport().isEmpty()) << doc.loadReport().text().toStdString();
+        // With their captions, as the program gives them.
         for (memtable::Table *t : tables.allTables())
-            source.addTable(t->name(), t);
+            source.addTable(t->name(), t, tableCaption(t->name()));
         source.addTable(QStringLiteral("Data"), &tables.tSchedule);
         source.addTable(QStringLiteral("Measure"), &tables.tMeasureTypes);
         source.addTable(QStringLiteral("VendorNumbers"), &tables.tVendorNumbers);

@@ -1,5 +1,7 @@
 #include "faultyfilesystem.h"
 
+#include "data/systemerror.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -39,7 +41,7 @@ bool FaultyFileSystem::faults(Op op)
     if (op != failOp_ || n != failAt_)
         return false;
     fired_ = true;
-    error_ = QString::fromLocal8Bit(std::strerror(failCode_));
+    error_ = systemErrorText(failCode_);
     return true;
 }
 
@@ -95,7 +97,7 @@ bool FaultyFileSystem::write(Handle file, const char *data, qint64 size)
             real().write(file, data, fits);
         written_ += fits;
         fired_ = true;
-        error_ = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        error_ = systemErrorText(ENOSPC);
         return false;
     }
     written_ += size;
