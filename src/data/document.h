@@ -87,6 +87,8 @@ public:
     // with the document's year and client; an existing one is never touched. Only when every
     // file was written does folder become the data folder.
     bool saveAs(const QString &folder);
+    // Whether the last save that failed still changed files (its message names them).
+    bool lastSaveLeftChanges() const { return lastSaveLeftChanges_; }
 
 private:
     void postPending();
@@ -106,6 +108,7 @@ private:
     std::unique_ptr<ChangeHistory> history_;
     QString folder_;
     bool modified_ = false;
+    bool lastSaveLeftChanges_ = false;
     bool loading_ = false;
     std::vector<std::unique_ptr<Tfiler>> filers_;
     LoadReport loadReport_;
