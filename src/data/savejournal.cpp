@@ -1,6 +1,5 @@
 #include "savejournal.h"
 
-#include "filestamp.h"
 #include "loadreport.h"
 #include "machine.h"
 
@@ -26,11 +25,13 @@ constexpr int kOtherComputerSaveSeconds = 60;
 QByteArray field(const QString &s) { return QUrl::toPercentEncoding(s); }
 QString unfield(QByteArrayView s) { return QUrl::fromPercentEncoding(s.toByteArray()); }
 
+// FNV-1a: the same in every process (Qt's hashes are seeded per process), and a record is small.
 QString hashText(QByteArrayView bytes)
 {
-    ContentHash h;
-    h.add(bytes);
-    return QString::number(h.result(), 16);
+    quint64 h = 0xcbf29ce484222325ull;
+    for (char c : bytes)
+        h = (h ^ quint8(c)) * 0x100000001b3ull;
+    return QString::number(h, 16);
 }
 
 bool exists(FileSystem &fs, const QString &path) { return fs.kind(path) != FileKind::Missing; }
