@@ -1,5 +1,7 @@
 #include "atomicsave.h"
 
+#include "savejournal.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
@@ -68,6 +70,8 @@ bool AtomicSave::begin(const QString &path)
     }
     if (open_ == FileSystem::kNoHandle)
         return fail(f.target);
+    if (files_.empty())
+        folder_ = info.absolutePath();
     files_.push_back(f);
     // The buffer grows with what is written, up to about bufferSize_: a small file costs little.
     return true;
@@ -113,43 +117,112 @@ bool AtomicSave::end()
     return true;
 }
 
-void AtomicSave::rollBack()
+void AtomicSave::rollBack(const QString &why)
 {
+    error_ = why;
+    failed_ = true;
     std::set<QString> folders;
+    // Files the save had replaced whose old version could not be put back.
+    std::vector<SaveJournal::Entry> stuck;
+    QStringList lost;
     for (File &f : files_) {
         if (f.renamed) {
-            if (!f.backup.isEmpty() && fs_.rename(f.backup, f.target))
-                f.backup.clear();
-            else if (!f.existed)
-                fs_.remove(f.target);
             folders.insert(QFileInfo(f.target).absolutePath());
             f.renamed = false;
             f.temp.clear();
+            if (!f.backup.isEmpty() && fs_.rename(f.backup, f.target)) {
+                f.backup.clear();
+            } else if (!f.existed) {
+                if (!fs_.remove(f.target))
+                    stuck.push_back({f.target, QString(), QString(), false});
+            } else if (!f.backup.isEmpty()) {
+                // The only old copy: it stays.
+                stuck.push_back({f.target, QString(), f.backup, true});
+                f.backup.clear();
+            } else {
+                lost << f.target;
+            }
         }
         if (!f.backup.isEmpty())
             fs_.remove(f.backup);
     }
     for (const QString &folder : folders)
         fs_.syncFolder(folder);
+    if (stuck.empty() && lost.isEmpty()) {
+        if (journaled())
+            SaveJournal::remove(fs_, folder_);
+        return;
+    }
+
+    // The record now undoes what could not be undone here, at the next open or save.
+    leftChanges_ = true;
+    QString ignored;
+    const bool retried = !stuck.empty() && journaled()
+                      && SaveJournal::write(fs_, folder_, SaveJournal::Direction::Back, stuck, &ignored);
+    if (!retried && journaled())
+        SaveJournal::remove(fs_, folder_);
+    QStringList changed = lost, copies;
+    for (const SaveJournal::Entry &e : stuck) {
+        changed << e.target;
+        copies << (e.existed ? QStringLiteral("%1 — в %2")
+                                   .arg(QFileInfo(e.target).fileName(), QDir::toNativeSeparators(e.backup))
+                             : QStringLiteral("%1 — файла не было").arg(QFileInfo(e.target).fileName()));
+    }
+    for (const QString &t : lost)
+        copies << QStringLiteral("%1 — прежней версии нет").arg(QFileInfo(t).fileName());
+    error_ += QStringLiteral("\n\nВернуть прежние версии удалось не всем файлам. Новые версии остались в файлах: %1. "
+                             "Прежние версии: %2. Остальные файлы прежние.")
+                  .arg(SaveJournal::names(changed), copies.join(QStringLiteral("; ")));
+    if (retried)
+        error_ += QStringLiteral(" Следующее открытие папки или сохранение попробует вернуть прежние версии.");
 }
 
 bool AtomicSave::commit()
 {
     if (failed_ || open_ != FileSystem::kNoHandle)
         return false;
-    // A second name for every old file, so that it can come back if a rename fails. A medium
-    // without hard links goes on without: the renames then have no way back, as before.
-    for (File &f : files_) {
-        if (!f.existed)
-            continue;
-        f.backup = siblingName(f.target, "old");
-        if (!fs_.link(f.target, f.backup))
-            f.backup.clear();
+    // A save cut earlier in this folder is finished or undone first: its record would be lost
+    // under this one's.
+    if (!files_.empty()) {
+        const SaveJournal::Outcome earlier = SaveJournal::recover(fs_, folder_);
+        if (earlier.blocksSave()) {
+            error_ = earlier.text;
+            error_[0] = error_[0].toUpper();
+            failed_ = true;
+            discard();
+            return false;
+        }
     }
+    // A second name for every old file, so that it can come back if a rename fails. A medium
+    // without hard links goes on without: the renames then have no way back, as before. The
+    // record names them before they are made: a process killed among the links leaves none behind.
+    for (File &f : files_)
+        if (f.existed)
+            f.backup = siblingName(f.target, "old");
+    auto removeBackups = [&] {
+        bool all = true;
+        for (File &f : files_)
+            if (!f.backup.isEmpty())
+                all = fs_.remove(f.backup) && all;
+        return all;
+    };
+    if (journaled()) {
+        std::vector<SaveJournal::Entry> entries;
+        for (const File &f : files_)
+            entries.push_back({f.target, f.temp, f.backup, f.existed});
+        QString why;
+        if (!SaveJournal::write(fs_, folder_, SaveJournal::Direction::Forward, entries, &why)) {
+            error_ = why;
+            failed_ = true;
+            discard();
+            return false;
+        }
+    }
+    for (File &f : files_)
+        if (!f.backup.isEmpty() && !fs_.link(f.target, f.backup))
+            f.backup.clear();
     auto failCommit = [&](const QString &path) {
-        error_ = fs_.lastError() + u'\n' + QDir::toNativeSeparators(path);
-        failed_ = true;
-        rollBack();
+        rollBack(fs_.lastError() + u'\n' + QDir::toNativeSeparators(path));
         discard();
         return false;
     };
@@ -163,11 +236,15 @@ bool AtomicSave::commit()
     for (const QString &folder : folders)
         if (!fs_.syncFolder(folder))
             return failCommit(folder);
-    for (const File &f : files_) {
-        if (!f.backup.isEmpty())
-            fs_.remove(f.backup);
+    // The save is done. An old version that cannot be removed keeps the record, and the next open
+    // or save removes both; the save itself succeeded.
+    if (removeBackups() && journaled())
+        SaveJournal::remove(fs_, folder_);
+    for (const File &f : files_)
         removeLeftovers(f.target);
-    }
+    // The record's own temporary files are named as those of a file "tabulon.save".
+    if (journaled())
+        removeLeftovers(QDir(folder_).filePath(QStringLiteral("tabulon.save")));
     files_.clear();
     committed_ = true;
     return true;

@@ -5,6 +5,9 @@
 // If a rename or that sync fails, the files already renamed get their old content back (through a
 // second name each old file was given before the renames). A save that fails leaves no temporary
 // file and no changed file behind, and keeps the system's own description of the failure.
+// A save of several files keeps a record of itself in the folder while it renames (SaveJournal):
+// a save killed there is finished or undone by the next open or save. A save that failed and
+// could not put an old file back keeps that file's old version and says where it is.
 #include "filesystem.h"
 
 #include <QByteArray>
@@ -32,6 +35,9 @@ public:
     bool commit();
 
     bool failed() const { return failed_; }
+    // Whether a save that failed left files changed (some old versions could not be put back;
+    // error() names them).
+    bool leftChanges() const { return leftChanges_; }
     // The system's description of what failed, a line feed and the file's path.
     const QString &error() const { return error_; }
 
@@ -48,7 +54,8 @@ private:
     bool fail(const QString &path);
     bool flushBuffer();
     void discard();
-    void rollBack();
+    void rollBack(const QString &why);
+    bool journaled() const { return files_.size() > 1; }
     QString siblingName(const QString &target, const char *purpose) const;
     void removeLeftovers(const QString &target);
 
@@ -58,10 +65,12 @@ private:
     FileSystem &fs_;
     qint64 bufferSize_;
     std::vector<File> files_;
+    QString folder_; // where the first file goes: the record of the save is kept there
     FileSystem::Handle open_ = FileSystem::kNoHandle;
     QByteArray buffer_;
     bool failed_ = false;
     bool committed_ = false;
+    bool leftChanges_ = false;
     QString error_;
 };
 

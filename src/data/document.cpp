@@ -172,6 +172,7 @@ void Document::saved(const std::vector<Table *> &tables, const QDir &folder)
 bool Document::save()
 {
     postPending();
+    lastSaveLeftChanges_ = false;
     const QDir dir(folder_);
     const std::vector<Table *> tables{&tables_.tVendorNumbers, &tables_.tSchedule};
     if (!mayReplace(tables, dir))
@@ -184,6 +185,7 @@ bool Document::save()
         ok = writeTable(save, tables_.tVendorNumbers, dir) && writeTable(save, tables_.tSchedule, dir);
     }
     if (!ok || !save.commit()) {
+        lastSaveLeftChanges_ = save.leftChanges();
         desktop_.showSystemError(save.error());
         return false;
     }
@@ -196,6 +198,7 @@ bool Document::save()
 bool Document::saveAs(const QString &folder)
 {
     postPending();
+    lastSaveLeftChanges_ = false;
     const QDir dir(folder);
     const std::vector<Table *> tables{&tables_.tMeasureTypes, &tables_.tInstrumentCategories, &tables_.tInstruments,
                                       &tables_.tMaintenanceTypes, &tables_.tServicePlaces, &tables_.tSICategories,
@@ -230,6 +233,7 @@ bool Document::saveAs(const QString &folder)
         ok = save.begin(ini) && save.write(bytes) && save.end();
     }
     if (!ok || !save.commit()) {
+        lastSaveLeftChanges_ = save.leftChanges();
         desktop_.showSystemError(save.error());
         return false;
     }

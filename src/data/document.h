@@ -101,6 +101,8 @@ public:
     // Writes the tables Save writes into folder through save, asking nothing and leaving the
     // data folder as it is (a recovery copy). Rows being edited must be posted or cancelled first.
     bool writeCopyInto(AtomicSave &save, const QString &folder);
+    // Whether the last save that failed still changed files (its message names them).
+    bool lastSaveLeftChanges() const { return lastSaveLeftChanges_; }
 
 private:
     void postPending();
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<ChangeHistory> history_;
     QString folder_;
     bool modified_ = false;
+    bool lastSaveLeftChanges_ = false;
     bool loading_ = false;
     std::vector<std::unique_ptr<Tfiler>> filers_;
     LoadReport loadReport_;

@@ -5,6 +5,7 @@
 #include "desktop.h"
 #include "document.h"
 #include "documentview.h"
+#include "savejournal.h"
 
 #include <QDir>
 
@@ -65,6 +66,8 @@ void FolderLoader::load()
         doc_.loadReport().clear();
         // Steps of another folder's rows mean nothing here.
         doc_.history().clear();
+        // A save cut in its renames is finished or undone before anything is read.
+        SaveJournal::recover(doc_.fileSystem(), doc_.folder(), doc_.loadReport());
 
         try {
             readSettings();

@@ -2,6 +2,7 @@
 
 #include "grid/datagrid.h"
 #include "xlsworkbook.h"
+#include "report/exporters.h"
 #include "memtable/cp1251.h"
 
 #include <QRegularExpression>
@@ -372,7 +373,7 @@ bool exportGridSheet(const GridSheet &sheet, GridExportFormat format, const QStr
 {
     const QByteArray bytes = gridToBytes(sheet, format, title);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !report::writeWhole(file, bytes) || !report::commitWhole(file)) {
         if (error)
             *error = QStringLiteral("Не удалось записать файл «%1»: %2").arg(QFileInfo(path).fileName(), file.errorString());
         return false;

@@ -1,5 +1,7 @@
 #include "xlsworkbook.h"
 
+#include "report/exporters.h"
+
 #include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
@@ -320,7 +322,7 @@ bool XlsWorkbook::save(const QString &path, QString *error) const
     const QByteArray bytes = toBytes();
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !report::writeWhole(file, bytes) || !report::commitWhole(file)) {
         if (error)
             *error = file.errorString();
         return false;

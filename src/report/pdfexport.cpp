@@ -5,12 +5,28 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 namespace tabulon::report {
 
+bool writeWhole(QIODevice &out, QByteArrayView data)
+{
+    // A file on a disk that just filled up takes part of the bytes without an error; offered the
+    // rest, it fails with the system's text instead of an unknown error.
+    while (!data.isEmpty()) {
+        const qint64 n = out.write(data.data(), data.size());
+        if (n <= 0)
+            return false;
+        data = data.sliced(n);
+    }
+    return true;
+}
+
+bool commitWhole(QSaveFile &file) { return file.flush() && file.commit(); }
+
 void writeAll(QIODevice &out, const QByteArray &data)
 {
-    if (out.write(data) != data.size())
+    if (!writeWhole(out, data))
         throw ReportError(QStringLiteral("Не удалось записать файл: %1").arg(out.errorString()));
 }
 

@@ -217,7 +217,7 @@ void writePreparedFile(const PreparedReport &report, const QString &path)
 {
     QSaveFile file(path);
     const QByteArray data = preparedToXml(report);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeWhole(file, data) || !commitWhole(file))
         throw ReportError(QStringLiteral("Файл «%1» не записан: %2").arg(path, file.errorString()));
 }
 

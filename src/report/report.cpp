@@ -2,6 +2,7 @@
 
 #include "designerwindow.h"
 #include "exportfilter.h"
+#include "exporters.h"
 #include "preparedfile.h"
 #include "preparer.h"
 #include "previewwindow.h"
@@ -115,7 +116,7 @@ void Report::ExportTo(const ExportFilter &filter, const QString &fileName)
         file.cancelWriting();
         throw ReportError(QStringLiteral("Файл «%1» не записан: %2").arg(fileName, e.text()));
     }
-    if (!file.commit())
+    if (!commitWhole(file))
         throw ReportError(QStringLiteral("Файл «%1» не записан: %2").arg(fileName, file.errorString()));
 }
 

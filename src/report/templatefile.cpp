@@ -1,5 +1,6 @@
 #include "templatefile.h"
 
+#include "exporters.h"
 #include "reporterror.h"
 
 #include <QFile>
@@ -424,10 +425,9 @@ ReportTemplate readTemplateFile(const QString &path)
 void writeTemplateFile(const ReportTemplate &t, const QString &path)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw ReportError(QStringLiteral("Шаблон отчёта «%1» не записан: %2").arg(path, f.errorString()));
-    f.write(templateToXml(t));
-    if (!f.commit())
+    if (!writeWhole(f, templateToXml(t)) || !commitWhole(f))
         throw ReportError(QStringLiteral("Шаблон отчёта «%1» не записан: %2").arg(path, f.errorString()));
 }
 

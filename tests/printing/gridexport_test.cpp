@@ -3,6 +3,9 @@
 // where LibreOffice is installed, converted by it.
 #include "grid/gridsheet.h"
 #include "printing/gridexport.h"
+#include "report/preparedfile.h"
+#include "report/reporterror.h"
+#include "report/templatefile.h"
 #include "support/testfolder.h"
 #include "xlsreader.h"
 
@@ -11,7 +14,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <csignal>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace tabulon::test {
 namespace {
@@ -172,6 +179,70 @@ TEST(GridExport, AFailedWriteLeavesTheOldFileAndSaysWhy)
     folder.writeBytes("old.txt", "old");
     EXPECT_TRUE(exportGridSheet(smallSheet(), GridExportFormat::Text, folder.filePath("old.txt"), &error));
     EXPECT_TRUE(folder.readBytes("old.txt").startsWith("\xEF\xBB\xBF"));
+}
+
+// Files of this process are cut at a few bytes for a scope: writes then stop part way and fail
+// with the system's error, as on a disk that fills up while an export is written.
+struct FilesCutShort
+{
+    explicit FilesCutShort(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit cut = saved;
+        cut.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &cut);
+    }
+    ~FilesCutShort()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    rlimit saved{};
+    void (*oldHandler)(int) = nullptr;
+};
+
+TEST(GridExport, AnExportCutShortSaysWhatTheSystemSaidAndLeavesTheOldFile)
+{
+    TestFolder folder;
+    GridSheet big = smallSheet();
+    for (int i = 0; i < 2000; ++i)
+        big.rows.push_back(big.rows[i % 2]);
+    const QString systemText = QString::fromLocal8Bit(std::strerror(EFBIG));
+    // Each export returns its message, empty on success.
+    const std::vector<std::pair<std::string, std::function<QString(const QString &)>>> exports{
+        {"rtf", [&](const QString &p) { QString e; exportGridSheet(big, GridExportFormat::Rtf, p, &e); return e; }},
+        {"xls", [&](const QString &p) { QString e; exportGridSheet(big, GridExportFormat::Xls, p, &e); return e; }},
+        {"txt", [&](const QString &p) { QString e; exportGridSheet(big, GridExportFormat::Text, p, &e); return e; }},
+        {"template",
+         [&](const QString &p) {
+             try {
+                 writeTemplateFile(report::ReportTemplate(), p);
+             } catch (const report::ReportError &e) {
+                 return e.text();
+             }
+             return QString();
+         }},
+        {"prepared", [&](const QString &p) {
+             try {
+                 writePreparedFile(report::PreparedReport(), p);
+             } catch (const report::ReportError &e) {
+                 return e.text();
+             }
+             return QString();
+         }}};
+    for (const auto &[name, write] : exports) {
+        const QString path = folder.filePath(QString::fromStdString(name) + ".out");
+        folder.writeBytes(QString::fromStdString(name) + ".out", "old");
+        QString error;
+        {
+            FilesCutShort cut(64);
+            error = write(path);
+        }
+        EXPECT_TRUE(error.contains(systemText)) << name << ": " << error.toStdString();
+        EXPECT_FALSE(error.contains(u"Unknown")) << name;
+        EXPECT_EQ(folder.readBytes(QString::fromStdString(name) + ".out"), "old") << name;
+    }
 }
 
 // LibreOffice reads every export as we mean it: the workbook's cells, the RTF table's text.

@@ -21,6 +21,17 @@ void FaultyFileSystem::failAt(Op op, int n, int code)
     failCode_ = code;
 }
 
+void FaultyFileSystem::failFrom(Op op, int n, int code, int count)
+{
+    runs_.push_back(Run{op, calls_[size_t(op)] + n, count, code});
+}
+
+void FaultyFileSystem::crashAt(Op op, int n)
+{
+    crashOp_ = op;
+    crashAt_ = calls_[size_t(op)] + n;
+}
+
 void FaultyFileSystem::setSpace(qint64 bytes) { space_ = written_ + bytes; }
 
 void FaultyFileSystem::reset()
@@ -28,6 +39,10 @@ void FaultyFileSystem::reset()
     calls_ = {};
     failOp_ = Op::Count;
     failAt_ = 0;
+    runs_.clear();
+    crashOp_ = Op::Count;
+    crashAt_ = 0;
+    crashed_ = false;
     space_ = -1;
     written_ = 0;
     fired_ = false;
@@ -38,10 +53,22 @@ bool FaultyFileSystem::faults(Op op)
 {
     error_.clear();
     const int n = ++calls_[size_t(op)];
-    if (op != failOp_ || n != failAt_)
+    if (op == crashOp_ && n == crashAt_)
+        crashed_ = true;
+    const bool changesDisk = op != Op::OpenRead && op != Op::Read;
+    int code = 0;
+    if (crashed_ && changesDisk)
+        code = EIO;
+    else if (op == failOp_ && n == failAt_)
+        code = failCode_;
+    else
+        for (const Run &r : runs_)
+            if (op == r.op && n >= r.from && n - r.from < r.count)
+                code = r.code;
+    if (code == 0)
         return false;
     fired_ = true;
-    error_ = systemErrorText(failCode_);
+    error_ = systemErrorText(code);
     return true;
 }
 

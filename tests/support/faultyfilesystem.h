@@ -5,6 +5,8 @@
 #include "data/filesystem.h"
 
 #include <array>
+#include <limits>
+#include <vector>
 
 namespace tabulon::test {
 
@@ -18,6 +20,13 @@ public:
 
     // The n-th call (1-based, counted from now) of op fails with the system's text for code.
     void failAt(Op op, int n, int code);
+    // The n-th and the count-1 calls of op after it fail (all later ones by default: a dying
+    // disk), besides what failAt and earlier calls of failFrom arm.
+    void failFrom(Op op, int n, int code, int count = std::numeric_limits<int>::max());
+    // The process dies at the n-th call of op: that call and every later one that would change
+    // the disk does nothing and fails, as if nothing ran any more.
+    void crashAt(Op op, int n);
+    bool crashed() const { return crashed_; }
     // Writes beyond this many bytes (counted from now) fail as on a full disk: what fits is
     // written, then ENOSPC.
     void setSpace(qint64 bytes);
@@ -61,6 +70,15 @@ private:
     Op failOp_ = Op::Count;
     int failAt_ = 0;
     int failCode_ = 0;
+    struct Run
+    {
+        Op op;
+        int from, count, code;
+    };
+    std::vector<Run> runs_;
+    Op crashOp_ = Op::Count;
+    int crashAt_ = 0;
+    bool crashed_ = false;
     qint64 space_ = -1;
     qint64 written_ = 0;
     bool fired_ = false;

@@ -101,6 +101,8 @@ int resave(const QStringList &args)
     } catch (const memtable::DbError &e) {
         return fail(e.text());
     }
+    if (!ok && doc.lastSaveLeftChanges())
+        return fail(QStringLiteral("папка «%1» записана не вся (что изменено и где прежние версии, сказано выше)").arg(target));
     if (!ok)
         return fail(QStringLiteral("папка «%1» не записана; файлы в ней не изменены").arg(target));
     if (doc.loadReport().hasLoss())
