@@ -95,7 +95,9 @@ private:
             ++taken_;
             if (++p_.depth_ > kMaxNesting) {
                 p_.tooDeep = true;
-                p_.fail(QStringLiteral("выражение вложено слишком глубоко (больше %1 уровней)").arg(kMaxNesting));
+                // No call's syntax after it: the call is not what is wrong.
+                throw ParseError{QStringLiteral("выражение вложено слишком глубоко (больше %1 уровней)").arg(kMaxNesting),
+                                 true};
             }
         }
 

@@ -24,7 +24,7 @@ const QStringList kTables{"measure_types.txt", "instrument_categories.txt", "ins
                           "schedule.txt", "vendor_numbers.txt"};
 
 // The demo folder loaded and changed, saved with Save As over a folder that holds an older,
-// different version of every table (OLD) and, once, as it is after a whole save (NEW).
+// different version of every table (OLD: no rows yet) and, once, as it is after a whole save (NEW).
 struct SaveJournalTest : ::testing::Test
 {
     TestFolder data, target;
@@ -47,8 +47,12 @@ struct SaveJournalTest : ::testing::Test
         s.edit();
         s.fieldByName(u"notes").setAsString(QStringLiteral("изменено"));
         s.post();
-        for (const QString &name : QDir(demoFolder()).entryList(QDir::Files))
-            target.writeBytes(name, "older version of " + name.toUtf8() + "\n");
+        // The older version: every table with its header and no rows, the same config.ini.
+        for (const QString &name : QDir(demoFolder()).entryList(QDir::Files)) {
+            QFile file(QDir(demoFolder()).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            target.writeBytes(name, name.endsWith(QStringLiteral(".txt")) ? file.readLine() : file.readAll());
+        }
         oldFiles = target.snapshot();
         fs.reset();
         ASSERT_TRUE(doc.saveAs(target.path()));

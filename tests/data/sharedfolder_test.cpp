@@ -325,7 +325,7 @@ TEST_F(SharedFolder, AnUnreadableLockIsHeldByAnUnknownUser)
     ASSERT_TRUE(petrov.commands.openRecent(folder.path()));
     const Message &asked = petrov.desktop.messages().back();
     EXPECT_EQ(asked.text, QStringLiteral("Папка открыта неизвестным пользователем (файл блокировки .tabulon.lock не "
-                                         "прочитан: Permission denied)."));
+                                         "прочитан: Доступ запрещён)."));
     EXPECT_EQ(asked.buttonTexts.at(MessageButton::No), QStringLiteral("Открыть всё равно"));
     EXPECT_TRUE(petrov.doc.isReadOnly());
     EXPECT_EQ(folder.readBytes(FolderLock::fileName()), lock);

@@ -61,7 +61,7 @@ TEST(CliLock, ALockThatCannotBeReadRefusesTheWriteAndIsNeverWrittenThrough)
              f.writeBytes(kLock, lockText("another-computer", 1, QDateTime::currentDateTimeUtc()));
              QFile(f.filePath(kLock)).setPermissions({});
          },
-         "Permission denied", false},
+         "Доступ запрещён", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
