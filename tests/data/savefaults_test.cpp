@@ -5,6 +5,7 @@
 #include "data/document.h"
 #include "data/documentview.h"
 #include "data/systemerror.h"
+#include "support/changeddemo.h"
 #include "support/faultyfilesystem.h"
 #include "support/scripteddesktop.h"
 #include "support/testfolder.h"
@@ -47,19 +48,7 @@ struct SaveFaults : ::testing::TestWithParam<Mode>
 
     void SetUp() override
     {
-        data.copyFrom(demoFolder());
-        SilentDocumentView view;
-        doc.setFolder(data.path());
-        doc.load(view);
-        ASSERT_TRUE(doc.loadReport().isEmpty()) << doc.loadReport().text().toStdString();
-        doc.setFileSystem(fs);
-        desktop.allowSystemErrors(true);
-
-        Table &s = doc.tables().tSchedule;
-        s.first();
-        s.edit();
-        s.fieldByName(u"notes").setAsString(QStringLiteral("изменено перед сохранением"));
-        s.post();
+        ASSERT_NO_FATAL_FAILURE(loadChangedDemo(data, doc, fs, desktop, QStringLiteral("изменено перед сохранением")));
         Table &v = doc.tables().tVendorNumbers;
         v.first();
         v.edit();

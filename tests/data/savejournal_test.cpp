@@ -5,6 +5,7 @@
 #include "data/document.h"
 #include "data/documentview.h"
 #include "data/savejournal.h"
+#include "support/changeddemo.h"
 #include "support/faultyfilesystem.h"
 #include "support/scripteddesktop.h"
 #include "support/testfolder.h"
@@ -35,18 +36,7 @@ struct SaveJournalTest : ::testing::Test
 
     void SetUp() override
     {
-        data.copyFrom(demoFolder());
-        SilentDocumentView view;
-        doc.setFolder(data.path());
-        doc.load(view);
-        ASSERT_TRUE(doc.loadReport().isEmpty()) << doc.loadReport().text().toStdString();
-        doc.setFileSystem(fs);
-        desktop.allowSystemErrors(true);
-        Table &s = doc.tables().tSchedule;
-        s.first();
-        s.edit();
-        s.fieldByName(u"notes").setAsString(QStringLiteral("изменено"));
-        s.post();
+        ASSERT_NO_FATAL_FAILURE(loadChangedDemo(data, doc, fs, desktop, QStringLiteral("изменено")));
         // The older version: every table with its header and no rows, the same config.ini.
         for (const QString &name : QDir(demoFolder()).entryList(QDir::Files)) {
             QFile file(QDir(demoFolder()).filePath(name));

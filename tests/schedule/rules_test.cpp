@@ -149,13 +149,7 @@ TEST_F(Rules, AYearNotReadFromConfigIniChangesNoRow)
         ASSERT_TRUE(user([&] { t.post(); }));
         EXPECT_EQ(t.fieldByName(u"schedule_year").asInteger(), 2001) << "so does a row edited";
         t.insert();
-        t.fieldByName(u"service_place_id").setAsString(g(41));
-        t.fieldByName(u"instrument_id").setAsString(g(23));
-        t.fieldByName(u"schedule_month").setAsInteger(1);
-        t.fieldByName(u"count_perfect").setAsInteger(1);
-        t.fieldByName(u"si_category_id").setAsString(g(51));
-        t.fieldByName(u"maintenance_type_id").setAsString(g(31));
-        t.fieldByName(u"service_id").setAsString(g(71));
+        fillNewRow(t);
         ASSERT_TRUE(user([&] { t.post(); }));
         EXPECT_EQ(t.fieldByName(u"schedule_year").asInteger(), QDate::currentDate().year()) << "a new row's empty year";
 
@@ -177,13 +171,7 @@ TEST_F(Rules, CancelledKeyChangeAndALaterInsertMoveNothing)
     s.cancel();
     EXPECT_EQ(serials().size(), 3);
     s.insert();
-    s.fieldByName(u"service_place_id").setAsString(g(41));
-    s.fieldByName(u"instrument_id").setAsString(g(23));
-    s.fieldByName(u"schedule_month").setAsInteger(1);
-    s.fieldByName(u"count_perfect").setAsInteger(1);
-    s.fieldByName(u"si_category_id").setAsString(g(51));
-    s.fieldByName(u"maintenance_type_id").setAsString(g(31));
-    s.fieldByName(u"service_id").setAsString(g(71));
+    fillNewRow(s);
     ASSERT_TRUE(user([&] { s.post(); }));
     EXPECT_EQ(s.fieldByName(u"schedule_year").asInteger(), 2027) << "an empty year takes the folder's";
     EXPECT_EQ(serials(), QStringList());

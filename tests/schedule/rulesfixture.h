@@ -14,6 +14,19 @@ namespace tabulon::test {
 
 inline QString g(int n) { return QStringLiteral("{%1-0000-0000-0000-000000000000}").arg(n, 8, 10, QLatin1Char('0')); }
 
+// Fills the row being inserted with what a new row needs: one instrument 23 in January at
+// place 41, leaving the branch and the year empty.
+inline void fillNewRow(memtable::Table &t)
+{
+    t.fieldByName(u"service_place_id").setAsString(g(41));
+    t.fieldByName(u"instrument_id").setAsString(g(23));
+    t.fieldByName(u"schedule_month").setAsInteger(1);
+    t.fieldByName(u"count_perfect").setAsInteger(1);
+    t.fieldByName(u"si_category_id").setAsString(g(51));
+    t.fieldByName(u"maintenance_type_id").setAsString(g(31));
+    t.fieldByName(u"service_id").setAsString(g(71));
+}
+
 struct RulesFixture : ::testing::Test
 {
     TestFolder folder;
