@@ -26,12 +26,13 @@ QByteArray field(const QString &s) { return QUrl::toPercentEncoding(s); }
 QString unfield(QByteArrayView s) { return QUrl::fromPercentEncoding(s.toByteArray()); }
 
 // FNV-1a: the same in every process (Qt's hashes are seeded per process), and a record is small.
+// Always sixteen digits, so that a save writes as many bytes each time.
 QString hashText(QByteArrayView bytes)
 {
     quint64 h = 0xcbf29ce484222325ull;
     for (char c : bytes)
         h = (h ^ quint8(c)) * 0x100000001b3ull;
-    return QString::number(h, 16);
+    return QStringLiteral("%1").arg(h, 16, 16, QLatin1Char('0'));
 }
 
 bool exists(FileSystem &fs, const QString &path) { return fs.kind(path) != FileKind::Missing; }
