@@ -266,7 +266,8 @@ private:
     QRectF box_;
 };
 
-DesignerScene::DesignerScene(DesignerModel &model, QObject *parent) : QGraphicsScene(parent), model_(model)
+DesignerScene::DesignerScene(DesignerModel &model, QObject *parent, ReportDataSource *source)
+    : QGraphicsScene(parent), model_(model), source_(source)
 {
     // A few dozen items, rebuilt after every change and moved while dragged: an index would only
     // lag behind them.
@@ -342,6 +343,8 @@ double DesignerScene::pixel() const
     return scale > 0 ? 1.0 / scale : 0.25;
 }
 
+QString DesignerScene::bandCaption(int index) const { return model_.bandCaption(index, source_); }
+
 void DesignerScene::rebuild()
 {
     // The editor survives: a change made elsewhere while a text is edited does not end it.
@@ -361,7 +364,7 @@ void DesignerScene::rebuild()
         band_ = selected_.front().band;
     for (int b = 0; b < model_.bandCount(); ++b) {
         const Band &band = t.bands[size_t(b)];
-        auto *item = new BandItem(*this, b, model_.bandCaption(b), band.height, width);
+        auto *item = new BandItem(*this, b, bandCaption(b), band.height, width);
         item->setPos(0, bandTop(b));
         addItem(item);
         for (int i = 0; i < int(band.objects.size()); ++i)

@@ -14,15 +14,20 @@ class QGraphicsTextItem;
 
 namespace tabulon::report {
 
+class ReportDataSource;
+
 enum class DesignerTool { Select, Text, Line };
 
 class DesignerScene : public QGraphicsScene
 {
     Q_OBJECT
 public:
-    explicit DesignerScene(DesignerModel &model, QObject *parent = nullptr);
+    // source, when given, names the bands' data sets as the user knows them.
+    explicit DesignerScene(DesignerModel &model, QObject *parent = nullptr, ReportDataSource *source = nullptr);
     ~DesignerScene() override;
     DesignerModel &model() const { return model_; }
+    // What the drawing writes above band index: its kind and its data set as the user knows it.
+    QString bandCaption(int index) const;
     void rebuild();
 
     // The selected objects, the first one is the one alignment and same size follow.
@@ -102,6 +107,7 @@ private:
     void setCurrent(int band, QList<ObjectRef> objects);
 
     DesignerModel &model_;
+    ReportDataSource *source_ = nullptr;
     QList<ObjectRef> selected_;
     int band_ = -1;
     std::optional<QPointF> lastClick_;

@@ -158,7 +158,7 @@ DesignerWindow::DesignerWindow(Report &report, QWidget *parent) : QDialog(parent
     };
     QToolBar *fileBar = addBar(), *insertBar = addBar(), *layoutBar = addBar();
 
-    scene_ = new DesignerScene(model_, this);
+    scene_ = new DesignerScene(model_, this, report.dataSource());
     auto *split = new QSplitter(this);
     layout->addWidget(split, 1);
 

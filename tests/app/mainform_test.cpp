@@ -220,8 +220,9 @@ TEST_F(MainWindow, ScheduleGridColumns)
         EXPECT_EQ(c[i].filterLookup.dataField, expected[i].filterKey);
         EXPECT_EQ(c[i].titleButton, i != 0);
         EXPECT_EQ(c[i].visible, expected[i].shown);
-        if (!expected[i].shown)
+        if (!expected[i].shown) {
             EXPECT_TRUE(c[i].readOnly) << "computed";
+        }
     }
     EXPECT_TRUE(c[0].readOnly);
     EXPECT_TRUE(c[1].dropDownSpecRow);

@@ -214,8 +214,9 @@ TEST_P(Encodings, AreReadAsWhatTheyAreAndWrittenBackAsWindows1251)
     l.folder.writeBytes("instruments.txt", GetParam().make(original));
     l.load();
     EXPECT_FALSE(l.doc.loadReport().hasLoss()) << l.doc.loadReport().text().toStdString();
-    if (*GetParam().note)
+    if (*GetParam().note) {
         EXPECT_TRUE(l.reportNames("instruments.txt", QString::fromUtf8(GetParam().note))) << l.doc.loadReport().text().toStdString();
+    }
     Table &inst = l.doc.tables().tInstLookup;
     EXPECT_EQ(inst.totalRowCount(), 203);
     for (inst.first(); !inst.eof(); inst.next())

@@ -180,8 +180,9 @@ TEST_P(SaveFaults, ASaveThatSucceedsReplacesTheFilesAndLeavesNothingElse)
         EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
     EXPECT_TRUE(after.at(QStringLiteral("schedule.txt")).contains(TestFolder::cp1251(QStringLiteral("изменено перед сохранением"))));
     EXPECT_TRUE(after.at(QStringLiteral("vendor_numbers.txt")).contains(TestFolder::cp1251(QStringLiteral("тоже изменено"))));
-    if (GetParam() != Mode::Save)
+    if (GetParam() != Mode::Save) {
         EXPECT_EQ(doc.folder(), target.path());
+    }
 }
 
 TEST(SaveLeftovers, ASaveRemovesWhatAKilledSaveLeftBehindButNotWhatAnotherSaveIsWriting)

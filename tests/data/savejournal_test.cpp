@@ -128,8 +128,9 @@ TEST_F(SaveJournalTest, AProcessKilledAtAnyCallOfTheSaveLeavesAFolderTheNextOpen
             const bool told = report.contains(QStringLiteral("сохранение было прервано"))
                            && report.contains(QStringLiteral("теперь завершено"));
             finished += told;
-            if (wasMixed)
+            if (wasMixed) {
                 EXPECT_TRUE(told) << where << ": " << report.toStdString();
+            }
             if (told)
                 EXPECT_EQ(newsAfter, int(kTables.size())) << where;
             else
@@ -187,8 +188,9 @@ TEST_F(SaveJournalTest, AFailedRollBackKeepsTheOldVersionsSaysWhereAndTheNextOpe
             EXPECT_EQ(target.readBytes(file), oldFiles.at(match.captured(1))) << where << ": " << file.toStdString();
         }
         EXPECT_EQ(copies, c.renamed - (c.firstLinkFails ? 1 : 0)) << where << ": " << text.toStdString();
-        if (c.firstLinkFails)
+        if (c.firstLinkFails) {
             EXPECT_TRUE(text.contains(QStringLiteral("measure_types.txt — прежней версии нет"))) << text.toStdString();
+        }
         EXPECT_TRUE(text.contains(QStringLiteral("Новые версии остались в файлах"))) << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("Следующее открытие папки")), !c.dyingDisk) << text.toStdString();
 

@@ -161,8 +161,9 @@ TEST_F(DesignerCommands, ClosingWithoutSavingLeavesNothingOfTheChangeToPrint)
         host.answers.push_back(c.answer);
         designer->close();
         EXPECT_EQ(designer->isVisible(), !c.closed) << int(c.answer);
-        if (c.closed)
+        if (c.closed) {
             EXPECT_EQ(report.reportTemplate(), before) << "the discarded change is not printed";
+        }
         EXPECT_EQ(host.questions.size(), 1);
         host.questions.clear();
     }

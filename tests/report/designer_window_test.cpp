@@ -565,3 +565,16 @@ TEST_F(DesignerWindowTest, ZoomStaysWithinItsRangeAndCtrlWheelSteps)
     EXPECT_GT(shown, view->viewport()->width() * 0.9);
     EXPECT_LE(shown, view->viewport()->width());
 }
+
+TEST_F(DesignerWindowTest, TheDrawingNamesBandsAsTheBandListDoes)
+{
+    model().reset(readTemplateFile(test::sampleTemplate(QStringLiteral("График поверки СИ (по месяцам).frf"))));
+    ASSERT_GT(model().bandCount(), 2);
+    for (int i = 0; i < model().bandCount(); ++i) {
+        SCOPED_TRACE(i);
+        const QString caption = scene().bandCaption(i);
+        EXPECT_EQ(caption, designer->bandList()->item(i)->text().trimmed());
+        EXPECT_FALSE(caption.contains(QStringLiteral(": Data")) || caption.contains(QStringLiteral(": Measure")))
+            << caption.toStdString();
+    }
+}

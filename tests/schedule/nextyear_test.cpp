@@ -256,8 +256,9 @@ TEST_F(NextYear, AFailedWriteLeavesNoFileAndNoFolderItMade)
         EXPECT_FALSE(writeNextYear(doc.tables(), plan, target, desktop, &fs));
         EXPECT_TRUE(fs.fired());
         EXPECT_EQ(QFileInfo::exists(target), exists);
-        if (exists)
+        if (exists) {
             EXPECT_TRUE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        }
     }
     EXPECT_FALSE(desktop.messages().empty()) << "the system's reason was shown";
 }

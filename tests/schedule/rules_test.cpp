@@ -136,10 +136,11 @@ TEST_F(Rules, AYearNotReadFromConfigIniChangesNoRow)
         fresh.load(view);
         EXPECT_FALSE(fresh.yearFromFile());
         EXPECT_EQ(fresh.loadReport().hasLoss(), c.reported) << fresh.loadReport().text().toStdString();
-        if (c.reported)
+        if (c.reported) {
             EXPECT_TRUE(fresh.loadReport().text().contains(
                 QStringLiteral("взят текущий год %1").arg(QDate::currentDate().year())))
                 << fresh.loadReport().text().toStdString();
+        }
         EXPECT_EQ(freshRules.settingsYear(), 0);
         Table &t = fresh.tables().tSchedule;
         ASSERT_TRUE(t.locate({QStringLiteral("instrument_id")}, {g(22)}));
