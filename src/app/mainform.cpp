@@ -42,6 +42,7 @@ namespace tabulon {
 using grid::FooterKind;
 using grid::GridColumn;
 using memtable::Table;
+using memtable::TableState;
 
 namespace {
 
@@ -452,8 +453,11 @@ bool TfmMain::dbgDataKeyDown(QKeyEvent *e)
         return false; // the grid's own handling goes on
     }
     if (e->key() == Qt::Key_Insert && e->modifiers().testFlag(Qt::ControlModifier)) {
-        if (Table *t = dbgData->table(); t && t->isActive())
+        if (Table *t = dbgData->table(); t && t->isActive()) {
             runGuarded(desktop(), [&] { t->insert(); });
+            if (t->state() != TableState::Insert)
+                dbgData->holdTyping();
+        }
         return true;
     }
     return false;

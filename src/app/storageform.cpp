@@ -150,6 +150,8 @@ void TfmStorage::runRecordCommand(QAction *command, grid::DataGrid *grid)
     else if (!grid->commitEditor() || !commitEditors())
         return;
     runGuarded(desktop_, [&] { op->second(*t); });
+    if (command == acDataSetInsert && t->state() != TableState::Insert)
+        grid->holdTyping();
     if (command == acDataSetRefresh)
         grid->viewport()->update();
     updateActions();

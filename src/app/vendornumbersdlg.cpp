@@ -15,6 +15,7 @@
 namespace tabulon {
 
 using memtable::Table;
+using memtable::TableState;
 
 const QRect &TdlgVendorNumbers::designBounds()
 {
@@ -93,8 +94,11 @@ void TdlgVendorNumbers::showEvent(QShowEvent *e)
 bool TdlgVendorNumbers::DBGridEh1KeyDown(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Insert && e->modifiers().testFlag(Qt::ControlModifier)) {
-        if (table_.isActive())
+        if (table_.isActive()) {
             runGuarded(desktop_, [&] { table_.insert(); });
+            if (table_.state() != TableState::Insert)
+                DBGridEh1->holdTyping(); // a full list: the digits typed next are no edit
+        }
         updateButtons();
         return true;
     }

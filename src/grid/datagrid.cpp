@@ -248,6 +248,8 @@ void DataGrid::syncViewToTable()
 
 void DataGrid::viewCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    if (current.row() != previous.row())
+        typingHeld_ = false;
     if (keepEditor_ && !syncing_ && previous.isValid() && current.row() != previous.row()) {
         // The row refused the editor's value: the cursor stays with the editor and its text.
         syncing_ = true;
@@ -531,6 +533,16 @@ void DataGrid::keyPressEvent(QKeyEvent *e)
         return;
     Table *t = table();
     const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (typingHeld_) {
+        const QString text = e->text();
+        if (!(mods & (Qt::ControlModifier | Qt::AltModifier)) && !text.isEmpty() && text.at(0).isPrint()) {
+            QApplication::beep();
+            return;
+        }
+        // Shift, Ctrl and Alt alone are part of typing; any other key is the user's next step.
+        if (e->key() != Qt::Key_Shift && e->key() != Qt::Key_Control && e->key() != Qt::Key_Alt)
+            typingHeld_ = false;
+    }
     if (state() != QAbstractItemView::EditingState && t && t->isActive()) {
         switch (e->key()) {
         case Qt::Key_Escape:
@@ -542,6 +554,8 @@ void DataGrid::keyPressEvent(QKeyEvent *e)
         case Qt::Key_Insert:
             if (mods == Qt::NoModifier) {
                 model_->guarded([&] { t->insert(); });
+                if (t->state() != TableState::Insert)
+                    holdTyping();
                 return;
             }
             break;
@@ -595,6 +609,7 @@ void DataGrid::keyPressEvent(QKeyEvent *e)
 void DataGrid::mousePressEvent(QMouseEvent *e)
 {
     searchText_.clear();
+    typingHeld_ = false;
     const QModelIndex idx = indexAt(e->pos());
     if (idx.isValid() && idx == currentIndex() && (idx.flags() & Qt::ItemIsEditable)
         && state() != QAbstractItemView::EditingState) {

@@ -103,6 +103,11 @@ public:
     bool commitEditor();
     // Closes the open cell editor without writing it.
     void discardEditor();
+    // An insert was refused: what the user types next was meant for the new row and must not
+    // edit the current one. Typing is refused (with a beep) until the user moves, clicks or asks
+    // for an edit.
+    void holdTyping() { typingHeld_ = true; }
+    bool typingHeld() const { return typingHeld_; }
 
     // ---- Columns shown
     // Shows or hides a column; the layout keeps it. The last column shown stays.
@@ -161,6 +166,7 @@ private:
     bool committing_ = false;
     bool keepEditor_ = false;     // the last commit was refused: the editor stays
     bool tableWasEditing_ = false;
+    bool typingHeld_ = false;
     QPointer<FindDialog> findDialog_;
 };
 

@@ -394,6 +394,16 @@ TEST_F(SerialNumbers, LimitDuplicateAndModified)
     for (size_t i : {1u, 2u})
         EXPECT_TRUE(desktop.messages()[i].text.startsWith(QStringLiteral("Список заводских номеров заполнен: в строке графика рабочих СИ — %1,").arg(had + 1)))
             << desktop.messages()[i].text.toStdString();
+    // The digits typed after the refusal were meant for a new number: they edit no existing one,
+    // until the user moves to a row.
+    const QString current = v.fieldByName(u"vendor_number").asString();
+    QTest::keyClicks(d.DBGridEh1, QStringLiteral("5550001"));
+    EXPECT_EQ(d.DBGridEh1->openEditor(), nullptr) << "no editor opened";
+    EXPECT_EQ(v.state(), TableState::Browse);
+    EXPECT_EQ(v.fieldByName(u"vendor_number").asString(), current);
+    sendKey(d.DBGridEh1, Qt::Key_Up);
+    sendKey(d.DBGridEh1, Qt::Key_Down);
+    EXPECT_FALSE(d.DBGridEh1->typingHeld()) << "a move is the user's next step";
     // The toolbar's delete asks the record grids' question.
     desktop.expectMessage(MessageButton::Yes);
     d.TBToolbar1->actions()[7]->trigger();
