@@ -169,8 +169,9 @@ QString ScheduleRules::requiredLabel(const Table &table, const Field &field) con
                 shown = &f;
         }
     }
-    // A two-level title ("Прибор|Наименование") names the column by its own lower line.
-    return shown->displayName().section(u'|', -1);
+    // A two-level title is named with both its lines, as the grid shows them: «К-во | Рабочих»
+    // (the lower line alone, «Рабочих», says nothing).
+    return QString(shown->displayName()).replace(u'|', QStringLiteral(" | "));
 }
 
 void ScheduleRules::tScheduleBeforePost(Table &table)

@@ -190,9 +190,9 @@ TEST_F(Rules, RequiredValuesAreReportedOneAtATimeInFieldOrder)
     };
     const std::vector<Step> steps{
         {"Поле 'Оборудование' должно иметь значение.", [&] { s.fieldByName(u"service_place_id").setAsString(g(41)); }},
-        {"Поле 'Наименование' должно иметь значение.", [&] { s.fieldByName(u"instrument_id").setAsString(g(23)); }},
+        {"Поле 'Прибор | Наименование' должно иметь значение.", [&] { s.fieldByName(u"instrument_id").setAsString(g(23)); }},
         {"Поле 'М-ц' должно иметь значение.", [&] { s.fieldByName(u"schedule_month").setAsInteger(7); }},
-        {"Поле 'Рабочих' должно иметь значение.", [&] { s.fieldByName(u"count_perfect").setAsInteger(1); }},
+        {"Поле 'К-во | Рабочих' должно иметь значение.", [&] { s.fieldByName(u"count_perfect").setAsInteger(1); }},
         {"Поле 'Категория СИ' должно иметь значение.", [&] { s.fieldByName(u"si_category_id").setAsString(g(51)); }},
         {"Поле 'Сфера ГМК' должно иметь значение.", [&] { s.fieldByName(u"maintenance_type_id").setAsString(g(39)); }},
         {"Поле 'Сфера ГМК' должно иметь значение.", [&] { s.fieldByName(u"maintenance_type_id").setAsString(g(32)); }},
