@@ -14,11 +14,14 @@
 
 #include <QDate>
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QList>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 
 namespace tabulon::fuzz {
@@ -70,36 +73,112 @@ QString shown(QByteArrayView bytes)
     return memtable::cp1251::decode(bytes.first(std::min<qsizetype>(bytes.size(), 60)));
 }
 
-// The machine's files, except that nothing waits for the medium: the targets save thousands of
-// times a second into a private folder that nobody needs after a crash, and a sync per save would
-// cost more than all the checks.
-class UnsyncedFileSystem final : public FileSystem
+// Files kept in memory: the table target writes and reads back a file for every input, and the
+// system calls of a real folder (create, write, rename, open, read) cost more than all the checks.
+// It does what the writer and the reader ask of a file system and no more: no links of its own,
+// no folders but the names in paths.
+class MemoryFileSystem final : public FileSystem
 {
 public:
-    FileKind kind(const QString &path) override { return fs().kind(path); }
-    Handle openRead(const QString &path) override { return fs().openRead(path); }
-    Handle openEntry(const QString &path) override { return fs().openEntry(path); }
-    qint64 read(Handle file, char *buffer, qint64 max) override { return fs().read(file, buffer, max); }
-    qint64 size(Handle file) override { return fs().size(file); }
-    QDateTime modified(Handle file) override { return fs().modified(file); }
-    Handle createNew(const QString &path, const QString &likeFile) override { return fs().createNew(path, likeFile); }
-    bool write(Handle file, const char *data, qint64 size) override { return fs().write(file, data, size); }
-    bool sync(Handle) override { return true; }
-    bool close(Handle file) override { return fs().close(file); }
-    bool link(const QString &existing, const QString &newName) override { return fs().link(existing, newName); }
-    bool rename(const QString &from, const QString &to) override { return fs().rename(from, to); }
+    FileKind kind(const QString &path) override { return files_.contains(path) ? FileKind::Regular : FileKind::Missing; }
+    Handle openRead(const QString &path) override { return open(path, false); }
+    Handle openEntry(const QString &path) override { return open(path, false); }
+    qint64 read(Handle file, char *buffer, qint64 max) override
+    {
+        Open *o = find(file);
+        if (!o)
+            return -1;
+        const QByteArray &bytes = files_[o->path];
+        const qint64 n = std::clamp<qint64>(bytes.size() - o->at, 0, max);
+        std::memcpy(buffer, bytes.constData() + o->at, size_t(n));
+        o->at += n;
+        return n;
+    }
+    qint64 size(Handle file) override
+    {
+        Open *o = find(file);
+        return o ? files_[o->path].size() : -1;
+    }
+    QDateTime modified(Handle file) override { return find(file) ? QDateTime::fromSecsSinceEpoch(0, Qt::UTC) : QDateTime(); }
+    Handle createNew(const QString &path, const QString &) override
+    {
+        if (files_.contains(path))
+            return failWith("exists");
+        files_.insert(path, {});
+        return open(path, true);
+    }
+    bool write(Handle file, const char *data, qint64 size) override
+    {
+        Open *o = find(file);
+        if (!o || !o->writing)
+            return failWith("not open for writing");
+        files_[o->path].append(data, size);
+        return true;
+    }
+    bool sync(Handle file) override { return find(file) != nullptr; }
+    bool close(Handle file) override { return opened_.erase(file) == 1; }
+    bool link(const QString &existing, const QString &newName) override
+    {
+        if (!files_.contains(existing) || files_.contains(newName))
+            return failWith("cannot link");
+        files_.insert(newName, files_.value(existing));
+        return true;
+    }
+    bool rename(const QString &from, const QString &to) override
+    {
+        if (!files_.contains(from))
+            return failWith("no such file");
+        files_.insert(to, files_.take(from));
+        return true;
+    }
     bool syncFolder(const QString &) override { return true; }
-    bool remove(const QString &path) override { return fs().remove(path); }
-    bool hide(const QString &path) override { return fs().hide(path); }
-    QString lastError() const override { return fs().lastError(); }
+    bool remove(const QString &path) override { return files_.remove(path) == 1 || failWith("no such file"); }
+    bool hide(const QString &) override { return true; }
+    QString lastError() const override { return error_; }
+
+    QByteArray contents(const QString &path) const { return files_.value(path); }
+    // What one input wrote is not needed by the next.
+    void clear()
+    {
+        files_.clear();
+        opened_.clear();
+    }
 
 private:
-    static FileSystem &fs() { return FileSystem::native(); }
+    struct Open
+    {
+        QString path;
+        qint64 at = 0;
+        bool writing = false;
+    };
+
+    Handle open(const QString &path, bool writing)
+    {
+        if (!files_.contains(path))
+            return failWith("no such file"), kNoHandle;
+        opened_[++last_] = Open{path, 0, writing};
+        return last_;
+    }
+    Open *find(Handle h)
+    {
+        const auto it = opened_.find(h);
+        return it == opened_.end() ? nullptr : &it->second;
+    }
+    bool failWith(const char *why)
+    {
+        error_ = QString::fromLatin1(why);
+        return false;
+    }
+
+    QHash<QString, QByteArray> files_;
+    std::map<Handle, Open> opened_;
+    Handle last_ = 0;
+    QString error_;
 };
 
-UnsyncedFileSystem &unsynced()
+MemoryFileSystem &memoryFiles()
 {
-    static UnsyncedFileSystem fs;
+    static MemoryFileSystem fs;
     return fs;
 }
 
@@ -349,8 +428,9 @@ QString checkTable(QByteArrayView input, const QString &workDir)
     memtable::Table &t = in.table;
     IndexKept keptIndex(t); // after the filer has closed the table
     // The input is read from memory; only what is written goes to files.
+    memoryFiles().clear();
     Tfiler filer(QDir(workDir).filePath(in.stored.fileName), t, in.desktop);
-    filer.setFileSystem(unsynced());
+    filer.setFileSystem(memoryFiles());
     LoadReport report;
     const bool whole = in.writable([&] { return filer.readBytes(content, &report); });
     if (filer.mayOverwrite() != whole)
@@ -390,15 +470,12 @@ QString checkTable(QByteArrayView input, const QString &workDir)
     if (QString f = checkValues(t); !f.isEmpty())
         return f;
 
-    const QString outDir = QDir(workDir).filePath(QStringLiteral("written"));
-    if (!QDir().mkpath(outDir))
-        return QStringLiteral("cannot make %1").arg(outDir);
-    const QString outPath = QDir(outDir).filePath(in.stored.fileName);
+    const QString outPath = QDir(workDir).filePath(QStringLiteral("written/") + in.stored.fileName);
     if (!filer.write(outPath) || !in.desktop.shown.isEmpty())
         return QStringLiteral("write failed: %1").arg(in.desktop.shown.join(u' '));
     if (t.isEditing() || t.recordCount() != rows)
         return QStringLiteral("%1 changed by writing").arg(t.name());
-    const QByteArray written = readFile(outPath);
+    const QByteArray written = memoryFiles().contents(outPath);
     if (QString f = checkWrittenFile(t, written); !f.isEmpty())
         return f;
 
@@ -414,7 +491,7 @@ QString checkTable(QByteArrayView input, const QString &workDir)
     memtable::Table &t2 = back.table;
     IndexKept keptIndex2(t2);
     Tfiler filer2(outPath, t2, back.desktop);
-    filer2.setFileSystem(unsynced());
+    filer2.setFileSystem(memoryFiles());
     LoadReport report2;
     if (!back.writable([&] { return filer2.read(&report2); }) || !back.desktop.shown.isEmpty())
         return QStringLiteral("reading the written file failed: %1").arg(back.desktop.shown.join(u' '));
