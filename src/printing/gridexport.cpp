@@ -2,13 +2,12 @@
 
 #include "grid/datagrid.h"
 #include "xlsworkbook.h"
-#include "report/exporters.h"
+#include "data/safefilewriter.h"
 #include "memtable/cp1251.h"
 
 #include <QRegularExpression>
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace tabulon {
@@ -369,16 +368,14 @@ QByteArray gridToBytes(const GridSheet &sheet, GridExportFormat format, const QS
 }
 
 bool exportGridSheet(const GridSheet &sheet, GridExportFormat format, const QString &path, QString *error,
-                     const QString &title)
+                     const QString &title, FileSystem &fs)
 {
-    const QByteArray bytes = gridToBytes(sheet, format, title);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !report::writeWhole(file, bytes) || !report::commitWhole(file)) {
-        if (error)
-            *error = QStringLiteral("Не удалось записать файл «%1»: %2").arg(QFileInfo(path).fileName(), file.errorString());
-        return false;
-    }
-    return true;
+    QString why;
+    if (SafeFileWriter::save(path, gridToBytes(sheet, format, title), &why, fs))
+        return true;
+    if (error)
+        *error = QStringLiteral("Не удалось записать файл «%1»: %2").arg(QFileInfo(path).fileName(), why);
+    return false;
 }
 
 bool exportGrid(const grid::DataGrid &grid, GridExportFormat format, const QString &path, QString *error)

@@ -1,6 +1,7 @@
 #pragma once
 // Writing a grid's rows to a file as a table: RTF, an Excel 97-2003 workbook, HTML or plain
 // text, with the columns and titles (one or two levels) the grid shows.
+#include "data/filesystem.h"
 #include "grid/gridsheet.h"
 
 #include <QByteArray>
@@ -26,10 +27,10 @@ QByteArray gridToHtml(const grid::GridSheet &sheet, const QString &title = {});
 QByteArray gridToText(const grid::GridSheet &sheet);
 QByteArray gridToBytes(const grid::GridSheet &sheet, GridExportFormat format, const QString &title = {});
 
-// Writes the file through a temporary file in the same folder: an existing file is replaced
-// only when the whole export was written. False with the reason in error.
+// Replaces the file whole or not at all: an existing file is replaced only when the whole export
+// was written. False with the reason in error.
 bool exportGridSheet(const grid::GridSheet &sheet, GridExportFormat format, const QString &path, QString *error,
-                     const QString &title = {});
+                     const QString &title = {}, FileSystem &fs = FileSystem::native());
 // Every row of the grid's table (not only the rows on screen).
 bool exportGrid(const grid::DataGrid &grid, GridExportFormat format, const QString &path, QString *error);
 

@@ -1,8 +1,7 @@
 #include "xlsworkbook.h"
 
-#include "report/exporters.h"
+#include "data/safefilewriter.h"
 
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
 
@@ -317,17 +316,9 @@ QByteArray XlsWorkbook::toBytes() const
     return compoundFile(QStringLiteral("Workbook"), stream);
 }
 
-bool XlsWorkbook::save(const QString &path, QString *error) const
+bool XlsWorkbook::save(const QString &path, QString *error, FileSystem &fs) const
 {
-    const QByteArray bytes = toBytes();
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !report::writeWhole(file, bytes) || !report::commitWhole(file)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return SafeFileWriter::save(path, toBytes(), error, fs);
 }
 
 // ------------------------------------------------------------------ compound file

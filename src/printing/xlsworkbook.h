@@ -2,6 +2,8 @@
 // An Excel 97-2003 workbook (.xls): BIFF8 records in the "Workbook" stream of a compound file.
 // Text cells are stored as UTF-16, numbers as numbers, dates as dates; a sheet holds at most 65,536 rows, so
 // larger tables go on to further sheets.
+#include "data/filesystem.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -33,8 +35,8 @@ public:
 
     // The whole file.
     QByteArray toBytes() const;
-    // Writes the file through a temporary file; false with the reason in error.
-    bool save(const QString &path, QString *error) const;
+    // Replaces the file whole or not at all; false with the system's text in error.
+    bool save(const QString &path, QString *error, FileSystem &fs = FileSystem::native()) const;
 
 private:
     struct Cell

@@ -2,8 +2,6 @@
 // The export filters of the report engine.
 #include "exportfilter.h"
 
-class QSaveFile;
-
 namespace tabulon::report {
 
 // Pages as they print.
@@ -72,10 +70,5 @@ public:
 void writeAll(QIODevice &out, const QByteArray &data); // throws ReportError
 // Writes every byte or fails; on failure out.errorString() holds the system's text.
 bool writeWhole(QIODevice &out, QByteArrayView data);
-// Puts a written file in place. Its buffered end is flushed first: commit() alone can put a file
-// in place whose last bytes failed to reach the disk. Files are opened unbuffered, so that a
-// write cut short by a full disk reaches writeWhole and fails with the system's text (Qt's own
-// buffer reports it as an unknown error).
-bool commitWhole(QSaveFile &file);
 
 } // namespace tabulon::report

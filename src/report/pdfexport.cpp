@@ -5,7 +5,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace tabulon::report {
 
@@ -21,8 +20,6 @@ bool writeWhole(QIODevice &out, QByteArrayView data)
     }
     return true;
 }
-
-bool commitWhole(QSaveFile &file) { return file.flush() && file.commit(); }
 
 void writeAll(QIODevice &out, const QByteArray &data)
 {

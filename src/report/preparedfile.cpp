@@ -1,11 +1,11 @@
 #include "preparedfile.h"
 
+#include "data/safefilewriter.h"
 #include "exporters.h"
 #include "reporterror.h"
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cmath>
@@ -213,12 +213,11 @@ void PreparedExportFilter::write(const PreparedReport &report, QIODevice &out) c
 
 PreparedReport preparedFromXml(const QByteArray &xml, const QString &fileName) { return Reader(xml, fileName).read(); }
 
-void writePreparedFile(const PreparedReport &report, const QString &path)
+void writePreparedFile(const PreparedReport &report, const QString &path, FileSystem &fs)
 {
-    QSaveFile file(path);
-    const QByteArray data = preparedToXml(report);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeWhole(file, data) || !commitWhole(file))
-        throw ReportError(QStringLiteral("Файл «%1» не записан: %2").arg(path, file.errorString()));
+    QString error;
+    if (!SafeFileWriter::save(path, preparedToXml(report), &error, fs))
+        throw ReportError(QStringLiteral("Файл «%1» не записан: %2").arg(path, error));
 }
 
 PreparedReport readPreparedFile(const QString &path)

@@ -12,6 +12,7 @@
 //   </tabulon-prepared>
 //
 // Reading checks everything and throws ReportError naming the file; nothing half-read is kept.
+#include "data/filesystem.h"
 #include "prepared.h"
 
 #include <QByteArray>
@@ -24,7 +25,8 @@ inline constexpr char kPreparedExtension[] = "frp";
 QByteArray preparedToXml(const PreparedReport &report);
 PreparedReport preparedFromXml(const QByteArray &xml, const QString &fileName);
 
-void writePreparedFile(const PreparedReport &report, const QString &path); // throws ReportError
-PreparedReport readPreparedFile(const QString &path);                       // throws ReportError
+// Replaces the file whole or not at all (throws ReportError with the system's text).
+void writePreparedFile(const PreparedReport &report, const QString &path, FileSystem &fs = FileSystem::native());
+PreparedReport readPreparedFile(const QString &path); // throws ReportError
 
 } // namespace tabulon::report

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "data/safefilewriter.h"
 #include "designerwindow.h"
 #include "exportfilter.h"
 #include "exporters.h"
@@ -13,7 +14,6 @@
 
 #include <QFileInfo>
 #include <QPrinter>
-#include <QSaveFile>
 #include <algorithm>
 #include <set>
 
@@ -35,7 +35,7 @@ bool Report::LoadFromFile(const QString &path)
 
 void Report::SaveToFile(const QString &path)
 {
-    writeTemplateFile(template_, path);
+    writeTemplateFile(template_, path, fileSystem());
     fileName_ = path;
 }
 
@@ -90,6 +90,8 @@ void Report::showWarnings(QWidget *near)
 
 ReportHost &Report::host() const { return host_ ? *host_ : plainReportHost(); }
 
+FileSystem &Report::fileSystem() const { return fs_ ? *fs_ : FileSystem::native(); }
+
 void Report::LoadPreparedReport(const QString &fileName)
 {
     PreparedReport loaded = readPreparedFile(fileName); // throws before anything changes
@@ -100,8 +102,8 @@ void Report::LoadPreparedReport(const QString &fileName)
 
 void Report::ExportTo(const ExportFilter &filter, const QString &fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    SafeFileWriter file(fileName, fileSystem());
+    if (!file.open())
         throw ReportError(QStringLiteral("Файл «%1» не записан: %2").arg(fileName, file.errorString()));
     PreparedReport copy;
     const PreparedReport *pages = &prepared_;
@@ -113,10 +115,10 @@ void Report::ExportTo(const ExportFilter &filter, const QString &fileName)
     try {
         filter.write(*pages, file);
     } catch (const ReportError &e) {
-        file.cancelWriting();
-        throw ReportError(QStringLiteral("Файл «%1» не записан: %2").arg(fileName, e.text()));
+        // A failed write says what the system said; anything else what the filter did.
+        throw ReportError(QStringLiteral("Файл «%1» не записан: %2").arg(fileName, file.failed() ? file.errorString() : e.text()));
     }
-    if (!commitWhole(file))
+    if (!file.commit())
         throw ReportError(QStringLiteral("Файл «%1» не записан: %2").arg(fileName, file.errorString()));
 }
 

@@ -11,6 +11,10 @@
 class QPrinter;
 class QWidget;
 
+namespace tabulon {
+class FileSystem;
+}
+
 namespace tabulon::report {
 
 class ExportFilter;
@@ -30,7 +34,7 @@ public:
     // Replaces the template with the file's and sets FileName; false, with nothing changed,
     // when the file does not exist. A damaged file throws TemplateError.
     bool LoadFromFile(const QString &path);
-    // Writes the template (throws ReportError) and makes path the FileName.
+    // Writes the template whole or not at all (throws ReportError) and makes path the FileName.
     void SaveToFile(const QString &path);
     // An empty report: no bands, the default page; FileName stays.
     void Clear();
@@ -50,7 +54,8 @@ public:
     void ShowReport(QWidget *parent = nullptr);
     // Shows the prepared pages (prepared or loaded) in the modal preview window.
     void ShowPreparedReport(QWidget *parent = nullptr);
-    // Writes the prepared pages through the filter into the file (throws ReportError).
+    // Writes the prepared pages through the filter into the file, replacing it whole or not at all
+    // (throws ReportError).
     void ExportTo(const ExportFilter &filter, const QString &fileName);
     // Replaces the prepared pages and the title with those of a prepared-report file written by
     // ExportTo with the "frp" filter (throws ReportError, changing nothing).
@@ -74,6 +79,9 @@ public:
     // How the engine's windows reach the user; the plain Qt host when none is set.
     void setHost(ReportHost *host) { host_ = host; }
     ReportHost &host() const;
+    // Where templates and exports are written; the machine's own files when none is set.
+    void setFileSystem(FileSystem *fs) { fs_ = fs; }
+    FileSystem &fileSystem() const;
 
 private:
     ReportDataSource *source_ = nullptr;
@@ -85,6 +93,7 @@ private:
     QDate date_;
     QPrinter *printer_ = nullptr;
     ReportHost *host_ = nullptr;
+    FileSystem *fs_ = nullptr;
 };
 
 // Parses "1,3-5" into 0-based page indexes below pageCount; empty text gives every page.

@@ -1,10 +1,9 @@
 #include "templatefile.h"
 
-#include "exporters.h"
+#include "data/safefilewriter.h"
 #include "reporterror.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cmath>
@@ -422,13 +421,11 @@ ReportTemplate readTemplateFile(const QString &path)
     return templateFromXml(f.readAll(), path);
 }
 
-void writeTemplateFile(const ReportTemplate &t, const QString &path)
+void writeTemplateFile(const ReportTemplate &t, const QString &path, FileSystem &fs)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw ReportError(QStringLiteral("Шаблон отчёта «%1» не записан: %2").arg(path, f.errorString()));
-    if (!writeWhole(f, templateToXml(t)) || !commitWhole(f))
-        throw ReportError(QStringLiteral("Шаблон отчёта «%1» не записан: %2").arg(path, f.errorString()));
+    QString error;
+    if (!SafeFileWriter::save(path, templateToXml(t), &error, fs))
+        throw ReportError(QStringLiteral("Шаблон отчёта «%1» не записан: %2").arg(path, error));
 }
 
 } // namespace tabulon::report

@@ -14,6 +14,7 @@
 //
 // Reading checks everything: a damaged or foreign file throws TemplateError naming the file and
 // the problem (with its line), never leaves a half-read template behind.
+#include "data/filesystem.h"
 #include "reporttemplate.h"
 
 #include <QByteArray>
@@ -29,8 +30,9 @@ QByteArray templateToXml(const ReportTemplate &t);
 // fileName only names the source in error texts.
 ReportTemplate templateFromXml(const QByteArray &xml, const QString &fileName);
 
-// Throw TemplateError when the file cannot be read or written.
+// Throws TemplateError when the file cannot be read.
 ReportTemplate readTemplateFile(const QString &path);
-void writeTemplateFile(const ReportTemplate &t, const QString &path);
+// Replaces the file whole or not at all (throws ReportError with the system's text).
+void writeTemplateFile(const ReportTemplate &t, const QString &path, FileSystem &fs = FileSystem::native());
 
 } // namespace tabulon::report

@@ -1,6 +1,7 @@
 // The grid exports: a small two-level sheet written as RTF, Excel 97-2003, HTML and text, each
 // checked against what that format must hold; the .xls file read back record by record and,
 // where LibreOffice is installed, converted by it.
+#include "data/systemerror.h"
 #include "grid/gridsheet.h"
 #include "printing/gridexport.h"
 #include "report/preparedfile.h"
@@ -15,7 +16,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <csignal>
-#include <cstring>
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -208,7 +209,7 @@ TEST(GridExport, AnExportCutShortSaysWhatTheSystemSaidAndLeavesTheOldFile)
     GridSheet big = smallSheet();
     for (int i = 0; i < 2000; ++i)
         big.rows.push_back(big.rows[i % 2]);
-    const QString systemText = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const QString systemText = systemErrorText(EFBIG);
     // Each export returns its message, empty on success.
     const std::vector<std::pair<std::string, std::function<QString(const QString &)>>> exports{
         {"rtf", [&](const QString &p) { QString e; exportGridSheet(big, GridExportFormat::Rtf, p, &e); return e; }},

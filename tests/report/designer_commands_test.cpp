@@ -9,6 +9,8 @@
 #include "report/propertypanel.h"
 #include "report/report.h"
 #include "report/reporthost.h"
+#include "data/systemerror.h"
+#include "support/faultyfilesystem.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,6 +21,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <cerrno>
 #include <deque>
 
 using namespace tabulon;
@@ -138,6 +141,28 @@ TEST_F(DesignerCommands, ANewReportIsOfferedInTheTemplateFolderUnderARussianName
     host.files.push_back(QString());
     EXPECT_FALSE(designer->openReport());
     EXPECT_EQ(host.starts.mid(1), QStringList({path, reports.path()}));
+}
+
+TEST_F(DesignerCommands, ASaveOntoAFullDiskSaysWhyAndKeepsTheOldTemplateAndTheChange)
+{
+    const QString path = reports.filePath("Поверка.frf");
+    host.files.push_back(path);
+    ASSERT_TRUE(designer->save());
+    const QByteArray saved = reports.readBytes("Поверка.frf");
+    model().addObject(list(), ReportObject::textBox(QRectF(0, 0, 20, 5), QStringLiteral("новое")));
+    ASSERT_TRUE(model().isModified());
+
+    test::FaultyFileSystem full;
+    full.setSpace(100);
+    report.setFileSystem(&full);
+    EXPECT_FALSE(designer->save());
+    ASSERT_EQ(host.errors.size(), 1);
+    EXPECT_TRUE(host.errors[0].contains(systemErrorText(ENOSPC))) << host.errors[0].toStdString();
+    EXPECT_TRUE(host.errors[0].contains(path)) << host.errors[0].toStdString();
+    EXPECT_EQ(reports.readBytes("Поверка.frf"), saved);
+    EXPECT_EQ(reports.snapshot().size(), 1u) << "a temporary file was left behind";
+    EXPECT_TRUE(model().isModified()) << "the change must wait for a save that works";
+    report.setFileSystem(nullptr);
 }
 
 TEST_F(DesignerCommands, ClosingWithoutSavingLeavesNothingOfTheChangeToPrint)
