@@ -34,8 +34,7 @@ TEST_F(Rules, FileValuesOfCopiesWinAndARepeatedKeyKeepsTheFirstRow)
     scheduleRows.back()[6] = QStringLiteral("9");
     serialRows.push_back(serialRows[0]);
     serialRows.back()[7] = QStringLiteral("A4");
-    Document fresh(desktop);
-    ScheduleRules freshRules(fresh);
+    ScheduleDocument fresh(desktop);
     writeFolder();
     fresh.setFolder(folder.path());
     fresh.load(view);
@@ -130,8 +129,7 @@ TEST_F(Rules, AYearNotReadFromConfigIniChangesNoRow)
         SCOPED_TRACE(c.name);
         writeFolder();
         c.spoil(folder);
-        Document fresh(desktop);
-        ScheduleRules freshRules(fresh);
+        ScheduleDocument fresh(desktop);
         fresh.setFolder(folder.path());
         fresh.load(view);
         EXPECT_FALSE(fresh.yearFromFile());
@@ -141,7 +139,7 @@ TEST_F(Rules, AYearNotReadFromConfigIniChangesNoRow)
                 QStringLiteral("взят текущий год %1").arg(QDate::currentDate().year())))
                 << fresh.loadReport().text().toStdString();
         }
-        EXPECT_EQ(freshRules.settingsYear(), 0);
+        EXPECT_EQ(fresh.rules().settingsYear(), 0);
         Table &t = fresh.tables().tSchedule;
         ASSERT_TRUE(t.locate({QStringLiteral("instrument_id")}, {g(22)}));
         EXPECT_EQ(t.fieldByName(u"schedule_year").asInteger(), 2001) << "a row read keeps its year";
