@@ -46,7 +46,7 @@ ScheduleRules::ScheduleRules(Document &document)
                                          std::pair{u"CustomHighRange", u"HighRange"}})
         instrumentCopies_.emplace_back(&schedule_.fieldByName(target), &schedule_.fieldByName(source));
     for (const QString &name : kKeyChangeFields)
-        keyFields_.push_back(&schedule_.fieldByName(name));
+        keyChangeFields_.push_back(&schedule_.fieldByName(name));
 
     ScheduleDue::bindFields(document.tables());
     bindEditRules(true);
@@ -67,7 +67,7 @@ void ScheduleRules::bindEditRules(bool on)
     using FieldHandler = std::function<void(Field &)>;
     using ErrorHandler = std::function<void(Table &, const DbError &, DataAction &)>;
 
-    for (Field *f : keyFields_)
+    for (Field *f : keyChangeFields_)
         f->onChange = bound(FieldHandler([this](Field &f) { tScheduleclient_branch_idChange(f); }));
     instrumentId_->onChange = bound(FieldHandler([this](Field &f) { tScheduleinstrument_idChange(f); }));
     scheduleYear_->onChange = bound(FieldHandler([this](Field &f) { tScheduleschedule_yearChange(f); }));

@@ -80,7 +80,7 @@ private:
     // and the catalogue value it takes. Found once; the rule runs for every row a file holds.
     std::vector<std::pair<memtable::Field *, const memtable::Field *>> instrumentCopies_;
     // The fields whose change moves a stored row to another key.
-    std::vector<memtable::Field *> keyFields_;
+    std::vector<memtable::Field *> keyChangeFields_;
     memtable::Field *instrumentId_;
     memtable::Field *scheduleYear_;
     const memtable::Field *settingsYear_;
