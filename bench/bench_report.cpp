@@ -8,7 +8,7 @@
 #include "report/exportfilters.h"
 #include "report/previewwindow.h"
 #include "report/report.h"
-#include "report/tabledatasource.h"
+#include "schedule/schedulereportsource.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,21 +41,11 @@ QString templatePath(int which = 0)
 
 bool haveFonts() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
 
-// The shared document as the schedule print dialog leaves it while templates print.
+// The shared document's tables as the main window's templates read them.
 struct Linked
 {
-    TableSet &tables;
-    report::TableDataSource source;
-    explicit Linked(TableSet &t) : tables(t)
-    {
-        for (memtable::Table *table : tables.allTables())
-            source.addTable(table->name(), table);
-        source.addTable(QStringLiteral("Data"), &tables.tSchedule);
-        source.addTable(QStringLiteral("Measure"), &tables.tMeasureTypes);
-        source.addTable(QStringLiteral("VendorNumbers"), &tables.tVendorNumbers);
-        source.cursor(u"tSchedule")->setMaster(source.cursor(u"tMeasureTypes"), {QStringLiteral("measure_type_id")},
-                                               {QStringLiteral("mt_id")});
-    }
+    ScheduleReportSource source;
+    explicit Linked(TableSet &t) : source(t) {}
 };
 
 bool loadTemplate(report::Report &r, benchmark::State &state, int which = 0)

@@ -81,8 +81,7 @@ QString scratchFolder(const QString &name)
 std::unique_ptr<Loaded> loadFolder(const Folder &f)
 {
     auto loaded = std::make_unique<Loaded>();
-    loaded->doc = std::make_unique<tabulon::Document>(loaded->desktop);
-    loaded->rules = std::make_unique<tabulon::ScheduleRules>(*loaded->doc);
+    loaded->doc = std::make_unique<tabulon::ScheduleDocument>(loaded->desktop);
     loaded->doc->setFolder(f.path);
     tabulon::SilentDocumentView view;
     loaded->doc->load(view);

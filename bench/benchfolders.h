@@ -3,7 +3,7 @@
 // document per folder size, a desktop that says nothing, and the process's memory figures.
 #include "data/headlessdesktop.h"
 #include "data/document.h"
-#include "schedule/schedulerules.h"
+#include "schedule/scheduledocument.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>
@@ -31,13 +31,12 @@ const Folder &folder(int scheduleRows);
 QString scratchFolder(const QString &name);
 
 
-// A document with its folder loaded, the schedule rules bound as the program binds them; empty
+// A schedule document (the rules with it, as in the program) with its folder loaded; empty
 // `problem` when every row was read.
 struct Loaded
 {
     tabulon::HeadlessDesktop desktop;
-    std::unique_ptr<tabulon::Document> doc;
-    std::unique_ptr<tabulon::ScheduleRules> rules;
+    std::unique_ptr<tabulon::ScheduleDocument> doc;
     QString problem;
 };
 

@@ -17,6 +17,7 @@
 #include "printing/scheduleprintdlg.h"
 #include "report/copyablelist.h"
 #include "schedule/nextyearcommand.h"
+#include "schedule/schedulereportsource.h"
 #include "vendornumbersdlg.h"
 
 #include <QAbstractEventDispatcher>
@@ -71,7 +72,7 @@ const QRect &TfmMain::designBounds()
 }
 
 TfmMain::TfmMain(Desktop &desktop, Registry &registry, const QString &programFolder)
-    : TfmStorage(desktop, registry, nullptr, QStringLiteral("TfmMain"), false), doc_(desktop), rules_(doc_),
+    : TfmStorage(desktop, registry, nullptr, QStringLiteral("TfmMain"), false), doc_(desktop),
       commands_(doc_, *this, registry, programFolder)
 {
     setGeometry(designBounds());
@@ -420,12 +421,8 @@ void TfmMain::createGrid()
     dbgData->setOptions(o);
     dbgData->setColumns(c);
     setDataSet(&t.tSchedule);
-    setReportDataSet(&t.tSchedule);
     // What templates read: every table by its component name and the report data sources.
-    for (Table *table : t.allTables())
-        addReportTable(table->name(), table);
-    addReportTable(QStringLiteral("Measure"), &t.tMeasureTypes);
-    addReportTable(QStringLiteral("VendorNumbers"), &t.tVendorNumbers);
+    setReportSource(std::make_unique<ScheduleReportSource>(t));
 
     showDueMarks(*dbgData, t);
 
@@ -560,7 +557,7 @@ void TfmMain::afterLoad(bool loaded)
     if (!loaded)
         return;
     // The year column's down button stops at the folder's year.
-    dbgData->gridModel()->column(dbgData->columnIndex(QStringLiteral("schedule_year"))).spinMin = rules_.settingsYear();
+    dbgData->gridModel()->column(dbgData->columnIndex(QStringLiteral("schedule_year"))).spinMin = doc_.rules().settingsYear();
     if (!doc_.loadReport().isEmpty())
         showLoadReport();
 }
@@ -611,9 +608,9 @@ void TfmMain::acFileSaveAsExecute()
 
 void TfmMain::acDataSetDeleteAllExecute()
 {
-    if (!rules_.canDeleteAll())
+    if (!doc_.rules().canDeleteAll())
         return;
-    runGuarded(desktop(), [&] { rules_.acDataSetDeleteAllExecute(); });
+    runGuarded(desktop(), [&] { doc_.rules().acDataSetDeleteAllExecute(); });
     updateMainActions();
 }
 

@@ -5,7 +5,7 @@
 #include "data/document.h"
 #include "data/documentcommands.h"
 #include "data/documentview.h"
-#include "schedule/schedulerules.h"
+#include "schedule/scheduledocument.h"
 #include "storageform.h"
 
 #include <QPointer>
@@ -38,7 +38,7 @@ public:
     Document &document() { return doc_; }
     TableSet &tables() { return doc_.tables(); }
     DocumentCommands &commands() { return commands_; }
-    ScheduleRules &rules() { return rules_; }
+    ScheduleRules &rules() { return doc_.rules(); }
 
     // ---- Design
     QToolBar *TBToolbar2, *TBToolbar3, *TBToolbar4;
@@ -118,8 +118,7 @@ private:
     memtable::Table *pendingRow();
     void stepHistory(bool forward);
 
-    Document doc_;
-    ScheduleRules rules_;
+    ScheduleDocument doc_;
     DocumentCommands commands_;
     QLabel *panels_[2];
     QList<QAction *> mruItems_;

@@ -311,6 +311,16 @@ Table *TfmStorage::printTable(QStringView componentName)
     return reportSource_ ? reportSource_->cursor(componentName) : nullptr;
 }
 
+void TfmStorage::setReportSource(std::unique_ptr<report::TableDataSource> source)
+{
+    // Its "Data" is the window's report data set (printing waits for that table to open).
+    const auto *data = static_cast<report::TableDataSet *>(source->dataSet(u"Data"));
+    reportData_ = data ? &data->table() : nullptr;
+    reportTables_.clear();
+    frReport.setDataSource(source.get());
+    reportSource_ = std::move(source);
+}
+
 void TfmStorage::rebuildReportSource()
 {
     auto source = std::make_unique<report::TableDataSource>();

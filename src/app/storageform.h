@@ -66,6 +66,9 @@ public:
     // Makes table readable by templates under name (a component name such as "tSchedule", or a
     // report data source such as "Measure") and by the print dialogs under that name.
     void addReportTable(const QString &name, memtable::Table *table);
+    // A whole source of the window's data sets (the schedule's: ScheduleReportSource) in place of
+    // those setReportDataSet and addReportTable name.
+    void setReportSource(std::unique_ptr<report::TableDataSource> source);
 
     // ---- PrintOwner
     QWidget *printOwnerWindow() override { return this; }

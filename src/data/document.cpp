@@ -4,8 +4,11 @@
 #include "atomicsave.h"
 #include "changehistory.h"
 #include "desktop.h"
+#include "documentview.h"
 #include "filesystem.h"
 #include "folderloader.h"
+#include "rowsteps.h"
+#include "savejournal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,7 +70,90 @@ QStringList Document::changedOnDisk() const
     return changed;
 }
 
-void Document::load(DocumentView &view) { FolderLoader(*this, view).load(); }
+void Document::setLoading(bool on)
+{
+    if (on == loading_)
+        return;
+    loading_ = on;
+    if (loadRules_) {
+        if (on)
+            loadRules_->loadingStarted();
+        else
+            loadRules_->loadingEnded();
+    }
+}
+
+namespace {
+// Whatever happens inside, loading ends with the grid shown and loading mode over.
+struct LoadingMode
+{
+    LoadingMode(Document &d, DocumentView &v) : doc(d), view(v)
+    {
+        view.setGridPanelVisible(false);
+        doc.setLoading(true);
+    }
+    ~LoadingMode()
+    {
+        view.setGridPanelVisible(true);
+        doc.setLoading(false);
+    }
+    Document &doc;
+    DocumentView &view;
+};
+} // namespace
+
+void Document::load(DocumentView &view)
+{
+    view.setCaption(QStringLiteral("Графики ") + QDir::toNativeSeparators(folder_));
+    {
+        LoadingMode loading(*this, view);
+        view.setStatusText(0, QString());
+        view.setStatusText(1, QStringLiteral("Ожидайте..."));
+        BusyCursor busy(desktop_);
+        loadReport_.clear();
+        // Steps of another folder's rows mean nothing here.
+        history_->clear();
+        // A save cut in its renames is finished or undone before anything is read.
+        SaveJournal::recover(*fs_, folder_, loadReport_);
+
+        FolderLoader loader(tables_, desktop_, *fs_, loadReport_, folder_);
+        // What config.ini held stands even when tSetup refused it.
+        FolderLoader::Settings settings{settingsStamp_, yearFromFile_};
+        try {
+            loader.readSettings(settings);
+        } catch (const memtable::DbError &e) {
+            loadReport_.add(QStringLiteral("config.ini"), 0, e.text());
+        }
+        settingsStamp_ = settings.stamp;
+        yearFromFile_ = settings.yearFromFile;
+
+        const auto &stored = tables_.storedTables();
+        filers_.resize(stored.size());
+        for (size_t i = 0; i < stored.size(); ++i) {
+            filers_[i].reset(); // closes and empties the table
+            const RowSteps steps = loadRules_ ? loadRules_->rowSteps(*stored[i].table) : RowSteps{};
+            filers_[i] = loader.readTable(stored[i], steps);
+        }
+
+        Table &setup = tables_.tSetup;
+        view.setStatusText(0, setup.fieldByName(u"year").asString());
+        view.setStatusText(1, setup.fieldByName(u"client_name").asString());
+    }
+    modified_ = false;
+    history_->clear();
+}
+
+void Document::bindNewFolder(const QString &folder)
+{
+    const QDir dir(folder);
+    const auto &stored = tables_.storedTables();
+    filers_.resize(stored.size());
+    for (size_t i = 0; i < stored.size(); ++i) {
+        filers_[i] = std::make_unique<Tfiler>(dir.filePath(stored[i].fileName), *stored[i].table, desktop_);
+        filers_[i]->setFileSystem(*fs_);
+        filers_[i]->setMayOverwrite(true); // nothing was read from it
+    }
+}
 
 namespace {
 // Selects no index on a table for a scope, then its first declared index again.

@@ -18,12 +18,16 @@ class ChangeHistory;
 class Desktop;
 class DocumentView;
 class FileSystem;
+class LoadRules;
+struct RowSteps;
 
 class Document
 {
 public:
     explicit Document(Desktop &desktop);
-    ~Document();
+    virtual ~Document();
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
 
     TableSet &tables() { return tables_; }
     Desktop &desktop() { return desktop_; }
@@ -42,9 +46,12 @@ public:
     // unmodified again when the history is back at the state last loaded or saved.
     ChangeHistory &history() { return *history_; }
 
-    // Loading mode: the rules of the schedule act differently while a folder is read.
+    // Loading mode: rows are read from files. The rules of a layer above (LoadRules) stand
+    // aside meanwhile, and each row read takes their load steps instead.
     bool isLoading() const { return loading_; }
-    void setLoading(bool on) { loading_ = on; }
+    void setLoading(bool on);
+    // The load-time side of the rules the tables follow (nullptr: a document of bare tables).
+    void setLoadRules(LoadRules *rules) { loadRules_ = rules; }
 
     // The file binding of the i-th stored table (TableSet::storedTables()), once loaded.
     Tfiler *filer(size_t i) const { return i < filers_.size() ? filers_[i].get() : nullptr; }
@@ -52,7 +59,9 @@ public:
     Tfiler *filerOf(const Table &table);
     // The tables Save writes: the serial numbers and the schedule (the program changes no other).
     std::vector<Table *> savedTables() { return {&tables_.tVendorNumbers, &tables_.tSchedule}; }
-    std::vector<std::unique_ptr<Tfiler>> &filers() { return filers_; }
+    // Binds every stored table to its file in folder without reading anything (the tables were
+    // filled otherwise, and the folder is new: no file there may be lost). saveAs then writes it.
+    void bindNewFolder(const QString &folder);
 
     // The files are reached through fs (tests put one there that fails on purpose).
     void setFileSystem(FileSystem &fs);
@@ -72,18 +81,15 @@ public:
     // Takes the files as they are now for what the next save compares with (the user chose to
     // overwrite what someone else changed).
     void acceptDiskState();
-    // config.ini as loaded.
-    void setSettingsStamp(const FileStamp &stamp) { settingsStamp_ = stamp; }
     // Whether the folder's year was read from its config.ini. When not, the year is the clock's:
     // no rule lifts a row's year to it, and Save As writes no config.ini holding it.
     bool yearFromFile() const { return yearFromFile_; }
-    void setYearFromFile(bool on) { yearFromFile_ = on; }
 
     // What the last load skipped.
     const LoadReport &loadReport() const { return loadReport_; }
     LoadReport &loadReport() { return loadReport_; }
 
-    // Reads the folder named by folder() into the tables.
+    // Reads the folder named by folder() into the tables (through FolderLoader), in loading mode.
     void load(DocumentView &view);
 
     // Writes the serial numbers and the schedule into the data folder, both or neither. Pending
@@ -125,6 +131,7 @@ private:
     bool modified_ = false;
     bool lastSaveLeftChanges_ = false;
     bool loading_ = false;
+    LoadRules *loadRules_ = nullptr;
     std::vector<std::unique_ptr<Tfiler>> filers_;
     LoadReport loadReport_;
 };

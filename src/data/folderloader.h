@@ -1,21 +1,49 @@
 #pragma once
-// Reads a data folder into a document: settings from config.ini, then the ten table files in
-// their fixed order, each through a new Tfiler that the document keeps for saving.
+// Reads the files of a data folder for Document::load, which owns what it makes and says when
+// what is read: the settings from config.ini into tSetup, and each table file through a new
+// binding (Tfiler). It knows the tables, the files and the load report, not the document.
+#include "filestamp.h"
+
+#include <QString>
+#include <memory>
+
 namespace tabulon {
 
-class Document;
-class DocumentView;
+class Desktop;
+class FileSystem;
+class LoadReport;
+class TableSet;
+class Tfiler;
+struct RowSteps;
+struct StoredTable;
 
 class FolderLoader
 {
 public:
-    FolderLoader(Document &document, DocumentView &view) : doc_(document), view_(view) {}
-    void load();
+    FolderLoader(TableSet &tables, Desktop &desktop, FileSystem &fs, LoadReport &report, QString folder)
+        : tables_(tables), desktop_(desktop), fs_(fs), report_(report), folder_(std::move(folder))
+    {
+    }
+
+    // config.ini as it is now, and whether it gave the year: set before tSetup is written, which
+    // may throw DbError (the row is then never left half made).
+    struct Settings
+    {
+        FileStamp stamp;
+        bool yearFromFile = true;
+    };
+    // Makes tSetup hold only this folder's settings (those of config.ini, or the defaults).
+    void readSettings(Settings &read);
+    // Binds the stored table to its file in the folder and reads the file, each row taking the
+    // steps given. A file that cannot be read whole is in the report; the binding is made anyway.
+    std::unique_ptr<Tfiler> readTable(const StoredTable &stored, const RowSteps &steps);
 
 private:
-    void readSettings();
-    Document &doc_;
-    DocumentView &view_;
+    TableSet &tables_;
+    Desktop &desktop_;
+    FileSystem &fs_;
+    LoadReport &report_;
+    QString folder_;
 };
 
 } // namespace tabulon

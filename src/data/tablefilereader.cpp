@@ -222,6 +222,8 @@ void TableFileReader::delimiter()
     if (Field *f = fields_[size_t(column_)]; f && !(valueSize_ == 0)) {
         try {
             f->setFromFileText(value());
+            if (const auto *step = afterValue_[size_t(column_)])
+                (*step)();
         } catch (const DbError &e) {
             clearValue();
             skipRow(QStringLiteral("столбец %1: %2").arg(header_.value(column_), e.text()));
@@ -270,6 +272,8 @@ void TableFileReader::endOfLine()
                 problem(postFailureReason(table_, fallback) + QStringLiteral("; строка пропущена"));
             };
             try {
+                if (steps_ && steps_->beforePost)
+                    steps_->beforePost();
                 table_.post();
                 rowLike = true;
             } catch (const DbError &e) {
@@ -324,10 +328,17 @@ void TableFileReader::lineDone(bool rowLike)
 void TableFileReader::mapColumns()
 {
     fields_.clear();
+    afterValue_.clear();
     for (const QString &name : header_) {
         Field *f = table_.findField(name);
         // Computed fields are never stored; a file column of that name is ignored.
         fields_.push_back(f && f->isStored() ? f : nullptr);
+        const std::function<void()> *step = nullptr;
+        if (steps_ && fields_.back())
+            for (const auto &[field, run] : steps_->afterValue)
+                if (field == fields_.back())
+                    step = &run;
+        afterValue_.push_back(step);
         if (!f && !name.isEmpty() && report_)
             report_->add(fileName_, 1,
                          QStringLiteral("столбец «%1» не соответствует ни одному полю таблицы: его значения не "

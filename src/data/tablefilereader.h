@@ -6,6 +6,7 @@
 // that is no table at all (no header line, a header naming none of the table's columns, a long
 // run of lines that are no rows) stops the reading: the caller treats it as a file not read whole.
 #include "filetextdecoder.h"
+#include "rowsteps.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,6 +29,9 @@ public:
     // the decoder could not convert (each stands as the byte 0x98); their rows are refused.
     TableFileReader(memtable::Table &table, QStringList &header, LoadReport *report, QString fileName,
                     const std::vector<FileTextDecoder::Unencodable> *unencodable = nullptr);
+
+    // What each row takes besides the file's values; steps must outlive the reading.
+    void setRowSteps(const RowSteps &steps) { steps_ = &steps; }
 
     void feed(QByteArrayView bytes);
     // The same for bytes whose delimiters were found already: ends holds the offset of every
@@ -85,6 +89,9 @@ private:
     QByteArrayView value() const { return {direct_ ? direct_ : value_, valueSize_}; }
     std::vector<quint32> scratch_;
     std::vector<memtable::Field *> fields_;
+    // The step that runs after each column's value is stored, or nullptr (parallel to fields_).
+    std::vector<const std::function<void()> *> afterValue_;
+    const RowSteps *steps_ = nullptr;
     qsizetype column_ = 0;
     int line_ = 1;
     int junkRun_ = 0;

@@ -176,6 +176,7 @@ bool Tfiler::readBytes(QByteArrayView bytes, LoadReport *report)
     ControlsOff quiet(table_);
     FileTextDecoder decoder;
     TableFileReader reader(table_, header_, report, QFileInfo(path_).fileName(), &decoder.unencodable());
+    reader.setRowSteps(steps_);
     reader.feed(decoder.feed(bytes));
     reader.feed(decoder.finish());
     return readEnd(reader, decoder, report);
@@ -223,6 +224,7 @@ bool Tfiler::read(LoadReport *report)
     ControlsOff quiet(table_);
     std::vector<FileTextDecoder::Unencodable> unencodable;
     TableFileReader reader(table_, header_, report, name, &unencodable);
+    reader.setRowSteps(steps_);
     const qint64 size = fs_->size(file);
     // Closed however reading ends, after the source has stopped reading it.
     struct Closer

@@ -8,6 +8,7 @@
 // UTF-16, or with lines ending in a carriage return, is read as what it is and reported; it is
 // written back as Windows-1251 with line feeds.
 #include "filestamp.h"
+#include "rowsteps.h"
 #include "tablefilereader.h"
 
 #include <QString>
@@ -39,6 +40,8 @@ public:
     const QStringList &headerNames() const { return header_; }
     // The files are reached through fs (tests put one there that fails on purpose).
     void setFileSystem(FileSystem &fs) { fs_ = &fs; }
+    // What each row read takes besides the file's values (the rules' load steps).
+    void setRowSteps(RowSteps steps) { steps_ = std::move(steps); }
 
     // Empties the table and fills it from the file. True when the file was read to its end or
     // does not exist; false when it could not be opened or read, or holds no table (empty, no
@@ -81,6 +84,7 @@ private:
     memtable::Table &table_;
     Desktop &desktop_;
     FileSystem *fs_;
+    RowSteps steps_;
     QStringList header_;
     bool mayOverwrite_ = false;
     FileStamp stamp_;

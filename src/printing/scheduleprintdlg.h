@@ -1,8 +1,8 @@
 #pragma once
-// TdlgPrintSchedule: the print dialog of the main window. While "Внешние отчеты" is selected the
-// reports' schedule is a detail of the measurement kinds (mt_id against measure_type_id), so that
-// a template prints the schedule grouped by kind; "Активный список" and every close remove the
-// link. The link is the reports' own: the grid keeps its rows and its current row.
+// TdlgPrintSchedule: the print dialog of the main window. Its templates read the schedule grouped
+// by measurement kind: the main window's report source (ScheduleReportSource) links the reports'
+// own cursors so; the dialog links nothing, and the grid keeps its rows, current row, filter and
+// order whatever is printed.
 #include "printdlg.h"
 
 namespace tabulon {
@@ -13,12 +13,6 @@ class TdlgPrintSchedule : public TdlgPrint
 public:
     explicit TdlgPrintSchedule(PrintOwner &owner);
     ~TdlgPrintSchedule() override;
-
-    void rbExtReportsClick(QObject *sender) override;
-    void FormClose() override;
-
-    // Links the reports' tSchedule to their tMeasureTypes, or removes the link.
-    static void setMeasureLink(PrintOwner &owner, bool on);
 };
 
 } // namespace tabulon

@@ -142,15 +142,7 @@ bool writeNextYear(TableSet &source, const NextYearPlan &plan, const QString &ta
                     [&p](Table &to) { to.fieldByName(u"schedule_month").setAsInteger(p.month); });
 
         // The document writes its tables through Save As, the one writer of every save.
-        const QDir dir(folder);
-        auto &filers = next.filers();
-        const auto &stored = t.storedTables();
-        filers.resize(stored.size());
-        for (size_t i = 0; i < stored.size(); ++i) {
-            filers[i] = std::make_unique<Tfiler>(dir.filePath(stored[i].fileName), *stored[i].table, desktop);
-            filers[i]->setFileSystem(next.fileSystem());
-            filers[i]->setMayOverwrite(true); // nothing was read from the new folder
-        }
+        next.bindNewFolder(folder);
         ok = next.saveAs(folder);
     }
     made.keep = ok;

@@ -35,7 +35,7 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 ScheduleRules::ScheduleRules(Document &document)
     : doc_(document), desktop_(document.desktop()), schedule_(document.tables().tSchedule),
-      serials_(document.tables().tVendorNumbers),
+      serials_(document.tables().tVendorNumbers), instrumentId_(&schedule_.fieldByName(u"instrument_id")),
       scheduleYear_(&schedule_.fieldByName(u"schedule_year")),
       settingsYear_(&document.tables().tSetup.fieldByName(u"year"))
 {
@@ -46,52 +46,97 @@ ScheduleRules::ScheduleRules(Document &document)
                                          std::pair{u"CustomHighRange", u"HighRange"}})
         instrumentCopies_.emplace_back(&schedule_.fieldByName(target), &schedule_.fieldByName(source));
     for (const QString &name : kKeyChangeFields)
-        schedule_.fieldByName(name).onChange = [this](Field &f) { tScheduleclient_branch_idChange(f); };
-    schedule_.fieldByName(u"instrument_id").onChange = [this](Field &f) { tScheduleinstrument_idChange(f); };
-    schedule_.fieldByName(u"schedule_year").onChange = [this](Field &f) { tScheduleschedule_yearChange(f); };
+        keyChangeFields_.push_back(&schedule_.fieldByName(name));
 
     ScheduleDue::bindFields(document.tables());
+    bindEditRules(true);
+    doc_.setLoadRules(this);
+}
 
-    schedule_.beforeInsert = [this](Table &t) { tScheduleBeforeInsert(t); };
-    schedule_.afterInsert = [this](Table &t) { tScheduleAfterInsert(t); };
-    schedule_.beforePost = [this](Table &t) { tScheduleBeforePost(t); };
-    schedule_.afterPost = [this](Table &t) {
-        if (loading()) {
-            tScheduleAfterPost(t);
-            return;
-        }
+ScheduleRules::~ScheduleRules()
+{
+    doc_.setLoadRules(nullptr);
+    bindEditRules(false);
+}
+
+void ScheduleRules::bindEditRules(bool on)
+{
+    // Each handler, or none: while a folder is read the rows take the load steps instead.
+    auto bound = [on](auto handler) { return on ? handler : decltype(handler){}; };
+    using TableHandler = Table::Handler;
+    using FieldHandler = std::function<void(Field &)>;
+    using ErrorHandler = std::function<void(Table &, const DbError &, DataAction &)>;
+
+    for (Field *f : keyChangeFields_)
+        f->onChange = bound(FieldHandler([this](Field &f) { tScheduleclient_branch_idChange(f); }));
+    instrumentId_->onChange = bound(FieldHandler([this](Field &f) { tScheduleinstrument_idChange(f); }));
+    scheduleYear_->onChange = bound(FieldHandler([this](Field &f) { tScheduleschedule_yearChange(f); }));
+
+    schedule_.beforeInsert = bound(TableHandler([this](Table &t) { tScheduleBeforeInsert(t); }));
+    schedule_.afterInsert = bound(TableHandler([this](Table &t) { tScheduleAfterInsert(t); }));
+    schedule_.beforePost = bound(TableHandler([this](Table &t) { tScheduleBeforePost(t); }));
+    schedule_.afterPost = bound(TableHandler([this](Table &t) {
         // The row and the serial numbers that follow its new key are one step of the history.
         ChangeHistory::StepScope step(doc_.history());
         doc_.history().posted(t);
         tScheduleAfterPost(t);
-    };
-    schedule_.afterDelete = [this](Table &t) {
-        if (!loading())
-            doc_.history().deleted(t);
+    }));
+    schedule_.afterDelete = bound(TableHandler([this](Table &t) {
+        doc_.history().deleted(t);
         tScheduleAfterPost(t);
-    };
-    schedule_.beforeDelete = [this](Table &t) { DataSetBeforeDelete(t); };
-    schedule_.onPostError = [this](Table &t, const DbError &e, DataAction &a) { tVendorNumbersPostError(t, e, a); };
+    }));
+    schedule_.beforeDelete = bound(TableHandler([this](Table &t) { DataSetBeforeDelete(t); }));
+    schedule_.onPostError = bound(ErrorHandler([this](Table &t, const DbError &e, DataAction &a) { tVendorNumbersPostError(t, e, a); }));
 
-    serials_.beforeInsert = [this](Table &t) { tVendorNumbersBeforeInsert(t); };
-    serials_.beforePost = [this](Table &t) { tScheduleBeforePost(t); };
-    serials_.onPostError = [this](Table &t, const DbError &e, DataAction &a) { tVendorNumbersPostError(t, e, a); };
-    serials_.beforeDelete = [this](Table &t) { DataSetBeforeDelete(t); };
+    serials_.beforeInsert = bound(TableHandler([this](Table &t) { tVendorNumbersBeforeInsert(t); }));
+    serials_.beforePost = bound(TableHandler([this](Table &t) { tScheduleBeforePost(t); }));
+    serials_.onPostError = bound(ErrorHandler([this](Table &t, const DbError &e, DataAction &a) { tVendorNumbersPostError(t, e, a); }));
+    serials_.beforeDelete = bound(TableHandler([this](Table &t) { DataSetBeforeDelete(t); }));
     // Every stored change of a serial number makes the document modified and is a step of the
     // history (or part of the schedule row's step that moved it).
-    serials_.afterPost = [this](Table &t) {
-        if (!loading())
-            doc_.history().posted(t);
+    serials_.afterPost = bound(TableHandler([this](Table &t) {
+        doc_.history().posted(t);
         doc_.setModified(true);
-    };
-    serials_.afterDelete = [this](Table &t) {
-        if (!loading())
-            doc_.history().deleted(t);
+    }));
+    serials_.afterDelete = bound(TableHandler([this](Table &t) {
+        doc_.history().deleted(t);
         doc_.setModified(true);
-    };
+    }));
 }
 
-bool ScheduleRules::loading() const { return doc_.isLoading(); }
+// ------------------------------------------------------------------ loading
+
+void ScheduleRules::loadingStarted() { bindEditRules(false); }
+
+void ScheduleRules::loadingEnded() { bindEditRules(true); }
+
+RowSteps ScheduleRules::rowSteps(const Table &table)
+{
+    RowSteps steps;
+    if (&table != &schedule_)
+        return steps;
+    // A row read from a file takes the chosen instrument's values where its instrument is read
+    // (a copy the file gives in a later column stands), and a year no lower than the folder's.
+    steps.afterValue.emplace_back(instrumentId_, [this] { copyInstrumentValues(); });
+    steps.beforePost = [this] { liftYear(); };
+    return steps;
+}
+
+void ScheduleRules::copyInstrumentValues()
+{
+    for (const auto &[target, source] : instrumentCopies_)
+        target->setFrom(*source);
+}
+
+void ScheduleRules::liftYear()
+{
+    // A year read from the clock lifts nothing: the row keeps whatever its file holds.
+    if (!doc_.yearFromFile())
+        return;
+    const int setting = settingsYear();
+    if (scheduleYear_->asInteger() < setting)
+        scheduleYear_->setAsInteger(setting);
+}
 
 int ScheduleRules::settingsYear() const
 {
@@ -134,16 +179,10 @@ void ScheduleRules::applyYearRule()
     // be below it.
     if (!schedule_.isActive() || !schedule_.isEditing())
         return;
-    if (!doc_.yearFromFile()) {
-        // The year is the clock's: it only fills a new row's empty year, and a row read from a
-        // file keeps whatever it holds.
-        if (!loading() && scheduleYear_->isNull())
-            scheduleYear_->setAsInteger(settingsYear_->asInteger());
-        return;
-    }
-    const int setting = settingsYear();
-    if (scheduleYear_->asInteger() < setting)
-        scheduleYear_->setAsInteger(setting);
+    // A year that is the clock's only fills a new row's empty year.
+    if (!doc_.yearFromFile() && scheduleYear_->isNull())
+        scheduleYear_->setAsInteger(settingsYear_->asInteger());
+    liftYear();
 }
 
 // ------------------------------------------------------------------ posting
@@ -177,8 +216,6 @@ QString ScheduleRules::requiredLabel(const Table &table, const Field &field) con
 void ScheduleRules::tScheduleBeforePost(Table &table)
 {
     applyYearRule();
-    if (loading())
-        return;
     newKey_ = currentKey(table, false);
     oldKey_ = currentKey(table, true);
     for (int i = 0; i < table.fieldCount(); ++i) {
@@ -203,10 +240,6 @@ bool ScheduleRules::locateKey(Table &table, const Key &key)
 
 void ScheduleRules::tScheduleAfterPost(Table &)
 {
-    if (loading()) {
-        doc_.setModified(true);
-        return;
-    }
     locateKey(schedule_, newKey_);
     if (keyChanged_) {
         bool differs = false;
@@ -278,10 +311,6 @@ void ScheduleRules::tVendorNumbersPostError(Table &table, const DbError &error, 
     if (!error.text().contains(QStringLiteral("Duplicate index value")))
         return;
     action = DataAction::Abort;
-    if (loading()) {
-        table.cancel();
-        return;
-    }
     if (rekeying_) {
         ++rekeyCollisions_;
         return;
@@ -294,7 +323,7 @@ void ScheduleRules::tVendorNumbersPostError(Table &table, const DbError &error, 
 
 void ScheduleRules::tScheduleBeforeInsert(Table &table)
 {
-    if (loading() || !desktop_.isCtrlHeld())
+    if (!desktop_.isCtrlHeld())
         return;
     rowCopy_.clear();
     for (int i = 0; i < table.fieldCount(); ++i)
@@ -304,7 +333,7 @@ void ScheduleRules::tScheduleBeforeInsert(Table &table)
 
 void ScheduleRules::tScheduleAfterInsert(Table &table)
 {
-    if (loading() || !desktop_.isCtrlHeld() || rowCopy_.empty())
+    if (!desktop_.isCtrlHeld() || rowCopy_.empty())
         return;
     // The copy takes values only: no change rule runs for them.
     writingCopy_ = true;
@@ -317,8 +346,6 @@ void ScheduleRules::tScheduleAfterInsert(Table &table)
 
 void ScheduleRules::tVendorNumbersBeforeInsert(Table &table)
 {
-    if (loading())
-        return;
     const qint64 limit = schedule_.isActive() ? schedule_.fieldByName(u"count_perfect").asInteger() : 0;
     // Said, not silent: the keys typed next would otherwise edit the current number.
     if (table.recordCount() >= limit)
@@ -334,8 +361,7 @@ void ScheduleRules::tVendorNumbersBeforeInsert(Table &table)
 void ScheduleRules::DataSetBeforeDelete(Table &table)
 {
     confirmDelete(desktop_);
-    if (!loading())
-        doc_.history().deleting(table);
+    doc_.history().deleting(table);
 }
 
 bool ScheduleRules::canDeleteAll() const

@@ -2,8 +2,10 @@
 // The rules of schedule rows and their serial numbers, bound to the tables' events: derived
 // values, the year rule, the required values, duplicates, serial numbers following a changed
 // key, insert as a copy, the serial-number limit and delete all; the due-date fields get their
-// values (ScheduleDue). They reach the user only through the Desktop; while a folder is read
-// (loading mode) most of them stand aside.
+// values (ScheduleDue). They reach the user only through the Desktop. While a folder is read
+// (loading mode) they stand aside, and each row read takes the load steps instead: the chosen
+// instrument's values and the year rule (LoadRules).
+#include "data/rowsteps.h"
 #include "memtable/table.h"
 
 #include <QVariant>
@@ -15,11 +17,15 @@ namespace tabulon {
 class Document;
 class Desktop;
 
-class ScheduleRules
+class ScheduleRules : public LoadRules
 {
 public:
-    // Binds the handlers to the document's tables.
+    // Binds the handlers to the document's tables and gives the document the load steps
+    // (ScheduleDocument owns the two together).
     explicit ScheduleRules(Document &document);
+    ~ScheduleRules() override;
+    ScheduleRules(const ScheduleRules &) = delete;
+    ScheduleRules &operator=(const ScheduleRules &) = delete;
 
     using Key = std::array<QVariant, 7>;
 
@@ -48,8 +54,18 @@ public:
     const Key &capturedNewKey() const { return newKey_; }
     const Key &capturedOldKey() const { return oldKey_; }
 
+    // ---- LoadRules
+    void loadingStarted() override;
+    void loadingEnded() override;
+    RowSteps rowSteps(const memtable::Table &table) override;
+
 private:
-    bool loading() const;
+    // Sets the handlers of edits on the tables, or takes them off.
+    void bindEditRules(bool on);
+    // The chosen instrument's values into the row's copies (measure type first).
+    void copyInstrumentValues();
+    // A row's year below the folder's (when the year was read from config.ini) becomes it.
+    void liftYear();
     void applyYearRule();
     Key currentKey(memtable::Table &table, bool old) const;
     bool locateKey(memtable::Table &table, const Key &key);
@@ -63,6 +79,9 @@ private:
     // What a newly chosen instrument brings into its schedule row: each pair is the stored field
     // and the catalogue value it takes. Found once; the rule runs for every row a file holds.
     std::vector<std::pair<memtable::Field *, const memtable::Field *>> instrumentCopies_;
+    // The fields whose change moves a stored row to another key.
+    std::vector<memtable::Field *> keyChangeFields_;
+    memtable::Field *instrumentId_;
     memtable::Field *scheduleYear_;
     const memtable::Field *settingsYear_;
     bool keyChanged_ = false;

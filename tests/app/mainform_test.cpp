@@ -339,8 +339,7 @@ TEST_F(MainWindow, EditPostSaveAndTheFilesOnDisk)
 
     // What is on disk reads back with the edit.
     ScriptedDesktop other;
-    Document again(other);
-    ScheduleRules rules(again);
+    ScheduleDocument again(other);
     again.setFolder(dataDir.path());
     SilentDocumentView view;
     again.load(view);
@@ -599,7 +598,7 @@ TEST_F(MainWindow, EditCommandsActOnTheFocusedEditor)
 namespace tabulon::test {
 namespace {
 
-TEST_F(MainWindow, PrintOpensTheSchedulePrintDialogWhichLinksTheReportsScheduleToTheKinds)
+TEST_F(MainWindow, PrintOpensTheSchedulePrintDialogWhereTheReportsScheduleFollowsTheKinds)
 {
     TfmMain &w = openDemo();
     ASSERT_EQ(schedule().recordCount(), 420);
@@ -626,7 +625,8 @@ TEST_F(MainWindow, PrintOpensTheSchedulePrintDialogWhichLinksTheReportsScheduleT
     EXPECT_LT(reportRowsWhileOpen, 420);
     EXPECT_EQ(schedule().master(), nullptr);
     EXPECT_EQ(schedule().bookmark(), current) << "printing leaves the grid's row where it was";
-    EXPECT_EQ(w.printTable(u"tSchedule")->recordCount(), 420) << "closing removes the link";
+    EXPECT_EQ(w.printTable(u"tSchedule")->master(), w.printTable(u"tMeasureTypes"))
+        << "the reports' own link, made with their source, stays";
 }
 
 } // namespace

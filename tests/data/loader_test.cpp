@@ -1,6 +1,7 @@
 // Loading a data folder and writing it back.
 #include "data/document.h"
 #include "data/documentview.h"
+#include "data/rowsteps.h"
 #include "support/scripteddesktop.h"
 #include "support/testfolder.h"
 
@@ -66,6 +67,56 @@ TEST(Loader, LoadsTheDemoFolderInLoadingMode)
     // Read-only catalogues stay read-only; a group shows only its instruments.
     EXPECT_TRUE(t.tInstruments.readOnly());
     EXPECT_LT(t.tInstruments.recordCount(), t.tInstLookup.recordCount());
+}
+
+// The load-time side of a layer's rules: asked for each table's steps as the table is read, told
+// when loading starts and ends; a step runs after its column's value, before the later columns.
+struct RecordingLoadRules : LoadRules
+{
+    QStringList calls;
+    memtable::Field *trigger = nullptr;
+    void loadingStarted() override { calls << "started"; }
+    void loadingEnded() override { calls << "ended"; }
+    RowSteps rowSteps(const memtable::Table &table) override
+    {
+        calls << table.name();
+        RowSteps steps;
+        if (trigger && &trigger->table() == &table) {
+            // The name is read before its number: the step sees the name and not yet the number.
+            steps.afterValue.emplace_back(trigger, [this] {
+                const memtable::Table &t = trigger->table();
+                calls << "after " + t.fieldByName(u"measure_type_name").asString() + " "
+                             + t.fieldByName(u"measure_number").asString();
+            });
+            steps.beforePost = [this] { calls << "post " + trigger->table().fieldByName(u"measure_number").asString(); };
+        }
+        return steps;
+    }
+};
+
+TEST(Loader, LoadRulesStandAsideAroundTheReadsAndEveryRowTakesItsSteps)
+{
+    ScriptedDesktop desktop;
+    TestFolder folder;
+    folder.write("measure_types.txt", "measure_type_name|measure_type_id|measure_number|\nA|{00000001-0000-0000-0000-000000000000}|1|\n");
+    Document doc(desktop);
+    RecordingLoadRules rules;
+    rules.trigger = &doc.tables().tMeasureTypes.fieldByName(u"measure_type_name");
+    doc.setLoadRules(&rules);
+    doc.setFolder(folder.path());
+    SilentDocumentView view;
+    doc.load(view);
+    doc.setLoadRules(nullptr);
+
+    QStringList expected{"started"};
+    for (const StoredTable &t : doc.tables().storedTables()) {
+        expected << t.table->name();
+        if (t.table == &doc.tables().tMeasureTypes)
+            expected << "after A " << "post 1";
+    }
+    expected << "ended";
+    EXPECT_EQ(rules.calls, expected);
+    EXPECT_FALSE(doc.isLoading());
 }
 
 TEST(Loader, ResaveReproducesEveryFileByteForByte)

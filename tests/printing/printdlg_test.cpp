@@ -516,7 +516,9 @@ TEST_F(PrintDialog, ActiveGridIsTheFocusedOneElseTheFirstVisibleInTabOrder)
 
 // ------------------------------------------------------------------ the schedule variant
 
-TEST_F(PrintDialog, ScheduleLinkFollowsTheModeAndEndsWithTheDialogAndTheGridKeepsItsRows)
+// The link is the reports' own, made with their source: no mode of the dialog and no way of
+// closing it moves it onto the grid's table.
+TEST_F(PrintDialog, TheSchedulesTemplatesReadTheKindsInEveryModeAndTheGridKeepsItsRows)
 {
     const int all = schedule().recordCount();
     ASSERT_EQ(all, 420);
@@ -524,7 +526,9 @@ TEST_F(PrintDialog, ScheduleLinkFollowsTheModeAndEndsWithTheDialogAndTheGridKeep
     ASSERT_NE(&reported, &schedule()) << "the reports read a cursor of their own";
     schedule().setPosition(5);
     const auto current = schedule().bookmark();
-    auto gridUntouched = [&] {
+    auto linkedAndGridUntouched = [&] {
+        EXPECT_EQ(reported.master(), w().printTable(u"tMeasureTypes"));
+        EXPECT_LT(reported.recordCount(), all) << "templates read only the rows of the current kind";
         EXPECT_EQ(schedule().master(), nullptr);
         EXPECT_EQ(w().dbgData->gridModel()->rowCount(), all);
         EXPECT_EQ(schedule().bookmark(), current);
@@ -532,17 +536,11 @@ TEST_F(PrintDialog, ScheduleLinkFollowsTheModeAndEndsWithTheDialogAndTheGridKeep
     for (const int closeBy : {0, 1, 2}) {
         SCOPED_TRACE(closeBy);
         auto *d = open<TdlgPrintSchedule>();
-        EXPECT_EQ(reported.master(), w().printTable(u"tMeasureTypes"));
-        const int linked = reported.recordCount();
-        EXPECT_GT(linked, 0);
-        EXPECT_LT(linked, all) << "templates read only the rows of the current kind";
-        gridUntouched();
+        linkedAndGridUntouched();
         d->rgCurrentGrid->click();
-        EXPECT_EQ(reported.master(), nullptr);
-        EXPECT_EQ(reported.recordCount(), all);
+        linkedAndGridUntouched();
         d->rbExtReports->click();
-        EXPECT_EQ(reported.recordCount(), linked);
-        gridUntouched();
+        linkedAndGridUntouched();
         if (closeBy == 0)
             d->reject();
         else if (closeBy == 1)
@@ -551,8 +549,7 @@ TEST_F(PrintDialog, ScheduleLinkFollowsTheModeAndEndsWithTheDialogAndTheGridKeep
             d->accept();
         QCoreApplication::processEvents();
         EXPECT_TRUE(dlg.isNull());
-        EXPECT_EQ(reported.master(), nullptr);
-        gridUntouched();
+        linkedAndGridUntouched();
     }
 }
 

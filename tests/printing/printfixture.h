@@ -12,7 +12,8 @@
 #include "printing/schedulecolumns.h"
 #include "printing/scheduleprintdlg.h"
 #include "report/reportfonts.h"
-#include "schedule/schedulerules.h"
+#include "schedule/scheduledocument.h"
+#include "schedule/schedulereportsource.h"
 #include "support/scripteddesktop.h"
 #include "support/testfolder.h"
 #include "xlsreader.h"
@@ -66,11 +67,7 @@ public:
         lay->addWidget(dbgKinds);
         dbgData->setColumns(scheduleGridColumns(&t));
         setDataSet(&t.tSchedule);
-        setReportDataSet(&t.tSchedule);
-        for (Table *table : t.allTables())
-            addReportTable(table->name(), table);
-        addReportTable(QStringLiteral("Measure"), &t.tMeasureTypes);
-        addReportTable(QStringLiteral("VendorNumbers"), &t.tVendorNumbers);
+        setReportSource(std::make_unique<ScheduleReportSource>(t));
         restoreLayout();
     }
     QLineEdit *edNote;
@@ -107,8 +104,7 @@ struct PrintDialog : ::testing::Test
     TestFolder out;
     ScriptedDesktop desktop;
     std::unique_ptr<Registry> registry;
-    std::unique_ptr<Document> doc;
-    std::unique_ptr<ScheduleRules> rules;
+    std::unique_ptr<ScheduleDocument> doc;
     std::unique_ptr<TfmPrintTest> window;
     QPointer<TdlgPrint> dlg;
 
@@ -116,8 +112,7 @@ struct PrintDialog : ::testing::Test
     {
         ensureApplication();
         registry = std::make_unique<Registry>(settings.filePath("settings.ini"));
-        doc = std::make_unique<Document>(desktop);
-        rules = std::make_unique<ScheduleRules>(*doc);
+        doc = std::make_unique<ScheduleDocument>(desktop);
         doc->setFolder(demoFolder());
         SilentDocumentView view;
         doc->load(view);

@@ -7,6 +7,8 @@
 #include "report/report.h"
 #include "report/templatefile.h"
 #include "report/tabledatasource.h"
+#include "schedule/scheduledocument.h"
+#include "schedule/schedulereportsource.h"
 
 #include <QFile>
 #include <map>
@@ -75,19 +77,11 @@ TEST(MonthForm, DemoFolderTotalsMatchTheScheduleFile)
 
     test::ensureGuiApp();
     test::ScriptedDesktop desktop;
-    Document doc{desktop};
-    ScheduleRules rules{doc};
+    ScheduleDocument doc{desktop};
     doc.setFolder(test::demoFolder());
     SilentDocumentView view;
     doc.load(view);
-    TableSet &tables = doc.tables();
-    TableDataSource source;
-    source.addTable(QStringLiteral("Data"), &tables.tSchedule);
-    source.addTable(QStringLiteral("Measure"), &tables.tMeasureTypes);
-    source.addTable(QStringLiteral("VendorNumbers"), &tables.tVendorNumbers);
-    source.addTable(QStringLiteral("tSetup"), &tables.tSetup);
-    source.cursor(u"tSchedule")->setMaster(source.cursor(u"tMeasureTypes"), {QStringLiteral("measure_type_id")},
-                                           {QStringLiteral("mt_id")});
+    ScheduleReportSource source(doc.tables());
 
     Report report;
     report.setDataSource(&source);

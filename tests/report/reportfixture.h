@@ -1,13 +1,12 @@
 #pragma once
-// A small schedule folder loaded as the main window has it, with the report data sets named as
-// the program names them: three kinds of measurement (the third without rows), three schedule
+// A small schedule folder loaded as the main window has it, with the program's report data sets
+// (ScheduleReportSource): three kinds of measurement (the third without rows), three schedule
 // rows and three serial numbers.
 #include "data/document.h"
 #include "data/documentview.h"
-#include "data/tablecaptions.h"
 #include "report/reportfonts.h"
-#include "report/tabledatasource.h"
-#include "schedule/schedulerules.h"
+#include "schedule/scheduledocument.h"
+#include "schedule/schedulereportsource.h"
 #include "support/scripteddesktop.h"
 #include "support/testfolder.h"
 
@@ -40,10 +39,9 @@ struct ReportFixture : ::testing::Test
 {
     TestFolder folder;
     ScriptedDesktop desktop;
-    Document doc{desktop};
-    ScheduleRules rules{doc};
-    report::TableDataSource source;
+    ScheduleDocument doc{desktop};
     TableSet &tables = doc.tables();
+    ScheduleReportSource source{tables};
 
     void SetUp() override
     {
@@ -90,19 +88,6 @@ struct ReportFixture : ::testing::Test
         SilentDocumentView view;
         doc.load(view);
         ASSERT_TRUE(doc.loadReport().isEmpty()) << doc.loadReport().text().toStdString();
-        // With their captions, as the program gives them.
-        for (memtable::Table *t : tables.allTables())
-            source.addTable(t->name(), t, tableCaption(t->name()));
-        source.addTable(QStringLiteral("Data"), &tables.tSchedule);
-        source.addTable(QStringLiteral("Measure"), &tables.tMeasureTypes);
-        source.addTable(QStringLiteral("VendorNumbers"), &tables.tVendorNumbers);
-        link();
-    }
-    // The link the schedule print dialog sets on the reports' cursors while templates print.
-    void link()
-    {
-        source.cursor(u"tSchedule")->setMaster(source.cursor(u"tMeasureTypes"), {QStringLiteral("measure_type_id")},
-                                               {QStringLiteral("mt_id")});
     }
 };
 

@@ -45,9 +45,10 @@ struct HistoryFixture : RulesFixture
     {
         desktop.setCtrlHeld(false);
         s.insert();
+        // The year too: in loading mode no rule gives it.
         const QStringList names{"maintenance_type_id", "service_place_id", "client_branch_id", "instrument_id",
-                                "schedule_month", "count_perfect", "si_category_id", "service_id"};
-        const QStringList values{g(31), g(41), g(62), g(instrument), QString::number(month), "1", g(51), g(71)};
+                                "schedule_month", "schedule_year", "count_perfect", "si_category_id", "service_id"};
+        const QStringList values{g(31), g(41), g(62), g(instrument), QString::number(month), "2027", "1", g(51), g(71)};
         for (int i = 0; i < names.size(); ++i)
             s.fieldByName(names[i]).setAsString(values[i]);
         ASSERT_TRUE(user([&] { s.post(); }));

@@ -1,6 +1,5 @@
 // Next year's schedule: the planning rule per row, rows meeting on one key, serial numbers
 // following their rows, the report, and the folder written and read back.
-#include "data/folderloader.h"
 #include "rulesfixture.h"
 #include "schedule/nextyearplan.h"
 #include "schedule/nextyearwriter.h"
@@ -182,8 +181,7 @@ TEST_F(NextYear, WritesAFolderThatLoadsWholeAndPlansOnTheYearAfter)
     EXPECT_EQ(folder.snapshot(), before) << "the loaded folder is not touched";
 
     ScriptedDesktop otherDesktop;
-    Document next(otherDesktop);
-    ScheduleRules nextRules(next);
+    ScheduleDocument next(otherDesktop);
     next.setFolder(target);
     next.load(view);
     EXPECT_TRUE(next.loadReport().isEmpty()) << next.loadReport().text().toStdString();

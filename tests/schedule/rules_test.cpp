@@ -34,8 +34,7 @@ TEST_F(Rules, FileValuesOfCopiesWinAndARepeatedKeyKeepsTheFirstRow)
     scheduleRows.back()[6] = QStringLiteral("9");
     serialRows.push_back(serialRows[0]);
     serialRows.back()[7] = QStringLiteral("A4");
-    Document fresh(desktop);
-    ScheduleRules freshRules(fresh);
+    ScheduleDocument fresh(desktop);
     writeFolder();
     fresh.setFolder(folder.path());
     fresh.load(view);
@@ -48,6 +47,38 @@ TEST_F(Rules, FileValuesOfCopiesWinAndARepeatedKeyKeepsTheFirstRow)
     EXPECT_EQ(fresh.tables().tVendorNumbers.recordCount(), 4) << "no limit while reading";
     ASSERT_EQ(fresh.loadReport().problems().size(), 1u);
     EXPECT_EQ(fresh.loadReport().problems()[0].line, 4);
+    EXPECT_TRUE(desktop.messages().empty());
+}
+
+// A row read from a file takes its instrument's values where its instrument column is read: a
+// copy given in a column before it is replaced, one given after it stands, an empty one is
+// filled. Once the folder is read, the rules of edits are back.
+TEST_F(Rules, LoadingCopiesTheInstrumentsValuesWhereItsColumnStands)
+{
+    writeFolder();
+    folder.write("schedule.txt",
+                 QStringLiteral("CustomInstrumentModel|maintenance_type_id|service_place_id|client_branch_id|instrument_id|"
+                                "schedule_month|schedule_year|count_perfect|si_category_id|service_id|CustomPrecisionClass|\n"
+                                "Из файла|%1|%2|%3|%4|3|2020|3|%5|%6|Из файла|\n"
+                                "|%1|%2|%3|%4|5|2027|3|%5|%6||\n")
+                     .arg(g(31), g(41), g(61), g(21), g(51), g(71)));
+    ScheduleDocument fresh(desktop);
+    fresh.setFolder(folder.path());
+    fresh.load(view);
+    ASSERT_TRUE(fresh.loadReport().isEmpty()) << fresh.loadReport().text().toStdString();
+    Table &t = fresh.tables().tSchedule;
+    auto row = [&](int month) {
+        EXPECT_TRUE(t.locate({QStringLiteral("schedule_month")}, {month}));
+        return QStringList{t.fieldByName(u"CustomInstrumentModel").asString(), t.fieldByName(u"CustomPrecisionClass").asString(),
+                           t.fieldByName(u"schedule_year").asString()};
+    };
+    EXPECT_EQ(row(3), (QStringList{"МП-100", "Из файла", "2027"}));
+    EXPECT_EQ(row(5), (QStringList{"МП-100", "1,5", "2027"}));
+
+    t.edit();
+    t.fieldByName(u"instrument_id").setAsString(g(22));
+    EXPECT_EQ(t.fieldByName(u"CustomInstrumentModel").asString(), QStringLiteral("ТСП-8053"));
+    t.cancel();
     EXPECT_TRUE(desktop.messages().empty());
 }
 
@@ -130,8 +161,7 @@ TEST_F(Rules, AYearNotReadFromConfigIniChangesNoRow)
         SCOPED_TRACE(c.name);
         writeFolder();
         c.spoil(folder);
-        Document fresh(desktop);
-        ScheduleRules freshRules(fresh);
+        ScheduleDocument fresh(desktop);
         fresh.setFolder(folder.path());
         fresh.load(view);
         EXPECT_FALSE(fresh.yearFromFile());
@@ -141,7 +171,7 @@ TEST_F(Rules, AYearNotReadFromConfigIniChangesNoRow)
                 QStringLiteral("взят текущий год %1").arg(QDate::currentDate().year())))
                 << fresh.loadReport().text().toStdString();
         }
-        EXPECT_EQ(freshRules.settingsYear(), 0);
+        EXPECT_EQ(fresh.rules().settingsYear(), 0);
         Table &t = fresh.tables().tSchedule;
         ASSERT_TRUE(t.locate({QStringLiteral("instrument_id")}, {g(22)}));
         EXPECT_EQ(t.fieldByName(u"schedule_year").asInteger(), 2001) << "a row read keeps its year";

@@ -4,7 +4,7 @@
 #include "data/document.h"
 #include "data/documentview.h"
 #include "data/errorhandling.h"
-#include "schedule/schedulerules.h"
+#include "schedule/scheduledocument.h"
 #include "support/scripteddesktop.h"
 #include "support/testfolder.h"
 
@@ -31,8 +31,8 @@ struct RulesFixture : ::testing::Test
 {
     TestFolder folder;
     ScriptedDesktop desktop;
-    Document doc{desktop};
-    ScheduleRules rules{doc};
+    ScheduleDocument doc{desktop};
+    ScheduleRules &rules = doc.rules();
     SilentDocumentView view;
     Table &s = doc.tables().tSchedule;
     Table &v = doc.tables().tVendorNumbers;

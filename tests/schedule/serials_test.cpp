@@ -90,8 +90,8 @@ TEST_F(Serials, ACollisionWhileMovingLeavesThatNumberBehindAndMovesTheRest)
 {
     // A2 already stands under the key the first row is about to take (left by a deleted row).
     serialRows.push_back({g(62), g(31), g(41), g(21), "3", g(71), g(51), "A2", "orphan"});
-    Document fresh(desktop);
-    ScheduleRules freshRules(fresh);
+    ScheduleDocument fresh(desktop);
+    ScheduleRules &freshRules = fresh.rules();
     writeFolder();
     fresh.setFolder(folder.path());
     fresh.load(view);
@@ -121,8 +121,7 @@ TEST_F(Serials, ReadingIgnoresTheLimitAndTheCurrentRow)
     for (int i = 4; i <= 9; ++i)
         serialRows.push_back({g(61), g(31), g(41), g(21), "3", g(71), g(51), QStringLiteral("A%1").arg(i), ""});
     serialRows.push_back({"", g(31), g(41), g(22), "5", g(71), g(51), "no-branch", ""});
-    Document fresh(desktop);
-    ScheduleRules freshRules(fresh);
+    ScheduleDocument fresh(desktop);
     writeFolder();
     fresh.setFolder(folder.path());
     fresh.load(view);
@@ -142,8 +141,7 @@ TEST_F(Serials, SaveWithAPendingKeyChangeWritesTheNumbersUnderTheNewKey)
     ASSERT_TRUE(user([&] { EXPECT_TRUE(doc.save()); }));
     EXPECT_FALSE(doc.isModified());
 
-    Document fresh(desktop);
-    ScheduleRules freshRules(fresh);
+    ScheduleDocument fresh(desktop);
     fresh.setFolder(folder.path());
     fresh.load(view);
     Table &fs = fresh.tables().tSchedule;

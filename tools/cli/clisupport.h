@@ -5,7 +5,7 @@
 #include "data/document.h"
 #include "data/documentview.h"
 #include "data/folderlock.h"
-#include "schedule/schedulerules.h"
+#include "schedule/scheduledocument.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -42,8 +42,7 @@ QString parseArguments(const QStringList &args, const QStringList &optionNames, 
 struct LoadedFolder
 {
     ConsoleDesktop desktop;
-    Document doc{desktop};
-    ScheduleRules rules{doc};
+    ScheduleDocument doc{desktop};
 
     // False, with the reason in problem, when the folder does not exist.
     bool load(const QString &folder, QString &problem)

@@ -26,8 +26,7 @@
 #include "report/report.h"
 #include "report/reportfonts.h"
 #include "report/reporterror.h"
-#include "report/tabledatasource.h"
-#include "schedule/schedulerules.h"
+#include "schedule/schedulereportsource.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -131,22 +130,14 @@ int printReport(const QStringList &args)
     QString problem;
     if (!loaded.load(folder, problem))
         return fail(problem);
-    TableSet &tables = doc.tables();
-    report::TableDataSource source;
-    for (memtable::Table *t : tables.allTables())
-        source.addTable(t->name(), t);
-    source.addTable(QStringLiteral("Data"), &tables.tSchedule);
-    source.addTable(QStringLiteral("Measure"), &tables.tMeasureTypes);
-    source.addTable(QStringLiteral("VendorNumbers"), &tables.tVendorNumbers);
+    // What the main window's templates read, grouped by kind as there.
+    ScheduleReportSource source(doc.tables());
 
     report::Report engine;
     engine.setDataSource(&source);
     try {
         if (!engine.LoadFromFile(templatePath))
             return fail(QStringLiteral("шаблон «%1» не найден").arg(templatePath));
-        // As the schedule print dialog does: the reports' schedule follows the current measurement kind.
-        source.cursor(u"tSchedule")->setMaster(source.cursor(u"tMeasureTypes"), {QStringLiteral("measure_type_id")},
-                                               {QStringLiteral("mt_id")});
         engine.SetTitle(QFileInfo(templatePath).completeBaseName());
         engine.PrepareReport();
         engine.ExportTo(*filter, output);

@@ -1,0 +1,21 @@
+#pragma once
+// What the schedule's report templates read, the same for the program, its print dialog, the
+// command line, the benchmarks and the tests: every table under its component name ("tSchedule",
+// "tMeasureTypes"...) and the report data sets "Data" (the schedule), "Measure" and
+// "VendorNumbers", each with the caption the user knows it by. The data sets read cursors of
+// their own over the tables' rows, and on those cursors the schedule is a detail of the
+// measurement kinds (mt_id against measure_type_id), so that a template prints the schedule
+// grouped by kind; the grids keep their rows, current row, filter and order.
+#include "report/tabledatasource.h"
+
+namespace tabulon {
+
+class TableSet;
+
+class ScheduleReportSource : public report::TableDataSource
+{
+public:
+    explicit ScheduleReportSource(TableSet &tables);
+};
+
+} // namespace tabulon
