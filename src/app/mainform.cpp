@@ -15,7 +15,7 @@
 #include "printing/printerchoice.h"
 #include "printing/schedulecolumns.h"
 #include "printing/scheduleprintdlg.h"
-#include "report/copyablelist.h"
+#include "reportui/copyablelist.h"
 #include "schedule/nextyearcommand.h"
 #include "vendornumbersdlg.h"
 

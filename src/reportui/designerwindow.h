@@ -5,7 +5,7 @@
 // all), drawing tools, bands and groups, layout (align, same size, distribute, grid), zoom, page
 // setup, preview and check. Closing hands the template to the report engine, saved or not;
 // FileName names the file saved last. The window only wires widgets to the model and scene.
-#include "designermodel.h"
+#include "report/designermodel.h"
 #include "designerscene.h"
 
 #include <QDialog>
@@ -13,6 +13,7 @@
 class QComboBox;
 class QListWidget;
 class QMenu;
+class QPrinter;
 class QToolBar;
 
 namespace tabulon::report {
@@ -34,6 +35,8 @@ public:
     QListWidget *bandList() const { return bandList_; }
     FieldTree *fieldTree() const { return fields_; }
     QList<QToolBar *> toolBars() const { return bars_; }
+    // The printer of the run the preview prints on; none: the preview's own.
+    void setPrinter(QPrinter *printer) { printer_ = printer; }
 
     void newReport();
     bool openReport();
@@ -90,6 +93,7 @@ private:
     void startOver(const ReportTemplate &t);
 
     Report &report_;
+    QPrinter *printer_ = nullptr;
     // The template as last opened or saved: what closing without saving leaves to print.
     ReportTemplate savedTemplate_;
     DesignerModel model_;

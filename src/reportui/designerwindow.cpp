@@ -5,9 +5,10 @@
 #include "designerview.h"
 #include "fieldchooser.h"
 #include "propertypanel.h"
-#include "report.h"
-#include "reporthost.h"
-#include "reporterror.h"
+#include "report/report.h"
+#include "report/reporthost.h"
+#include "report/reporterror.h"
+#include "reportui.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -785,7 +786,7 @@ void DesignerWindow::preview()
     scene_->commitEdit();
     report_.setReportTemplate(model_.reportTemplate());
     try {
-        report_.ShowReport(this);
+        reportui::showReport(report_, this, printer_);
     } catch (const ReportError &e) {
         report_.host().showError(e.text());
     }

@@ -1,9 +1,9 @@
 #include "designerscene.h"
 
-#include "pagepainter.h"
+#include "report/pagepainter.h"
 
-#include "prepared.h"
-#include "textmeasure.h"
+#include "report/prepared.h"
+#include "report/textmeasure.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneDragDropEvent>

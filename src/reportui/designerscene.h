@@ -4,7 +4,7 @@
 // after every change; the items only paint. The scene itself turns the mouse into commands:
 // clicking and rubber-band selection, moving and resizing the selection, dragging a band's bottom
 // edge, drawing new texts and lines, and editing a text in place.
-#include "designermodel.h"
+#include "report/designermodel.h"
 
 #include <QGraphicsScene>
 #include <optional>
