@@ -13,7 +13,7 @@
 #include "instrumentsform.h"
 #include "loadreportdlg.h"
 #include "printing/printerchoice.h"
-#include "printing/schedulecolumns.h"
+#include "export/schedulecolumns.h"
 #include "printing/scheduleprintdlg.h"
 #include "reportui/copyablelist.h"
 #include "schedule/nextyearcommand.h"

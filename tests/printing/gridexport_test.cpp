@@ -2,7 +2,7 @@
 // checked against what that format must hold; the .xls file read back record by record and,
 // where LibreOffice is installed, converted by it.
 #include "grid/gridsheet.h"
-#include "printing/gridexport.h"
+#include "export/gridexport.h"
 #include "report/preparedfile.h"
 #include "report/reporterror.h"
 #include "report/templatefile.h"

@@ -5,6 +5,7 @@
 // shown wherever a template is previewed, printed, exported or checked.
 #include "printfixture.h"
 
+#include "grid/datagridsheet.h"
 #include "printing/desktopreporthost.h"
 #include "printing/pagesetupdlg.h"
 #include "reportui/designerwindow.h"

@@ -1,6 +1,5 @@
 #include "gridexport.h"
 
-#include "grid/datagrid.h"
 #include "xlsworkbook.h"
 #include "report/exporters.h"
 #include "memtable/cp1251.h"
@@ -379,11 +378,6 @@ bool exportGridSheet(const GridSheet &sheet, GridExportFormat format, const QStr
         return false;
     }
     return true;
-}
-
-bool exportGrid(const grid::DataGrid &grid, GridExportFormat format, const QString &path, QString *error)
-{
-    return exportGridSheet(grid::sheetFromGrid(grid), format, path, error, grid.windowTitle());
 }
 
 } // namespace tabulon
