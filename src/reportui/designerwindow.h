@@ -5,8 +5,9 @@
 // all), drawing tools, bands and groups, layout (align, same size, distribute, grid), zoom, page
 // setup, preview and check. Closing hands the template to the report engine, saved or not;
 // FileName names the file saved last. The window only wires widgets to the model and scene.
-#include "report/designermodel.h"
 #include "designerscene.h"
+#include "report/designerfiles.h"
+#include "report/designermodel.h"
 
 #include <QDialog>
 
@@ -83,20 +84,14 @@ private:
     void updateTitle();
     void updateBandList();
     void updateCommands();
-    bool saveTo(const QString &path);
     int targetBand();
     bool confirmDiscard();
-    // Not saved yet: FileName is empty, relative or "Untitled".
-    bool isUntitled() const;
-    // Where Open and Save As start: the template's own folder, else the one the program lists.
-    QString templateFolder() const;
     void startOver(const ReportTemplate &t);
 
     Report &report_;
     QPrinter *printer_ = nullptr;
-    // The template as last opened or saved: what closing without saving leaves to print.
-    ReportTemplate savedTemplate_;
     DesignerModel model_;
+    DesignerFiles files_;
     DesignerScene *scene_;
     DesignerView *view_;
     PropertyPanel *panel_;
