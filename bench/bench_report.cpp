@@ -6,7 +6,7 @@
 // `tabulon-cli report ... --format pdf` (load + prepare + PDF) is measured.
 #include "benchfolders.h"
 #include "report/exportfilters.h"
-#include "report/previewwindow.h"
+#include "reportui/previewwindow.h"
 #include "report/report.h"
 #include "schedule/schedulereportsource.h"
 

@@ -1,7 +1,7 @@
 #include "helpcommands.h"
 
 #include "data/desktop.h"
-#include "report/captionwidth.h"
+#include "reportui/captionwidth.h"
 
 #include <QGridLayout>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #pragma once
 // The rows a load left out, shown once after the folder was read: file, line and reason of each,
 // in one list that can be copied.
-#include "report/copyablelist.h"
+#include "reportui/copyablelist.h"
 
 namespace tabulon {
 

@@ -1,5 +1,7 @@
 #include "dropdown.h"
 
+#include "gridmodel.h"
+
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <QApplication>
@@ -134,11 +136,7 @@ void DropDownBox::listResized(QSize size)
         onListResized(size);
 }
 
-QString DropDownBox::cellHint()
-{
-    return QStringLiteral("Список: Alt+↓ или кнопка в ячейке; открывается на значении ячейки, а в пустой "
-                          "ячейке — на первой строке");
-}
+QString DropDownBox::cellHint() { return dropDownCellHint(); }
 
 void DropDownBox::showPopup()
 {

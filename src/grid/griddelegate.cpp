@@ -17,17 +17,6 @@ namespace grid {
 
 using memtable::Field;
 
-EditorKind editorKind(const GridModel &model, int col)
-{
-    const EditorKind k = model.columns()[size_t(col)].editor;
-    if (k != EditorKind::Auto)
-        return k;
-    const Field *f = model.field(col);
-    return f && f->isLookup() ? EditorKind::LookupDropDown : EditorKind::Text;
-}
-
-bool hasCellButton(EditorKind kind) { return kind != EditorKind::Auto && kind != EditorKind::Text; }
-
 namespace {
 
 // A line editor with an ellipsis button; read-only where the cell shows a lookup value.

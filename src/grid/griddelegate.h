@@ -2,6 +2,7 @@
 // Cell painting and in-place editors of a DataGrid: line editors, lookup drop-downs (with an
 // optional first row that clears the value), pick lists, spin boxes and the ellipsis button.
 #include "gridcolumn.h"
+#include "gridmodel.h"
 
 #include <QStyledItemDelegate>
 #include <optional>
@@ -9,12 +10,6 @@
 namespace grid {
 
 class DropDownBox;
-class GridModel;
-
-// The editor a column gets, Auto resolved.
-EditorKind editorKind(const GridModel &model, int col);
-// Whether the current cell of such a column shows a button.
-bool hasCellButton(EditorKind kind);
 
 class GridDelegate : public QStyledItemDelegate
 {

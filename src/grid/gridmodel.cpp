@@ -1,7 +1,5 @@
 #include "gridmodel.h"
 
-#include "dropdown.h"
-#include "griddelegate.h"
 #include "memtable/rowstore.h"
 #include "memtable/table.h"
 
@@ -232,7 +230,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
             tip << mark->toolTip;
         const EditorKind kind = editorKind(*this, col);
         if ((kind == EditorKind::LookupDropDown || kind == EditorKind::PickList) && (flags(index) & Qt::ItemIsEditable))
-            tip << DropDownBox::cellHint();
+            tip << dropDownCellHint();
         return tip.isEmpty() ? QVariant() : QVariant(tip.join(u'\n'));
     }
     case RequiredRole:
@@ -379,6 +377,23 @@ QString GridModel::footerText(int col) const
     if (footersDirty_)
         computeFooters();
     return col >= 0 && col < int(footers_.size()) ? footers_[size_t(col)] : QString();
+}
+
+EditorKind editorKind(const GridModel &model, int col)
+{
+    const EditorKind k = model.columns()[size_t(col)].editor;
+    if (k != EditorKind::Auto)
+        return k;
+    const memtable::Field *f = model.field(col);
+    return f && f->isLookup() ? EditorKind::LookupDropDown : EditorKind::Text;
+}
+
+bool hasCellButton(EditorKind kind) { return kind != EditorKind::Auto && kind != EditorKind::Text; }
+
+QString dropDownCellHint()
+{
+    return QStringLiteral("Список: Alt+↓ или кнопка в ячейке; открывается на значении ячейки, а в пустой "
+                          "ячейке — на первой строке");
 }
 
 } // namespace grid

@@ -105,4 +105,11 @@ private:
     mutable std::vector<QString> footers_;
 };
 
+// The editor a column gets, Auto resolved.
+EditorKind editorKind(const GridModel &model, int col);
+// Whether the current cell of such a column shows a button.
+bool hasCellButton(EditorKind kind);
+// The tooltip line of a cell that opens a list.
+QString dropDownCellHint();
+
 } // namespace grid

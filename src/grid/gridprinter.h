@@ -4,7 +4,7 @@
 // and set up page and printer. The table is fitted to the page width: shrunk, and printed
 // across the sheet when it is much wider than an upright page; only columns that even then do
 // not fit go on to further pages. Titles wrap.
-#include "gridsheet.h"
+#include "datagridsheet.h"
 
 #include <QFont>
 #include <QObject>

@@ -1,6 +1,5 @@
 #include "gridsheet.h"
 
-#include "datagrid.h"
 #include "gridmodel.h"
 #include "headerlayout.h"
 #include "memtable/field.h"
@@ -115,19 +114,6 @@ GridSheet sheetFromModel(const GridModel &model, const std::vector<int> &logical
         sheet.columns.push_back(col);
     }
     return sheet;
-}
-
-GridSheet sheetFromGrid(const DataGrid &grid)
-{
-    std::vector<int> order, widths;
-    for (int logical : grid.visualOrder()) {
-        if (logical < 0 || logical >= int(grid.columns().size()) || grid.isColumnHidden(logical)
-            || !grid.columns()[size_t(logical)].visible)
-            continue;
-        order.push_back(logical);
-        widths.push_back(grid.columnWidth(logical));
-    }
-    return sheetFromModel(*grid.gridModel(), order, widths);
 }
 
 } // namespace grid

@@ -8,7 +8,6 @@
 
 namespace grid {
 
-class DataGrid;
 class GridModel;
 
 struct SheetColumn
@@ -42,7 +41,5 @@ struct GridSheet
 // The model's columns in the given logical order (hidden columns left out by the caller).
 GridSheet sheetFromModel(const GridModel &model, const std::vector<int> &logicalOrder,
                          const std::vector<int> &widths = {});
-// The grid as it presents itself: visible columns in their visual order and widths.
-GridSheet sheetFromGrid(const DataGrid &grid);
 
 } // namespace grid

@@ -2,8 +2,9 @@
 
 #include "data/desktop.h"
 #include "data/errorhandling.h"
-#include "report/report.h"
-#include "report/warningswindow.h"
+#include "reportui/warningswindow.h"
+
+#include <QWidget>
 
 namespace tabulon {
 
@@ -36,18 +37,9 @@ QString DesktopReportHost::chooseSaveFile(const QString &title, const QString &s
     return desktop_.chooseSaveFile(title, start, filters, selectedFilter);
 }
 
-void DesktopReportHost::showWarnings(const QString &reportName, const QStringList &warnings, QWidget *near)
+void DesktopReportHost::showWarnings(const QString &reportName, const QStringList &warnings, QObject *near)
 {
-    report::WarningsWindow::showFor(near, reportName, warnings);
+    report::WarningsWindow::showFor(qobject_cast<QWidget *>(near), reportName, warnings);
 }
-
-ReportHostScope::ReportHostScope(report::Report &report, report::ReportHost &host) : report_(report), before_(nullptr)
-{
-    // Report::host() never answers null; remember whether one was set by comparing with the plain one.
-    before_ = &report.host() == &report::plainReportHost() ? nullptr : &report.host();
-    report_.setHost(&host);
-}
-
-ReportHostScope::~ReportHostScope() { report_.setHost(before_); }
 
 } // namespace tabulon

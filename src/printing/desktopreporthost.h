@@ -1,15 +1,12 @@
 #pragma once
 // The report engine's host in the program: errors, information and file choices go through the
 // Desktop (so that tests script them), warnings to the engine's warnings window.
+#include "report/report.h"
 #include "report/reporthost.h"
 
 namespace tabulon {
 
 class Desktop;
-
-namespace report {
-class Report;
-}
 
 class DesktopReportHost : public report::ReportHost
 {
@@ -20,7 +17,7 @@ public:
     Answer ask(const QString &caption, const QString &text) override;
     QString chooseOpenFile(const QString &title, const QString &start, const QStringList &filters, int *selectedFilter) override;
     QString chooseSaveFile(const QString &title, const QString &start, const QStringList &filters, int *selectedFilter) override;
-    void showWarnings(const QString &reportName, const QStringList &warnings, QWidget *near) override;
+    void showWarnings(const QString &reportName, const QStringList &warnings, QObject *near) override;
     QString templateFolder() const override { return templateFolder_; }
     void setTemplateFolder(const QString &folder) { templateFolder_ = folder; }
 
@@ -29,18 +26,6 @@ private:
     QString templateFolder_;
 };
 
-// Sets the host of a report for a scope and puts the one it had back.
-class ReportHostScope
-{
-public:
-    ReportHostScope(report::Report &report, report::ReportHost &host);
-    ~ReportHostScope();
-    ReportHostScope(const ReportHostScope &) = delete;
-    ReportHostScope &operator=(const ReportHostScope &) = delete;
-
-private:
-    report::Report &report_;
-    report::ReportHost *before_;
-};
+using report::ReportHostScope;
 
 } // namespace tabulon

@@ -4,12 +4,13 @@
 #include "data/errorhandling.h"
 #include "grid/datagrid.h"
 #include "grid/gridprinter.h"
-#include "gridexport.h"
+#include "datagridexport.h"
 #include "printerchoice.h"
 #include "printowner.h"
-#include "reportworkbook.h"
+#include "export/reportworkbook.h"
 #include "report/exportfilters.h"
 #include "report/report.h"
+#include "reportui/reportui.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -420,7 +421,7 @@ void TdlgPrint::acReportAddUpdate()
 
 void TdlgPrint::acReportDesignUpdate()
 {
-    acReportDesign->setEnabled(selectedIndex() >= 0 && owner_.printReport().HasDesigner());
+    acReportDesign->setEnabled(selectedIndex() >= 0);
 }
 
 void TdlgPrint::updateActions()
@@ -459,12 +460,11 @@ void TdlgPrint::acAcceptExecute()
         return;
     report::Report &r = owner_.printReport();
     const ReportHostScope scope(r, host_);
-    r.setPrinter(&currentPrinter());
     if (r.PrepareReport()) {
         r.SetTitle(selectedText());
         // Beside the owner: OK closes this dialog, and the list should stay to be read.
         r.showWarnings(owner_.printOwnerWindow());
-        if (!r.PrintPreparedReport(QString(), 1, false, report::PrintRange::AllPages))
+        if (!reportui::printPreparedReport(r, &currentPrinter(), QString(), 1, false, report::PrintRange::AllPages))
             showApplicationError(owner_.printDesktop(), kReportNotPrinted);
     }
 }
@@ -476,8 +476,7 @@ void TdlgPrint::acPreviewExecute()
             return;
         report::Report &r = owner_.printReport();
         const ReportHostScope scope(r, host_);
-        r.setPrinter(&currentPrinter());
-        r.ShowReport(this);
+        reportui::showReport(r, this, &currentPrinter());
     } else if (rgCurrentGrid->isChecked() && rgCurrentGrid->isEnabled()) {
         previewGrid();
     }
@@ -587,7 +586,7 @@ void TdlgPrint::acReportDesignExecute()
     {
         host_.setTemplateFolder(ReportsFolder); // a new template is saved where the list is read
         const ReportHostScope scope(r, host_);
-        r.DesignReport(this);
+        reportui::designReport(r, this, &currentPrinter());
     }
     const QString name = QFileInfo(r.FileName()).completeBaseName();
     if (name != selectedText()) {

@@ -1,19 +1,14 @@
 #include "report.h"
 
 #include "data/safefilewriter.h"
-#include "designerwindow.h"
 #include "exportfilter.h"
 #include "exporters.h"
 #include "preparedfile.h"
 #include "preparer.h"
-#include "previewwindow.h"
-#include "printrenderer.h"
 #include "reporterror.h"
-#include "reporthost.h"
 #include "templatefile.h"
 
 #include <QFileInfo>
-#include <QPrinter>
 #include <algorithm>
 #include <set>
 
@@ -54,41 +49,11 @@ bool Report::PrepareReport()
     return true;
 }
 
-bool Report::PrintPreparedReport(const QString &pageList, int copies, bool collate, PrintRange range)
-{
-    const int count = int(prepared_.pages.size());
-    std::vector<int> pages = range == PrintRange::PageList ? parsePageList(pageList, count) : parsePageList({}, count);
-    prepared_.title = title_;
-    PrintRenderer renderer(prepared_);
-    if (printer_)
-        return renderer.print(*printer_, pages, copies, collate);
-    QPrinter printer(QPrinter::HighResolution);
-    return renderer.print(printer, pages, copies, collate);
-}
-
-void Report::ShowReport(QWidget *parent)
-{
-    if (!PrepareReport())
-        return;
-    PreviewWindow preview(*this, parent);
-    // Beside the preview, so that the list can be read and copied while the pages are looked at.
-    showWarnings(&preview);
-    preview.exec();
-}
-
-void Report::ShowPreparedReport(QWidget *parent)
-{
-    PreviewWindow preview(*this, parent);
-    preview.exec();
-}
-
-void Report::showWarnings(QWidget *near)
+void Report::showWarnings(QObject *near)
 {
     if (!warnings_.isEmpty())
         host().showWarnings(title_.isEmpty() ? QFileInfo(fileName_).completeBaseName() : title_, warnings_, near);
 }
-
-ReportHost &Report::host() const { return host_ ? *host_ : plainReportHost(); }
 
 FileSystem &Report::fileSystem() const { return fs_ ? *fs_ : FileSystem::native(); }
 
@@ -120,12 +85,6 @@ void Report::ExportTo(const ExportFilter &filter, const QString &fileName)
     }
     if (!file.commit())
         throw ReportError(QStringLiteral("Файл «%1» не записан: %2").arg(fileName, file.errorString()));
-}
-
-void Report::DesignReport(QWidget *parent)
-{
-    DesignerWindow designer(*this, parent);
-    designer.exec();
 }
 
 std::vector<int> parsePageList(const QString &text, int pageCount)

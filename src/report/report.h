@@ -1,15 +1,16 @@
 #pragma once
 // The report engine instance a window owns: the template loaded last with its file name, the
-// data it reads, the pages prepared last, and the operations the print dialog calls.
+// data it reads, the pages prepared last, and the operations the print dialog calls. It opens no
+// window: showing, designing and printing on paper are reportui's (reportui/reportui.h).
 #include "dataset.h"
 #include "prepared.h"
+#include "reporthost.h"
 #include "reporttemplate.h"
 
 #include <QDate>
 #include <QStringList>
 
-class QPrinter;
-class QWidget;
+class QObject;
 
 namespace tabulon {
 class FileSystem;
@@ -18,7 +19,6 @@ class FileSystem;
 namespace tabulon::report {
 
 class ExportFilter;
-class ReportHost;
 
 enum class PrintRange { AllPages, PageList };
 
@@ -45,15 +45,6 @@ public:
 
     // Builds the pages; true when preparation completed.
     bool PrepareReport();
-    // Prints the prepared pages at once, without a dialog, to the printer given with setPrinter
-    // or else the system's default printer. pageList ("1,3-5") counts when range is PageList.
-    // False when the printer could not take the pages; the printer's settings are kept.
-    bool PrintPreparedReport(const QString &pageList, int copies, bool collate, PrintRange range);
-    // Prepares the report and shows it in the modal preview window, with the warnings of the
-    // preparation beside it.
-    void ShowReport(QWidget *parent = nullptr);
-    // Shows the prepared pages (prepared or loaded) in the modal preview window.
-    void ShowPreparedReport(QWidget *parent = nullptr);
     // Writes the prepared pages through the filter into the file, replacing it whole or not at all
     // (throws ReportError).
     void ExportTo(const ExportFilter &filter, const QString &fileName);
@@ -61,24 +52,29 @@ public:
     // ExportTo with the "frp" filter (throws ReportError, changing nothing).
     void LoadPreparedReport(const QString &fileName);
     // Shows the warnings of the last preparation, if any, through the host near the window.
-    void showWarnings(QWidget *near);
-    // Opens the designer modally on the template; FileName then names the file saved last.
-    void DesignReport(QWidget *parent = nullptr);
-    bool HasDesigner() const { return true; }
+    void showWarnings(QObject *near);
 
     ReportTemplate &reportTemplate() { return template_; }
     const ReportTemplate &reportTemplate() const { return template_; }
     void setReportTemplate(const ReportTemplate &t) { template_ = t; }
     const PreparedReport &prepared() const { return prepared_; }
+    // The prepared pages under the report's title, as a printer is given them.
+    const PreparedReport &titledPrepared()
+    {
+        prepared_.title = title_;
+        return prepared_;
+    }
     // Unknown data sets and fields met by the last preparation.
     const QStringList &warnings() const { return warnings_; }
     // The date [DATE] prints; today unless set.
     void setReportDate(const QDate &date) { date_ = date; }
-    void setPrinter(QPrinter *printer) { printer_ = printer; }
-    QPrinter *printer() const { return printer_; }
-    // How the engine's windows reach the user; the plain Qt host when none is set.
+    // How the report's windows reach the user; without one set, a host that collects.
     void setHost(ReportHost *host) { host_ = host; }
-    ReportHost &host() const;
+    ReportHost &host() const { return host_ ? *host_ : collected_; }
+    // The host set, null when none is.
+    ReportHost *installedHost() const { return host_; }
+    // What reached the user while no host was set.
+    const CollectingReportHost &collected() const { return collected_; }
     // Where templates and exports are written; the machine's own files when none is set.
     void setFileSystem(FileSystem *fs) { fs_ = fs; }
     FileSystem &fileSystem() const;
@@ -91,9 +87,26 @@ private:
     PreparedReport prepared_;
     QStringList warnings_;
     QDate date_;
-    QPrinter *printer_ = nullptr;
     ReportHost *host_ = nullptr;
     FileSystem *fs_ = nullptr;
+    mutable CollectingReportHost collected_;
+};
+
+// Sets the host of a report for a scope and puts the one it had back.
+class ReportHostScope
+{
+public:
+    ReportHostScope(Report &report, ReportHost &host) : report_(report), before_(report.installedHost())
+    {
+        report_.setHost(&host);
+    }
+    ~ReportHostScope() { report_.setHost(before_); }
+    ReportHostScope(const ReportHostScope &) = delete;
+    ReportHostScope &operator=(const ReportHostScope &) = delete;
+
+private:
+    Report &report_;
+    ReportHost *before_;
 };
 
 // Parses "1,3-5" into 0-based page indexes below pageCount; empty text gives every page.

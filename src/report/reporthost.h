@@ -1,11 +1,11 @@
 #pragma once
-// What the engine's windows (preview, designer) and its printing ask of the program: showing an
+// What the report's windows (preview, designer) and its printing ask of the program: showing an
 // error, asking a question, choosing a file, showing the warnings of a preparation. The program
-// answers through its Desktop; without a host the engine uses plain Qt dialogs.
+// answers through its Desktop; the engine itself opens no window, so without a host it collects.
 #include <QString>
 #include <QStringList>
 
-class QWidget;
+class QObject;
 
 namespace tabulon::report {
 
@@ -27,13 +27,34 @@ public:
     virtual QString chooseOpenFile(const QString &title, const QString &start, const QStringList &filters, int *selectedFilter) = 0;
     virtual QString chooseSaveFile(const QString &title, const QString &start, const QStringList &filters, int *selectedFilter) = 0;
     // The warnings of a preparation, in a window that does not block: near is the window the
-    // user works in (the preview, the print dialog, the designer).
-    virtual void showWarnings(const QString &reportName, const QStringList &warnings, QWidget *near) = 0;
+    // user works in (the preview, the print dialog, the designer), a widget or none.
+    virtual void showWarnings(const QString &reportName, const QStringList &warnings, QObject *near) = 0;
     // The folder the program lists templates from: a new template is saved there first.
     virtual QString templateFolder() const { return {}; }
 };
 
-// The host used when the program gave none: message boxes, Qt's file dialogs, the warnings window.
-ReportHost &plainReportHost();
+// The host of a report nobody gave one: no window opens. Errors, information and warnings are
+// kept to be read; a question is answered Cancel and a file choice is empty.
+class CollectingReportHost : public ReportHost
+{
+public:
+    void showError(const QString &text) override { errors_.append(text); }
+    void showInformation(const QString &caption, const QString &text) override { informations_.append(text); }
+    Answer ask(const QString &caption, const QString &text) override { return Answer::Cancel; }
+    QString chooseOpenFile(const QString &, const QString &, const QStringList &, int *) override { return {}; }
+    QString chooseSaveFile(const QString &, const QString &, const QStringList &, int *) override { return {}; }
+    void showWarnings(const QString &reportName, const QStringList &warnings, QObject *near) override
+    {
+        warnings_ = warnings;
+    }
+
+    const QStringList &errors() const { return errors_; }
+    const QStringList &informations() const { return informations_; }
+    // The warnings shown last.
+    const QStringList &warnings() const { return warnings_; }
+
+private:
+    QStringList errors_, informations_, warnings_;
+};
 
 } // namespace tabulon::report

@@ -7,7 +7,7 @@
 #include "grid/gridheader.h"
 #include "grid/gridmodel.h"
 #include "memtable/rowstore.h"
-#include "report/copyablelist.h"
+#include "reportui/copyablelist.h"
 #include "schedule/scheduledue.h"
 
 #include <QClipboard>

@@ -3,7 +3,7 @@
 // where LibreOffice is installed, converted by it.
 #include "data/systemerror.h"
 #include "grid/gridsheet.h"
-#include "printing/gridexport.h"
+#include "export/gridexport.h"
 #include "report/preparedfile.h"
 #include "report/reporterror.h"
 #include "report/templatefile.h"

@@ -9,7 +9,7 @@
 #include "memtable/table.h"
 #include "printing/printdlg.h"
 #include "printing/printerchoice.h"
-#include "printing/schedulecolumns.h"
+#include "export/schedulecolumns.h"
 #include "printing/scheduleprintdlg.h"
 #include "report/reportfonts.h"
 #include "schedule/scheduledocument.h"

@@ -5,13 +5,14 @@
 // shown wherever a template is previewed, printed, exported or checked.
 #include "printfixture.h"
 
+#include "grid/datagridsheet.h"
 #include "printing/desktopreporthost.h"
 #include "printing/pagesetupdlg.h"
-#include "report/designerwindow.h"
+#include "reportui/designerwindow.h"
 #include "report/preparedfile.h"
-#include "report/previewwindow.h"
+#include "reportui/previewwindow.h"
 #include "report/templatefile.h"
-#include "report/warningswindow.h"
+#include "reportui/warningswindow.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

@@ -2,9 +2,9 @@
 // step: the failure says so with the system's text, and the old file stays byte for byte with no
 // temporary file beside it.
 #include "grid/gridsheet.h"
-#include "printing/gridexport.h"
-#include "printing/reportworkbook.h"
-#include "printing/xlsworkbook.h"
+#include "export/gridexport.h"
+#include "export/reportworkbook.h"
+#include "export/xlsworkbook.h"
 #include "report/preparedfile.h"
 #include "report/report.h"
 #include "report/reporterror.h"

@@ -1,5 +1,5 @@
 // Excel 97-2003 workbooks: what we write reads back cell by cell.
-#include "printing/xlsworkbook.h"
+#include "export/xlsworkbook.h"
 #include "support/testfolder.h"
 #include "xlsreader.h"
 

@@ -1,14 +1,10 @@
-// The designer through its model commands: what each command changes, undo and redo, a new
-// report's bands, and a report made from scratch that is saved, read back and prints the same.
+// The designer's model commands: what each command changes, undo and redo, a new report's bands,
+// and a report made from scratch that is saved, read back and prints the same.
 #include "reportfixture.h"
 #include "fakedata.h"
 #include "report/designermodel.h"
-#include "report/designerscene.h"
-#include "report/designerwindow.h"
 #include "report/report.h"
 #include "report/templatefile.h"
-
-#include <QApplication>
 
 using namespace tabulon;
 using namespace tabulon::report;
@@ -93,33 +89,6 @@ TEST(DesignerModel, TheScheduleListStartLiesInsideThePage)
     for (const Band &b : t.bands)
         for (const ReportObject &o : b.objects)
             EXPECT_LE(o.rect.right(), t.page.contentWidth() + 0.01);
-}
-
-TEST_F(DesignerFixture, DesignerOnAnEmptyReportStartsANewReportAndHandsItBack)
-{
-    Report report;
-    report.setDataSource(&source);
-    report.SetFileName(QStringLiteral("Untitled"));
-    DesignerWindow designer(report);
-    EXPECT_EQ(designer.model().reportTemplate(), ReportTemplate::newReport());
-    EXPECT_FALSE(designer.model().isModified());
-    EXPECT_FALSE(designer.scene()->items().isEmpty());
-    designer.scene()->selectNothing(); // nothing chosen: a new object goes to the list
-    designer.addText();
-    designer.addLine();
-    const int list = designer.model().reportTemplate().bandIndex(BandKind::MasterData);
-    const Band *data = designer.model().band(list);
-    ASSERT_TRUE(data);
-    EXPECT_EQ(data->objects.back().kind, ObjectKind::Line);
-    EXPECT_EQ(data->objects[data->objects.size() - 2].text, QStringLiteral("Текст"));
-    // The line does not lie over the text.
-    EXPECT_GE(data->objects.back().rect.top(), data->objects.front().rect.bottom());
-    designer.deleteSelected(); // the line just added
-    EXPECT_EQ(designer.model().band(list)->objects.back().kind, ObjectKind::Text);
-    designer.model().setSaved(); // closing asks nothing
-    designer.done(QDialog::Accepted);
-    EXPECT_EQ(report.reportTemplate(), designer.model().reportTemplate());
-    EXPECT_EQ(report.FileName(), QStringLiteral("Untitled"));
 }
 
 TEST_F(DesignerFixture, AReportMadeFromScratchSavedAndReadBackPrintsTheSame)

@@ -133,6 +133,12 @@ TEST_F(ReportFixture, UnknownDataSetsAndFieldsPrintEmptyAndAreListed)
     EXPECT_EQ(report.warnings().size(), 3) << report.warnings().join(u'\n').toStdString();
     EXPECT_TRUE(report.warnings().join(u'\n').contains(QStringLiteral("NoSuchField")));
     EXPECT_TRUE(report.warnings().join(u'\n').contains(QStringLiteral("NoSuchSet")));
+
+    // Shown without a host, the engine opens no window: the list is kept to be read.
+    report.showWarnings(nullptr);
+    EXPECT_EQ(report.collected().warnings(), report.warnings());
+    EXPECT_EQ(report.host().ask(QStringLiteral("?"), QStringLiteral("?")), ReportHost::Answer::Cancel);
+    EXPECT_TRUE(report.host().chooseSaveFile(QStringLiteral("?"), {}, {}, nullptr).isEmpty());
 }
 
 TEST_F(ReportFixture, NamesAreMatchedWithoutRegardToCase)

@@ -10,7 +10,7 @@
 #include "support/scripteddesktop.h"
 #include "support/testfolder.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 namespace tabulon::test {
@@ -22,15 +22,15 @@ inline QString sampleTemplate(const QString &name)
     return QStringLiteral(TABULON_SOURCE_DIR "/examples/reports/") + name;
 }
 
-// Reports measure texts with fonts and the designer is made of widgets: the application object
-// must exist.
+// Reports measure texts with fonts: the application object must exist. The engine's tests need
+// no widgets; the windows' tests make a QApplication first (tests/reportui/widgetapp.cpp).
 inline void ensureGuiApp()
 {
     if (!QCoreApplication::instance()) {
         static int argc = 1;
         static char name[] = "report_tests";
         static char *argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        new QGuiApplication(argc, argv);
         report::registerReportFonts();
     }
 }

@@ -1,6 +1,5 @@
 #include "gridexport.h"
 
-#include "grid/datagrid.h"
 #include "xlsworkbook.h"
 #include "data/safefilewriter.h"
 #include "memtable/cp1251.h"
@@ -376,11 +375,6 @@ bool exportGridSheet(const GridSheet &sheet, GridExportFormat format, const QStr
     if (error)
         *error = QStringLiteral("Не удалось записать файл «%1»: %2").arg(QFileInfo(path).fileName(), why);
     return false;
-}
-
-bool exportGrid(const grid::DataGrid &grid, GridExportFormat format, const QString &path, QString *error)
-{
-    return exportGridSheet(grid::sheetFromGrid(grid), format, path, error, grid.windowTitle());
 }
 
 } // namespace tabulon

@@ -7,10 +7,6 @@
 #include <QByteArray>
 #include <QString>
 
-namespace grid {
-class DataGrid;
-}
-
 namespace tabulon {
 
 // In the order of the print dialog's save filters: RTF, MS Excel, HTML, text.
@@ -31,7 +27,5 @@ QByteArray gridToBytes(const grid::GridSheet &sheet, GridExportFormat format, co
 // was written. False with the reason in error.
 bool exportGridSheet(const grid::GridSheet &sheet, GridExportFormat format, const QString &path, QString *error,
                      const QString &title = {}, FileSystem &fs = FileSystem::native());
-// Every row of the grid's table (not only the rows on screen).
-bool exportGrid(const grid::DataGrid &grid, GridExportFormat format, const QString &path, QString *error);
 
 } // namespace tabulon

@@ -4,12 +4,12 @@
 // window's default size; and a small report built from an empty one by these commands alone.
 #include "reportfixture.h"
 #include "fakedata.h"
-#include "report/designerscene.h"
-#include "report/designerview.h"
-#include "report/designerwindow.h"
+#include "reportui/designerscene.h"
+#include "reportui/designerview.h"
+#include "reportui/designerwindow.h"
 #include "report/templatefile.h"
-#include "report/fieldchooser.h"
-#include "report/propertypanel.h"
+#include "reportui/fieldchooser.h"
+#include "reportui/propertypanel.h"
 #include "report/report.h"
 
 #include <QCheckBox>
@@ -577,4 +577,33 @@ TEST_F(DesignerWindowTest, TheDrawingNamesBandsAsTheBandListDoes)
         EXPECT_FALSE(caption.contains(QStringLiteral(": Data")) || caption.contains(QStringLiteral(": Measure")))
             << caption.toStdString();
     }
+}
+
+using DesignerFixture = test::ReportFixture;
+
+TEST_F(DesignerFixture, DesignerOnAnEmptyReportStartsANewReportAndHandsItBack)
+{
+    Report report;
+    report.setDataSource(&source);
+    report.SetFileName(QStringLiteral("Untitled"));
+    DesignerWindow designer(report);
+    EXPECT_EQ(designer.model().reportTemplate(), ReportTemplate::newReport());
+    EXPECT_FALSE(designer.model().isModified());
+    EXPECT_FALSE(designer.scene()->items().isEmpty());
+    designer.scene()->selectNothing(); // nothing chosen: a new object goes to the list
+    designer.addText();
+    designer.addLine();
+    const int list = designer.model().reportTemplate().bandIndex(BandKind::MasterData);
+    const Band *data = designer.model().band(list);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->objects.back().kind, ObjectKind::Line);
+    EXPECT_EQ(data->objects[data->objects.size() - 2].text, QStringLiteral("Текст"));
+    // The line does not lie over the text.
+    EXPECT_GE(data->objects.back().rect.top(), data->objects.front().rect.bottom());
+    designer.deleteSelected(); // the line just added
+    EXPECT_EQ(designer.model().band(list)->objects.back().kind, ObjectKind::Text);
+    designer.model().setSaved(); // closing asks nothing
+    designer.done(QDialog::Accepted);
+    EXPECT_EQ(report.reportTemplate(), designer.model().reportTemplate());
+    EXPECT_EQ(report.FileName(), QStringLiteral("Untitled"));
 }

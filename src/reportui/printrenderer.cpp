@@ -1,6 +1,6 @@
 #include "printrenderer.h"
 
-#include "pagepainter.h"
+#include "report/pagepainter.h"
 
 #include <QPageLayout>
 #include <QPainter>

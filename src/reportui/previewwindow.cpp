@@ -1,10 +1,11 @@
 #include "previewwindow.h"
 
-#include "exportfilters.h"
-#include "preparedfile.h"
-#include "report.h"
-#include "reporterror.h"
-#include "reporthost.h"
+#include "report/exportfilters.h"
+#include "report/preparedfile.h"
+#include "report/report.h"
+#include "report/reporterror.h"
+#include "report/reporthost.h"
+#include "reportui.h"
 
 #include <QComboBox>
 #include <algorithm>
@@ -224,7 +225,7 @@ void PreviewWindow::print()
 {
     // The printer of the run when the program gave one, so that its choice holds here too.
     QPrinter own(QPrinter::HighResolution);
-    QPrinter &printer = report_.printer() ? *report_.printer() : own;
+    QPrinter &printer = printer_ ? *printer_ : own;
     printer.setFromTo(1, pageCount());
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, pageCount());
@@ -241,11 +242,8 @@ void PreviewWindow::print()
 
 bool PreviewWindow::printTo(QPrinter &printer, const QString &pages)
 {
-    QPrinter *before = report_.printer();
-    report_.setPrinter(&printer);
-    const bool done = report_.PrintPreparedReport(pages, printer.copyCount(), printer.collateCopies(),
-                                                  pages.isEmpty() ? PrintRange::AllPages : PrintRange::PageList);
-    report_.setPrinter(before);
+    const bool done = reportui::printPreparedReport(report_, &printer, pages, printer.copyCount(), printer.collateCopies(),
+                                                    pages.isEmpty() ? PrintRange::AllPages : PrintRange::PageList);
     if (!done)
         report_.host().showError(QStringLiteral("Отчет не напечатан: принтер недоступен"));
     return done;

@@ -1,6 +1,6 @@
 #include "propertypanel.h"
 
-#include "dataset.h"
+#include "report/dataset.h"
 #include "fieldchooser.h"
 
 #include <QCheckBox>

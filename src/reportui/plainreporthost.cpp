@@ -1,49 +1,12 @@
-#include "warningswindow.h"
+#include "plainreporthost.h"
 
-#include "reporthost.h"
+#include "warningswindow.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
 namespace tabulon::report {
-
-WarningsWindow::WarningsWindow(QWidget *owner)
-    : CopyableList(owner, QStringLiteral("dlgReportWarnings"), QStringLiteral("Замечания к отчету"), QSize(640, 260))
-{
-}
-
-WarningsWindow *WarningsWindow::of(QWidget *owner)
-{
-    if (!owner)
-        return nullptr;
-    for (auto *w : owner->findChildren<WarningsWindow *>(Qt::FindDirectChildrenOnly))
-        if (w->isVisible())
-            return w;
-    return nullptr;
-}
-
-WarningsWindow *WarningsWindow::showFor(QWidget *owner, const QString &reportName, const QStringList &warnings)
-{
-    WarningsWindow *w = of(owner);
-    if (!w)
-        w = new WarningsWindow(owner);
-    w->setWarnings(reportName, warnings);
-    w->show();
-    w->raise();
-    return w;
-}
-
-void WarningsWindow::setWarnings(const QString &reportName, const QStringList &warnings)
-{
-    warnings_ = warnings;
-    setList(reportName.isEmpty()
-                ? QStringLiteral("При подготовке отчета есть замечания (%1):").arg(warnings.size())
-                : QStringLiteral("При подготовке отчета «%1» есть замечания (%2):").arg(reportName).arg(warnings.size()),
-            warnings.join(u'\n'));
-}
-
-// ------------------------------------------------------------------ the host without a program
 
 namespace {
 
@@ -85,9 +48,9 @@ public:
             *selectedFilter = int(filters.indexOf(chosen));
         return path;
     }
-    void showWarnings(const QString &reportName, const QStringList &warnings, QWidget *near) override
+    void showWarnings(const QString &reportName, const QStringList &warnings, QObject *near) override
     {
-        WarningsWindow::showFor(near, reportName, warnings);
+        WarningsWindow::showFor(qobject_cast<QWidget *>(near), reportName, warnings);
     }
 };
 

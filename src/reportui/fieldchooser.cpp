@@ -1,8 +1,8 @@
 #include "fieldchooser.h"
 
-#include "dataset.h"
-#include "expression.h"
-#include "fieldcaptions.h"
+#include "report/dataset.h"
+#include "report/expression.h"
+#include "report/fieldcaptions.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -1,13 +1,14 @@
 #include "designerwindow.h"
 
-#include "captionwidth.h"
 #include "designerscene.h"
+#include "designerpagedialog.h"
 #include "designerview.h"
 #include "fieldchooser.h"
 #include "propertypanel.h"
-#include "report.h"
-#include "reporthost.h"
-#include "reporterror.h"
+#include "report/report.h"
+#include "report/reporthost.h"
+#include "report/reporterror.h"
+#include "reportui.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -21,11 +22,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
-#include <QDialogButtonBox>
-#include <QDoubleSpinBox>
-#include <QDir>
-#include <QFileInfo>
-#include <QFormLayout>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -38,79 +34,6 @@
 namespace tabulon::report {
 
 namespace {
-
-const QString kFilter = QStringLiteral("Шаблоны отчётов (*.frf)");
-// The file name a report has before it is saved: the print dialog's list knows it by this name.
-const QString kUntitled = QStringLiteral("Untitled");
-// What the user sees and is offered for such a report.
-const QString kNewReportName = QStringLiteral("Новый отчёт");
-
-// Paper, orientation and margins; false when cancelled.
-bool editPage(PageSetup &page, QWidget *parent, ReportHost &host)
-{
-    QDialog d(parent);
-    d.setWindowTitle(QStringLiteral("Параметры страницы"));
-    d.setMinimumWidth(widthForCaption(d));
-    auto *form = new QFormLayout(&d);
-    auto *paper = new QComboBox(&d);
-    paper->addItems(PageSetup::paperNames());
-    paper->setCurrentText(page.paper);
-    form->addRow(QStringLiteral("Формат бумаги:"), paper);
-    auto box = [&](double v, double min, double max) {
-        auto *b = new QDoubleSpinBox(&d);
-        b->setRange(min, max);
-        b->setDecimals(1);
-        b->setSuffix(QStringLiteral(" мм"));
-        b->setValue(v);
-        return b;
-    };
-    auto *width = box(page.paperWidth, 50, 2000);
-    auto *height = box(page.paperHeight, 50, 2000);
-    form->addRow(QStringLiteral("Ширина листа:"), width);
-    form->addRow(QStringLiteral("Высота листа:"), height);
-    auto *orientation = new QComboBox(&d);
-    orientation->addItems({QStringLiteral("Книжная"), QStringLiteral("Альбомная")});
-    orientation->setCurrentIndex(page.orientation == Orientation::Portrait ? 0 : 1);
-    form->addRow(QStringLiteral("Ориентация:"), orientation);
-    auto *left = box(page.leftMargin, 0, 100), *top = box(page.topMargin, 0, 100);
-    auto *right = box(page.rightMargin, 0, 100), *bottom = box(page.bottomMargin, 0, 100);
-    form->addRow(QStringLiteral("Поле слева:"), left);
-    form->addRow(QStringLiteral("Поле сверху:"), top);
-    form->addRow(QStringLiteral("Поле справа:"), right);
-    form->addRow(QStringLiteral("Поле снизу:"), bottom);
-    QObject::connect(paper, &QComboBox::currentTextChanged, &d, [&](const QString &name) {
-        PageSetup p;
-        if (p.setPaper(name) && name != u"Custom") {
-            width->setValue(p.paperWidth);
-            height->setValue(p.paperHeight);
-        }
-        width->setEnabled(name == u"Custom");
-        height->setEnabled(name == u"Custom");
-    });
-    width->setEnabled(page.paper == u"Custom");
-    height->setEnabled(page.paper == u"Custom");
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    if (d.exec() != QDialog::Accepted)
-        return false;
-    PageSetup p = page;
-    p.paper = paper->currentText();
-    p.paperWidth = width->value();
-    p.paperHeight = height->value();
-    p.orientation = orientation->currentIndex() == 0 ? Orientation::Portrait : Orientation::Landscape;
-    p.leftMargin = left->value();
-    p.topMargin = top->value();
-    p.rightMargin = right->value();
-    p.bottomMargin = bottom->value();
-    if (p.contentWidth() < 20 || p.height() - p.topMargin - p.bottomMargin < 20) {
-        host.showError(QStringLiteral("Поля не оставляют места на странице."));
-        return false;
-    }
-    page = p;
-    return true;
-}
 
 // The layout commands' pictures: grey boxes and the blue edge or centre they are lined up on.
 QIcon layoutIcon(const QString &what)
@@ -137,7 +60,8 @@ QIcon layoutIcon(const QString &what)
 
 } // namespace
 
-DesignerWindow::DesignerWindow(Report &report, QWidget *parent) : QDialog(parent), report_(report), savedTemplate_(report.reportTemplate())
+DesignerWindow::DesignerWindow(Report &report, QWidget *parent)
+    : QDialog(parent), report_(report), files_(report, model_, [this] { scene_->commitEdit(); }, [this] { updateTitle(); })
 {
     setModal(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
@@ -446,8 +370,7 @@ void DesignerWindow::keyPressEvent(QKeyEvent *event)
 
 void DesignerWindow::updateTitle()
 {
-    const QString name = isUntitled() ? kNewReportName : QFileInfo(report_.FileName()).fileName();
-    setWindowTitle(QStringLiteral("Дизайнер отчётов — %1%2").arg(name, model_.isModified() ? QStringLiteral(" *") : QString()));
+    setWindowTitle(QStringLiteral("Дизайнер отчётов — %1%2").arg(files_.displayName(), model_.isModified() ? QStringLiteral(" *") : QString()));
 }
 
 void DesignerWindow::updateBandList()
@@ -483,104 +406,35 @@ void DesignerWindow::updateCommands()
     pasteAction_->setEnabled(model_.bandCount() > 0 && data && (data->hasFormat(QLatin1String(kObjectsMimeType)) || data->hasText()));
 }
 
-bool DesignerWindow::isUntitled() const
-{
-    const QFileInfo info(report_.FileName());
-    return report_.FileName().isEmpty() || !info.isAbsolute() || info.fileName() == kUntitled;
-}
-
-QString DesignerWindow::templateFolder() const
-{
-    if (!isUntitled())
-        return QFileInfo(report_.FileName()).absolutePath();
-    return report_.host().templateFolder();
-}
-
-bool DesignerWindow::confirmDiscard()
-{
-    scene_->commitEdit();
-    if (!model_.isModified())
-        return true;
-    switch (report_.host().ask(QStringLiteral("Дизайнер отчётов"), QStringLiteral("Сохранить изменения в отчёте?"))) {
-    case ReportHost::Answer::Yes: return save();
-    case ReportHost::Answer::No: return true;
-    case ReportHost::Answer::Cancel: break;
-    }
-    return false;
-}
+bool DesignerWindow::confirmDiscard() { return files_.confirmDiscard(); }
 
 void DesignerWindow::startOver(const ReportTemplate &t)
 {
     scene_->cancelEdit();
     scene_->selectNothing();
     model_.reset(t);
-    savedTemplate_ = report_.reportTemplate();
+    files_.startedOver();
     updateTitle();
 }
 
 void DesignerWindow::newReport()
 {
-    if (!confirmDiscard())
-        return;
-    report_.SetFileName(kUntitled);
-    report_.Clear();
-    startOver(ReportTemplate::newReport());
+    if (const std::optional<ReportTemplate> t = files_.newReport())
+        startOver(*t);
 }
 
 bool DesignerWindow::openReport()
 {
-    if (!confirmDiscard())
+    const std::optional<ReportTemplate> t = files_.open();
+    if (!t)
         return false;
-    const QString path = report_.host().chooseOpenFile(QStringLiteral("Открыть шаблон"), templateFolder(), {kFilter}, nullptr);
-    if (path.isEmpty())
-        return false;
-    try {
-        if (!report_.LoadFromFile(path))
-            return false;
-    } catch (const ReportError &e) {
-        report_.host().showError(e.text());
-        return false;
-    }
-    startOver(report_.reportTemplate().isEmpty() ? ReportTemplate::newReport() : report_.reportTemplate());
+    startOver(*t);
     return true;
 }
 
-bool DesignerWindow::saveTo(const QString &path)
-{
-    scene_->commitEdit();
-    report_.setReportTemplate(model_.reportTemplate());
-    try {
-        report_.SaveToFile(path);
-    } catch (const ReportError &e) {
-        report_.host().showError(e.text());
-        return false;
-    }
-    model_.setSaved();
-    savedTemplate_ = report_.reportTemplate();
-    updateTitle();
-    return true;
-}
+bool DesignerWindow::save() { return files_.save(); }
 
-bool DesignerWindow::save()
-{
-    if (isUntitled())
-        return saveAs();
-    return saveTo(report_.FileName());
-}
-
-bool DesignerWindow::saveAs()
-{
-    // In the folder the print dialog lists, so that the template is there to print.
-    const QString folder = templateFolder();
-    const QString name = isUntitled() ? kNewReportName + QStringLiteral(".frf") : QFileInfo(report_.FileName()).fileName();
-    QString path = report_.host().chooseSaveFile(QStringLiteral("Сохранить шаблон"), folder.isEmpty() ? name : QDir(folder).filePath(name),
-                                                 {kFilter}, nullptr);
-    if (path.isEmpty())
-        return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".frf");
-    return saveTo(path);
-}
+bool DesignerWindow::saveAs() { return files_.saveAs(); }
 
 int DesignerWindow::targetBand()
 {
@@ -776,7 +630,7 @@ void DesignerWindow::pageSetup()
 {
     scene_->commitEdit();
     PageSetup page = model_.reportTemplate().page;
-    if (editPage(page, this, report_.host()))
+    if (editPageSetup(page, this, report_.host()))
         model_.setPage(page);
 }
 
@@ -785,7 +639,7 @@ void DesignerWindow::preview()
     scene_->commitEdit();
     report_.setReportTemplate(model_.reportTemplate());
     try {
-        report_.ShowReport(this);
+        reportui::showReport(report_, this, printer_);
     } catch (const ReportError &e) {
         report_.host().showError(e.text());
     }
@@ -813,8 +667,7 @@ void DesignerWindow::done(int result)
 {
     if (!confirmDiscard())
         return;
-    // Changes the user chose not to save are not printed either.
-    report_.setReportTemplate(model_.isModified() ? savedTemplate_ : model_.reportTemplate());
+    files_.handBack();
     QDialog::done(result);
 }
 

@@ -4,9 +4,10 @@
 // after every change; the items only paint. The scene itself turns the mouse into commands:
 // clicking and rubber-band selection, moving and resizing the selection, dragging a band's bottom
 // edge, drawing new texts and lines, and editing a text in place.
-#include "designermodel.h"
+#include "report/designermodel.h"
 
 #include <QGraphicsScene>
+#include <memory>
 #include <optional>
 
 class QGraphicsRectItem;
@@ -14,6 +15,8 @@ class QGraphicsTextItem;
 
 namespace tabulon::report {
 
+class DesignerObjectItem;
+class DesignerTextEditor;
 class ReportDataSource;
 
 enum class DesignerTool { Select, Text, Line };
@@ -91,17 +94,19 @@ protected:
     void dropEvent(QGraphicsSceneDragDropEvent *e) override;
 
 private:
-    enum class Drag { None, Pending, Move, Resize, BandHeight, Rubber, Draw };
-    class ObjectItem;
-    class BandItem;
-    class TextEditor;
+    // A gesture of the mouse from the press to the release, one class each (designergestures.h).
+    class Gesture;
+    class MoveGesture;
+    class ResizeGesture;
+    class BandHeightGesture;
+    class RubberBandGesture;
+    class DrawGesture;
 
-    ObjectItem *objectAt(QPointF scenePos) const;
+    DesignerObjectItem *objectAt(QPointF scenePos) const;
     bool onHandle(QPointF scenePos) const;
     int bandEdgeAt(QPointF scenePos) const;
     double pixel() const; // one screen pixel in mm
     void showSelection();
-    void createDrawn(QPointF from, QPointF to);
     void updateCursor(QPointF scenePos);
     void detachEditor();
     void setCurrent(int band, QList<ObjectRef> objects);
@@ -115,18 +120,12 @@ private:
     double gridStep_ = 1.0;
     DesignerTool tool_ = DesignerTool::Select;
 
-    Drag drag_ = Drag::None;
-    QPointF press_;
-    int dragBand_ = -1;
-    QPointF moveDelta_;
-    int moveBand_ = -1; // where a move drops the objects
-    QSizeF sizeDelta_{0, 0};
-    double heightOrigin_ = 0;
-    QGraphicsRectItem *rubber_ = nullptr;
-    bool additive_ = false;
-    QList<ObjectRef> rubberBase_;
+    // Shared so that a gesture whose command rebuilds the scene (which ends the gesture) lives
+    // until its own call returns.
+    std::shared_ptr<Gesture> gesture_;
+    QGraphicsRectItem *rubber_ = nullptr; // the rectangle a rubber band or a drawing shows
 
-    TextEditor *editor_ = nullptr;
+    DesignerTextEditor *editor_ = nullptr;
     ObjectRef editRef_;
 };
 

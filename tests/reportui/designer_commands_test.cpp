@@ -2,11 +2,11 @@
 // what closing without saving leaves to print, the keys the main window has too (Ctrl+Y, F5),
 // the clipboard from the band list, the field chooser in Russian with each function's syntax.
 #include "reportfixture.h"
-#include "report/designerscene.h"
-#include "report/designerview.h"
-#include "report/designerwindow.h"
-#include "report/fieldchooser.h"
-#include "report/propertypanel.h"
+#include "reportui/designerscene.h"
+#include "reportui/designerview.h"
+#include "reportui/designerwindow.h"
+#include "reportui/fieldchooser.h"
+#include "reportui/propertypanel.h"
 #include "report/report.h"
 #include "report/reporthost.h"
 #include "data/systemerror.h"
@@ -63,7 +63,7 @@ struct ScriptedHost : ReportHost
     }
     QString chooseOpenFile(const QString &, const QString &start, const QStringList &, int *) override { return choose(start); }
     QString chooseSaveFile(const QString &, const QString &start, const QStringList &, int *) override { return choose(start); }
-    void showWarnings(const QString &, const QStringList &, QWidget *) override {}
+    void showWarnings(const QString &, const QStringList &, QObject *) override {}
     QString templateFolder() const override { return folder; }
 };
 

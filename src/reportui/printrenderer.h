@@ -1,7 +1,7 @@
 #pragma once
 // Prints prepared pages on a QPrinter: the whole sheet, copies and collation as asked. The
 // printer's own settings (paper, orientation, margins, copies) are the same afterwards.
-#include "prepared.h"
+#include "report/prepared.h"
 
 #include <vector>
 

@@ -5,14 +5,16 @@
 // all), drawing tools, bands and groups, layout (align, same size, distribute, grid), zoom, page
 // setup, preview and check. Closing hands the template to the report engine, saved or not;
 // FileName names the file saved last. The window only wires widgets to the model and scene.
-#include "designermodel.h"
 #include "designerscene.h"
+#include "report/designerfiles.h"
+#include "report/designermodel.h"
 
 #include <QDialog>
 
 class QComboBox;
 class QListWidget;
 class QMenu;
+class QPrinter;
 class QToolBar;
 
 namespace tabulon::report {
@@ -34,6 +36,8 @@ public:
     QListWidget *bandList() const { return bandList_; }
     FieldTree *fieldTree() const { return fields_; }
     QList<QToolBar *> toolBars() const { return bars_; }
+    // The printer of the run the preview prints on; none: the preview's own.
+    void setPrinter(QPrinter *printer) { printer_ = printer; }
 
     void newReport();
     bool openReport();
@@ -80,19 +84,14 @@ private:
     void updateTitle();
     void updateBandList();
     void updateCommands();
-    bool saveTo(const QString &path);
     int targetBand();
     bool confirmDiscard();
-    // Not saved yet: FileName is empty, relative or "Untitled".
-    bool isUntitled() const;
-    // Where Open and Save As start: the template's own folder, else the one the program lists.
-    QString templateFolder() const;
     void startOver(const ReportTemplate &t);
 
     Report &report_;
-    // The template as last opened or saved: what closing without saving leaves to print.
-    ReportTemplate savedTemplate_;
+    QPrinter *printer_ = nullptr;
     DesignerModel model_;
+    DesignerFiles files_;
     DesignerScene *scene_;
     DesignerView *view_;
     PropertyPanel *panel_;

@@ -1,7 +1,7 @@
 #pragma once
 // The modal preview window: one page at a time, zoom, page navigation, load and save of the
 // prepared pages (the engine's own file or any export filter), print, find text, help, close.
-#include "pagepainter.h"
+#include "report/pagepainter.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -49,6 +49,9 @@ class PreviewWindow : public QDialog
     Q_OBJECT
 public:
     PreviewWindow(Report &report, QWidget *parent = nullptr);
+    // The printer of the run Print uses, so that the program's choice holds here too; none: a
+    // printer of the preview's own.
+    void setPrinter(QPrinter *printer) { printer_ = printer; }
 
     int currentPage() const;
     int pageCount() const;
@@ -86,6 +89,7 @@ private:
     void zoomChosen(int index);
 
     Report &report_;
+    QPrinter *printer_ = nullptr;
     PageView *view_;
     QScrollArea *scroll_;
     QSpinBox *pageBox_;
