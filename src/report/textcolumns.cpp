@@ -72,17 +72,19 @@ QStringList TextColumns::wrap(const QString &text, int width)
 
 TextColumns::TextColumns(const PreparedReport &report, double mmPerChar)
 {
-    // The boundaries, and for each pair of them the widest text a box between them holds.
-    std::vector<std::pair<double, double>> boxes;
-    std::vector<int> needs;
+    // The widest text between each pair of edges; the pairs repeat on every row, so a long
+    // report gives a short list.
+    std::map<std::pair<double, double>, int> boxes;
     for (const PreparedPage &page : report.pages)
         for (const GridRow &row : gridRows(page))
             for (const GridCell &c : row.cells) {
-                edges_.push_back(c.x);
-                edges_.push_back(c.x + c.width);
-                boxes.emplace_back(c.x, c.x + c.width);
-                needs.push_back(unbreakableWidth(c.item->text));
+                int &need = boxes[{c.x, c.x + c.width}];
+                need = std::max(need, unbreakableWidth(c.item->text));
             }
+    for (const auto &[box, need] : boxes) {
+        edges_.push_back(box.first);
+        edges_.push_back(box.second);
+    }
     std::sort(edges_.begin(), edges_.end());
     std::vector<double> merged;
     for (double e : edges_)
@@ -96,10 +98,10 @@ TextColumns::TextColumns(const PreparedReport &report, double mmPerChar)
         chars_[i] = std::max(chars_[i], chars_[i - 1]);
 
     std::map<std::pair<int, int>, int> widest; // (left, right boundary) -> characters needed
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        const int l = boundary(boxes[i].first), r = std::max(boundary(boxes[i].second), l + 1);
+    for (const auto &[box, need] : boxes) {
+        const auto [l, r] = boundaries(box.first, box.second);
         int &w = widest[{l, r}];
-        w = std::max(w, needs[i] + 1); // and a blank before the next box
+        w = std::max(w, need + 1); // and a blank before the next box
     }
     // Narrow boxes first: a box across several columns then only widens what its own columns
     // do not already give it, and does so in its last column.
@@ -109,8 +111,6 @@ TextColumns::TextColumns(const PreparedReport &report, double mmPerChar)
     });
     for (const auto &[span, need] : order) {
         const auto [l, r] = span;
-        if (size_t(r) >= chars_.size())
-            continue;
         const int missing = need - (chars_[size_t(r)] - chars_[size_t(l)]);
         if (missing > 0)
             for (size_t k = size_t(r); k < chars_.size(); ++k)
@@ -124,11 +124,18 @@ int TextColumns::boundary(double x) const
     return std::max(0, int(it - edges_.begin()) - 1);
 }
 
+// A box narrower than the tolerance still spans a column, unless it lies on the last edge.
+std::pair<int, int> TextColumns::boundaries(double left, double right) const
+{
+    const int l = boundary(left);
+    return {l, std::min(std::max(boundary(right), l + 1), int(edges_.size()) - 1)};
+}
+
 TextColumns::Span TextColumns::span(const GridCell &cell) const
 {
     if (edges_.empty())
         return {};
-    const int l = boundary(cell.x), r = boundary(cell.x + cell.width);
+    const auto [l, r] = boundaries(cell.x, cell.x + cell.width);
     const int at = chars_[size_t(l)];
     return {at, std::max(1, chars_[size_t(r)] - at - 1)};
 }

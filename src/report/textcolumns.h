@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace tabulon::report {
@@ -35,6 +36,7 @@ public:
 
 private:
     int boundary(double x) const;
+    std::pair<int, int> boundaries(double left, double right) const;
 
     std::vector<double> edges_; // mm, ascending
     std::vector<int> chars_;    // the character column of each edge
