@@ -1,5 +1,8 @@
 #include "exporters.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace tabulon::report {
 
 namespace {
@@ -11,10 +14,33 @@ QString border(bool on, double width)
     return on ? QStringLiteral("%1 solid #000").arg(mm(width)) : QStringLiteral("none");
 }
 
+// The sheet for printing: the prepared boxes stand from the sheet's corner, the template's
+// margins are in their places already, so the printed page has none of its own. Sheets of
+// another size than the first are named pages.
+QString pageRules(const std::vector<QSizeF> &sizes)
+{
+    QString rules;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        rules += QStringLiteral("@page%1 { size: %2 %3; margin: 0; }\n")
+                     .arg(i == 0 ? QString() : QStringLiteral(" sheet%1").arg(i), mm(sizes[i].width()), mm(sizes[i].height()));
+    return rules;
+}
+
 } // namespace
 
 void HtmlExportFilter::write(const PreparedReport &report, QIODevice &out) const
 {
+    std::vector<QSizeF> sizes; // of the sheets as drawn, first one first
+    auto sheet = [&](const PreparedPage &page) {
+        const QSizeF size(page.size.width() * scaleX, page.size.height() * scaleY);
+        const auto it = std::find(sizes.begin(), sizes.end(), size);
+        if (it != sizes.end())
+            return size_t(it - sizes.begin());
+        sizes.push_back(size);
+        return sizes.size() - 1;
+    };
+    for (const PreparedPage &page : report.pages)
+        sheet(page);
     QString h;
     h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>")
          + report.title.toHtmlEscaped() + QStringLiteral("</title>\n<style>\n"
@@ -22,11 +48,15 @@ void HtmlExportFilter::write(const PreparedReport &report, QIODevice &out) const
          ".page { position: relative; background: #fff; margin: 0 auto 8mm auto; overflow: hidden; }\n"
          ".page div { position: absolute; box-sizing: border-box; overflow: hidden; }\n"
          ".page svg { position: absolute; left: 0; top: 0; }\n"
-         "@media print { body { background: none; padding: 0; } .page { margin: 0; page-break-after: always; } }\n"
-         "</style>\n</head>\n<body>\n");
+         ".page { break-after: page; page-break-after: always; }\n"
+         ".page:last-child { break-after: auto; page-break-after: auto; }\n"
+         "@media print { body { background: none; padding: 0; } .page { margin: 0; } }\n")
+         + pageRules(sizes) + QStringLiteral("</style>\n</head>\n<body>\n");
     for (const PreparedPage &page : report.pages) {
         const double w = page.size.width() * scaleX, ht = page.size.height() * scaleY;
-        h += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n").arg(mm(w), mm(ht));
+        const size_t named = sheet(page);
+        h += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2%3\">\n")
+                 .arg(mm(w), mm(ht), named == 0 ? QString() : QStringLiteral(";page:sheet%1").arg(named));
         QString lines;
         for (const PreparedItem &i : page.items) {
             const PreparedStyle &s = report.style(i);

@@ -1,44 +1,11 @@
 #include "exporters.h"
-#include "textgrid.h"
+#include "textcolumns.h"
 
 #include <cmath>
 
 namespace tabulon::report {
 
 namespace {
-
-// Word-wraps text into lines of at most width characters; long words are cut.
-QStringList wrapText(const QString &text, int width, bool wrap)
-{
-    QStringList out;
-    for (const QString &para : text.split(u'\n')) {
-        if (!wrap || para.size() <= width) {
-            out << para.left(std::max(width, 0));
-            continue;
-        }
-        QString line;
-        for (QString word : para.split(u' ', Qt::SkipEmptyParts)) {
-            while (word.size() > width) {
-                if (!line.isEmpty()) {
-                    out << line;
-                    line.clear();
-                }
-                out << word.left(width);
-                word = word.mid(width);
-            }
-            if (line.isEmpty())
-                line = word;
-            else if (line.size() + 1 + word.size() <= width)
-                line += u' ' + word;
-            else {
-                out << line;
-                line = word;
-            }
-        }
-        out << line;
-    }
-    return out;
-}
 
 void put(QString &line, int at, const QString &text)
 {
@@ -51,14 +18,12 @@ void put(QString &line, int at, const QString &text)
 
 void TextExportFilter::write(const PreparedReport &report, QIODevice &out) const
 {
-    const double cw = charWidth / scaleX;
     constexpr double kLineMm = 5.0;
+    const TextColumns columns(report, charWidth / scaleX);
     // Written page by page: a long report is never held twice in memory.
     writeAll(out, QByteArrayLiteral("\xEF\xBB\xBF"));
     QStringList lines;
     for (size_t p = 0; p < report.pages.size(); ++p) {
-        if (p > 0)
-            lines << QString();
         const PreparedPage &page = report.pages[p];
         double bottom = -1;
         for (const GridRow &row : gridRows(page)) {
@@ -70,20 +35,19 @@ void TextExportFilter::write(const PreparedReport &report, QIODevice &out) const
             bottom = row.top + row.height;
             std::vector<QString> rowLines;
             for (const GridCell &c : row.cells) {
-                const int col = int(std::lround(c.x / cw));
-                const int width = std::max(1, int(std::lround(c.width / cw)) - 1); // a blank between cells
+                const TextColumns::Span span = columns.span(c);
                 const PreparedStyle &s = report.style(*c.item);
-                const QStringList parts = wrapText(c.item->text, width, s.wordWrap);
+                const QStringList parts = TextColumns::wrap(c.item->text, span.width);
                 for (qsizetype i = 0; i < parts.size(); ++i) {
                     if (size_t(i) >= rowLines.size())
                         rowLines.resize(size_t(i) + 1);
                     const QString &t = parts[i];
-                    int at = col;
+                    int at = span.at;
                     if (s.align == HAlign::Right)
-                        at = col + width - int(t.size());
+                        at = span.at + span.width - int(t.size());
                     else if (s.align == HAlign::Center)
-                        at = col + (width - int(t.size())) / 2;
-                    put(rowLines[size_t(i)], std::max(at, col), t);
+                        at = span.at + (span.width - int(t.size())) / 2;
+                    put(rowLines[size_t(i)], std::max(at, span.at), t);
                 }
             }
             for (QString &l : rowLines) {
@@ -93,8 +57,12 @@ void TextExportFilter::write(const PreparedReport &report, QIODevice &out) const
                     lines << l;
             }
         }
+        // A form feed starts each page after the first, so a printer ejects the sheet and a
+        // single page has none.
+        QByteArray text = p > 0 ? QByteArrayLiteral("\f") : QByteArray();
         for (const QString &l : lines)
-            writeAll(out, (l + QStringLiteral("\r\n")).toUtf8());
+            text += (l + QStringLiteral("\r\n")).toUtf8();
+        writeAll(out, text);
         lines.clear();
     }
     if (report.pages.empty())

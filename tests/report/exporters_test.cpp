@@ -184,6 +184,142 @@ TEST(Export, ExportToNamesTheFileThatCannotBeWritten)
     }
 }
 
+namespace {
+
+struct Box
+{
+    double x, width;
+    HAlign align;
+    QString text;
+    bool wrap = true;
+};
+
+// One page, one row of boxes 5 mm high, each with its own alignment.
+PreparedReport oneRow(const std::vector<Box> &boxes, QSizeF sheet = QSizeF(297, 210))
+{
+    PreparedReport r;
+    PreparedPage page{sheet, {}};
+    for (const Box &b : boxes) {
+        PreparedStyle s;
+        s.align = b.align;
+        s.wordWrap = b.wrap;
+        r.styles.push_back(s);
+        page.items.push_back(PreparedItem{ObjectKind::Text, QRectF(b.x, 20, b.width, 5), int(r.styles.size()) - 1, b.text});
+    }
+    r.pages = {page};
+    return r;
+}
+
+QStringList textLines(const QByteArray &out) { return QString::fromUtf8(out).mid(1).split(QStringLiteral("\r\n")); }
+
+} // namespace
+
+// Narrow columns of the month form: each text comes out whole, with a blank before its neighbour.
+TEST(TextExport, NumbersDatesAndWordsStayWholeInNarrowColumns)
+{
+    const struct
+    {
+        const char *label;
+        std::vector<Box> boxes;
+    } cases[] = {
+        {"date beside a count", {{100, 10, HAlign::Left, "08.01.2026"}, {110, 6, HAlign::Right, "3"}}},
+        {"counts of neighbouring months", {{100, 6, HAlign::Right, "118"}, {106, 6, HAlign::Right, "121"}, {112, 6, HAlign::Right, "77"}}},
+        {"counts that do not wrap", {{100, 6, HAlign::Right, "118", false}, {106, 6, HAlign::Right, "121", false}}},
+        {"year total after a month", {{100, 6, HAlign::Right, "158"}, {106, 6, HAlign::Right, "131"}, {112, 6, HAlign::Right, "1315"}}},
+        {"number with a thousands blank", {{100, 6, HAlign::Right, "1 355"}, {106, 6, HAlign::Right, "4"}}},
+        {"range of a measure", {{100, 8, HAlign::Center, "0,5 – 100"}, {108, 6, HAlign::Center, "24"}}},
+        {"title word in a narrow cell", {{100, 6, HAlign::Center, "Всего"}, {94, 6, HAlign::Center, "XII"}}},
+        {"boxes a fraction of a character apart", {{100.4, 5.3, HAlign::Right, "340167"}, {105.7, 5.3, HAlign::Left, "12.11.2026"}}},
+    };
+    for (const auto &c : cases) {
+        const QStringList lines = textLines(written(TextExportFilter(), oneRow(c.boxes)));
+        const QString joined = lines.join(u'|');
+        QStringList words;
+        for (const QString &l : lines)
+            words += l.split(u' ', Qt::SkipEmptyParts);
+        for (const Box &b : c.boxes)
+            if (!b.text.contains(u' '))
+                EXPECT_TRUE(words.contains(b.text)) << c.label << ": " << b.text.toStdString() << " in " << joined.toStdString();
+            else
+                EXPECT_TRUE(lines.first().contains(b.text)) << c.label << ": " << b.text.toStdString() << " in " << joined.toStdString();
+        // The boxes run left to right in the order of their texts.
+        std::vector<Box> byX = c.boxes;
+        std::sort(byX.begin(), byX.end(), [](const Box &a, const Box &b) { return a.x < b.x; });
+        for (size_t i = 1; i < byX.size(); ++i)
+            EXPECT_LT(lines.first().indexOf(byX[i - 1].text), lines.first().indexOf(byX[i].text)) << c.label;
+    }
+}
+
+TEST(TextExport, TitlesBreakBetweenWords)
+{
+    const QStringList lines = textLines(written(TextExportFilter(), oneRow({{100, 14, HAlign::Left, "Межпов. интервал, мес."},
+                                                                           {114, 12, HAlign::Left, "Дата последней поверки"}})));
+    QStringList words;
+    for (const QString &l : lines)
+        words += l.split(u' ', Qt::SkipEmptyParts);
+    for (const char *w : {"Межпов.", "интервал,", "мес.", "Дата", "последней", "поверки"})
+        EXPECT_TRUE(words.contains(QString::fromUtf8(w))) << w << " in " << lines.join(u'|').toStdString();
+}
+
+// Every page after the first starts with a form feed; a single page has none.
+TEST(TextExport, PagesAreSeparatedByFormFeeds)
+{
+    for (int pages : {1, 2, 5}) {
+        PreparedReport r = oneRow({{20, 40, HAlign::Left, "Лист"}});
+        r.pages.resize(size_t(pages), r.pages.front());
+        for (int p = 0; p < pages; ++p)
+            r.pages[size_t(p)].items.front().text = QStringLiteral("Лист %1").arg(p + 1);
+        const QString out = QString::fromUtf8(written(TextExportFilter(), r));
+        EXPECT_EQ(out.count(u'\f'), pages - 1) << pages;
+        const QStringList sheets = out.split(u'\f');
+        ASSERT_EQ(sheets.size(), pages);
+        for (int p = 0; p < pages; ++p) {
+            EXPECT_TRUE(sheets[p].contains(QStringLiteral("Лист %1").arg(p + 1))) << pages;
+            EXPECT_TRUE(sheets[p].endsWith(QStringLiteral("\r\n"))) << pages;
+        }
+    }
+}
+
+// A browser or word processor prints each report page on a sheet of the report's size and
+// orientation, one report page per sheet.
+TEST(HtmlExport, PrintsOnTheReportsSheetsAPageEach)
+{
+    const struct
+    {
+        const char *label;
+        std::vector<QSizeF> sheets;
+        QStringList rules; // in the style sheet
+    } cases[] = {
+        {"one portrait page", {QSizeF(210, 297)}, {"@page { size: 210.00mm 297.00mm; margin: 0; }"}},
+        {"landscape form", {QSizeF(297, 210), QSizeF(297, 210), QSizeF(297, 210)}, {"@page { size: 297.00mm 210.00mm; margin: 0; }"}},
+        {"landscape then a portrait sheet",
+         {QSizeF(297, 210), QSizeF(210, 297), QSizeF(297, 210)},
+         {"@page { size: 297.00mm 210.00mm; margin: 0; }", "@page sheet1 { size: 210.00mm 297.00mm; margin: 0; }"}},
+    };
+    static const QRegularExpression pageDiv(QStringLiteral("<div class=\"page\" style=\"([^\"]*)\">"));
+    for (const auto &c : cases) {
+        PreparedReport r = oneRow({{20, 40, HAlign::Left, "Лист"}});
+        r.pages.resize(c.sheets.size(), r.pages.front());
+        for (size_t i = 0; i < c.sheets.size(); ++i)
+            r.pages[i].size = c.sheets[i];
+        const QString html = QString::fromUtf8(written(HtmlExportFilter(), r));
+        const QString css = html.section(QStringLiteral("<style>"), 1).section(QStringLiteral("</style>"), 0, 0);
+        for (const QString &rule : c.rules)
+            EXPECT_TRUE(css.contains(rule)) << c.label << ": " << rule.toStdString() << " in " << css.toStdString();
+        EXPECT_EQ(css.count(QStringLiteral("@page")), c.rules.size()) << c.label;
+        // A break after every page but the last, which is the body's last child.
+        EXPECT_TRUE(css.contains(QStringLiteral(".page { break-after: page; page-break-after: always; }"))) << c.label;
+        EXPECT_TRUE(css.contains(QStringLiteral(".page:last-child { break-after: auto; page-break-after: auto; }"))) << c.label;
+        EXPECT_TRUE(html.endsWith(QStringLiteral("</div>\n</body>\n</html>\n"))) << c.label;
+        QStringList styles;
+        for (auto it = pageDiv.globalMatch(html); it.hasNext();)
+            styles << it.next().captured(1);
+        ASSERT_EQ(styles.size(), qsizetype(c.sheets.size())) << c.label;
+        for (size_t i = 0; i < c.sheets.size(); ++i)
+            EXPECT_EQ(styles[qsizetype(i)].contains(QStringLiteral("page:sheet1")), c.sheets[i] != c.sheets.front()) << c.label << " page " << i;
+    }
+}
+
 namespace tabulon::report {
 namespace {
 
