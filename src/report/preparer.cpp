@@ -72,10 +72,19 @@ int Preparer::fittedStyle(CompiledObject &o, const QString &text)
 {
     // Smaller than this a number is not read on paper; it is left to the warning.
     constexpr double kLeastFontSize = 4;
-    if (!isNumberOrDate(text))
+    if (text.isEmpty())
         return o.style;
     const FontSpec font = out_->styles[size_t(o.style)].font;
     const double inner = o.object->rect.width() - 2 * kTextPaddingX;
+    // Most cells are wide enough for any number of their length: no need to read or measure it.
+    if (size_t(o.style) >= widestNumberChar_.size())
+        widestNumberChar_.resize(size_t(o.style) + 1, -1);
+    double &widest = widestNumberChar_[size_t(o.style)];
+    if (widest < 0)
+        for (const QChar c : QStringLiteral("0123456789%+-\u2212,.:/"))
+            widest = std::max(widest, measure_.lineWidth(font, QString(c)));
+    if (text.size() * widest <= inner || !isNumberOrDate(text))
+        return o.style;
     const std::optional<double> size = measure_.fittingSize(font, text.trimmed(), inner, std::min(kLeastFontSize, font.size));
     if (!size)
         return o.style;

@@ -148,6 +148,7 @@ private:
     QStringList warnings_;
     QSet<QString> warned_;
     QHash<std::pair<int, int>, int> shrunkStyles_; // (style, size in 0.1 pt) → style
+    std::vector<double> widestNumberChar_;         // by style, mm; -1 until measured
     TextMeasure measure_;
 
     std::vector<std::unique_ptr<CompiledBand>> bands_;
