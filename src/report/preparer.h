@@ -35,7 +35,8 @@ public:
     Preparer(const ReportTemplate &templ, ReportDataSource *source, QDate today);
     ~Preparer() override;
     // Builds the pages into out (cleared first). Warnings name unknown data sets and fields,
-    // expressions that cannot be read or computed, and bands that did not fit on a page.
+    // expressions that cannot be read or computed, bands that did not fit on a page, and cells
+    // too narrow for their numbers or dates (printed smaller).
     void run(PreparedReport &out);
     const QStringList &warnings() const { return warnings_; }
 
