@@ -5,5 +5,7 @@
 namespace tabulon {
 
 QString monthName(int month);
+// The name after a day number, as Russian dates read: "марта" in «5 марта 2027».
+QString monthNameGenitive(int month);
 
 } // namespace tabulon

@@ -196,6 +196,8 @@ QString formatDate(const QString &format, QDate d)
                                              "июл", "авг", "сен", "окт", "ноя", "дек"};
     QString out;
     qsizetype i = 0;
+    // A month name right after a day (no year or month between) is in the genitive: «5 марта».
+    QChar lastField;
     auto run = [&](QChar c) {
         qsizetype n = 0;
         while (i + n < format.size() && format[i + n].toLower() == c)
@@ -215,10 +217,12 @@ QString formatDate(const QString &format, QDate d)
         if (c == u'd') {
             out += n >= 2 ? QStringLiteral("%1").arg(d.day(), 2, 10, QChar(u'0')) : QString::number(d.day());
         } else if (c == u'm') {
+            const bool afterDay = lastField == u'd';
             if (n >= 4)
-                out += monthName(d.month());
+                out += afterDay ? monthNameGenitive(d.month()) : monthName(d.month());
             else if (n == 3)
-                out += QString::fromUtf8(shortNames[d.month() - 1]);
+                // Of the short names only May's changes: «5 мая».
+                out += afterDay && d.month() == 5 ? QStringLiteral("мая") : QString::fromUtf8(shortNames[d.month() - 1]);
             else
                 out += n == 2 ? QStringLiteral("%1").arg(d.month(), 2, 10, QChar(u'0')) : QString::number(d.month());
         } else if (c == u'y') {
@@ -226,6 +230,8 @@ QString formatDate(const QString &format, QDate d)
         } else {
             out += format[i];
         }
+        if (n > 0)
+            lastField = c;
         i += std::max<qsizetype>(n, 1);
     }
     return out;

@@ -46,8 +46,8 @@ private:
 // Numbers: "0.00" two decimals, "#,##0" groups of thousands, "0" no decimals, "#.##" up to two;
 // "#" prints a zero as nothing (totals that should stay blank).
 QString formatNumber(const QString &format, double v);
-// Dates: d dd m mm mmm mmmm yy yyyy (mmm/mmmm: Russian month names), other characters as they are,
-// 'quoted' text literally.
+// Dates: d dd m mm mmm mmmm yy yyyy (mmm/mmmm: Russian month names, in the genitive right after a
+// day: «5 марта 2027», «март 2027»), other characters as they are, 'quoted' text literally.
 QString formatDate(const QString &format, QDate d);
 // Reads "12.5", "12,5", " 12 " as numbers; nullopt for anything else.
 std::optional<double> parseNumber(QStringView text);

@@ -3,6 +3,7 @@
 #include "data/safefilewriter.h"
 #include "exporters.h"
 #include "reporterror.h"
+#include "xmlerrortext.h"
 
 #include <QFile>
 #include <QLocale>
@@ -89,7 +90,7 @@ public:
                 fail(QStringLiteral("неизвестный элемент «%1»").arg(xml_.name()));
         }
         if (xml_.hasError())
-            fail(xml_.errorString());
+            fail(russianXmlError(xml_.errorString()));
         return r;
     }
 
@@ -139,7 +140,7 @@ private:
             else
                 xml_.skipCurrentElement();
             if (xml_.hasError())
-                fail(xml_.errorString());
+                fail(russianXmlError(xml_.errorString()));
             p.items.push_back(std::move(item));
         }
         return p;

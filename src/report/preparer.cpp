@@ -1,12 +1,25 @@
 #include "preparer.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cmath>
 
 namespace tabulon::report {
 
 namespace {
 constexpr QChar kTotalMark(0xE000); // stands for the page count until it is known
 constexpr double kEpsilon = 0.01;
+
+// A text that is one number or one date, «340 167», «-1,5», «05.03.2027», «10:30»: one that
+// must not lose a character to a narrow box. Words and lists («A1, A2») wrap or are cut as the
+// author set the box.
+bool isNumberOrDate(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral(
+        "^\\s*(?:[-+\u2212]?(?:\\d{1,3}(?:[ \u00a0\u2009]\\d{3})+|\\d+)(?:[,.]\\d+)?%?|\\d{1,4}(?:[./:-]\\d{1,4})+)\\s*$"));
+    return number.match(text).hasMatch();
+}
 
 // An expression as a warning quotes it: a very long one (a damaged template) by its start.
 QString quotedExpression(const QString &text)
@@ -53,6 +66,47 @@ int Preparer::styleFor(const ReportObject &o)
     }
     styles.push_back(s);
     return int(styles.size() - 1);
+}
+
+int Preparer::fittedStyle(CompiledObject &o, const QString &text)
+{
+    // Smaller than this a number is not read on paper; it is left to the warning.
+    constexpr double kLeastFontSize = 4;
+    if (text.isEmpty())
+        return o.style;
+    const FontSpec font = out_->styles[size_t(o.style)].font;
+    const double inner = o.object->rect.width() - 2 * kTextPaddingX;
+    // Most cells are wide enough for any number of their length: no need to read or measure it.
+    if (size_t(o.style) >= widestNumberChar_.size())
+        widestNumberChar_.resize(size_t(o.style) + 1, -1);
+    double &widest = widestNumberChar_[size_t(o.style)];
+    if (widest < 0)
+        for (const QChar c : QStringLiteral("0123456789%+-\u2212,.:/"))
+            widest = std::max(widest, measure_.lineWidth(font, QString(c)));
+    if (text.size() * widest <= inner || !isNumberOrDate(text))
+        return o.style;
+    const std::optional<double> size = measure_.fittingSize(font, text.trimmed(), inner, std::min(kLeastFontSize, font.size));
+    if (!size)
+        return o.style;
+    if (!o.saidTooNarrow) {
+        o.saidTooNarrow = true;
+        warn(QStringLiteral("%1: «%2» шире ячейки (%3 мм), напечатано шрифтом %4 пт вместо %5 пт")
+                 .arg(o.where, text.trimmed())
+                 .arg(o.object->rect.width(), 0, 'f', 1)
+                 .arg(*size, 0, 'f', 1)
+                 .arg(font.size, 0, 'f', 1));
+    }
+    if (*size >= font.size)
+        return o.style;
+    const std::pair<int, int> key{o.style, int(std::lround(*size * 10))};
+    if (const auto it = shrunkStyles_.constFind(key); it != shrunkStyles_.cend())
+        return *it;
+    PreparedStyle smaller = out_->styles[size_t(o.style)];
+    smaller.font.size = key.second / 10.0;
+    out_->styles.push_back(smaller);
+    const int index = int(out_->styles.size() - 1);
+    shrunkStyles_.insert(key, index);
+    return index;
 }
 
 Preparer::CompiledBand *Preparer::compiledAt(int bandIndex)
@@ -356,7 +410,7 @@ std::vector<Preparer::LaidItem> Preparer::layBand(CompiledBand &b, double height
     std::vector<LaidItem> out;
     out.reserve(b.objects.size());
     for (size_t i = 0; i < b.objects.size(); ++i) {
-        const CompiledObject &o = b.objects[i];
+        CompiledObject &o = b.objects[i];
         const ReportObject &obj = *o.object;
         if (heights[i] < 0)
             continue;
@@ -371,6 +425,7 @@ std::vector<Preparer::LaidItem> Preparer::layBand(CompiledBand &b, double height
                 h = std::max(h, obj.rect.height() + grow);
             r.setHeight(h);
             item.text = texts[i];
+            item.style = fittedStyle(o, item.text);
         } else if (grow > kEpsilon && obj.rect.height() > kEpsilon && obj.rect.bottom() >= band.height - kEpsilon) {
             r.setHeight(obj.rect.height() + grow); // vertical lines down to the bottom
         }

@@ -35,7 +35,8 @@ public:
     Preparer(const ReportTemplate &templ, ReportDataSource *source, QDate today);
     ~Preparer() override;
     // Builds the pages into out (cleared first). Warnings name unknown data sets and fields,
-    // expressions that cannot be read or computed, and bands that did not fit on a page.
+    // expressions that cannot be read or computed, bands that did not fit on a page, and cells
+    // too narrow for their numbers or dates (printed smaller).
     void run(PreparedReport &out);
     const QStringList &warnings() const { return warnings_; }
 
@@ -54,6 +55,7 @@ private:
         std::unique_ptr<ExprNode> visibleIf;
         bool needsTotal = false;
         QString where; // "band, text «…»" for warnings
+        bool saidTooNarrow = false;
     };
     struct CompiledBand
     {
@@ -104,6 +106,9 @@ private:
     CompiledBand *compiledAt(int bandIndex);
     ReportDataSet *findSet(const QString &name, const QString &where);
     int styleFor(const ReportObject &o);
+    // The object's style for a text; a number or a date wider than its box gets a smaller font
+    // (a style of its own), and the box is named once in the warnings.
+    int fittedStyle(CompiledObject &o, const QString &text);
     Value evaluateNode(const ExprNode &e, const QString &where);
     bool isTrue(const ExprNode *condition, const QString &where);
     QString evaluate(const CompiledObject &o, int level);
@@ -143,6 +148,8 @@ private:
     QDate today_;
     QStringList warnings_;
     QSet<QString> warned_;
+    QHash<std::pair<int, int>, int> shrunkStyles_; // (style, size in 0.1 pt) → style
+    std::vector<double> widestNumberChar_;         // by style, mm; -1 until measured
     TextMeasure measure_;
 
     std::vector<std::unique_ptr<CompiledBand>> bands_;

@@ -2,6 +2,7 @@
 
 #include "data/safefilewriter.h"
 #include "reporterror.h"
+#include "xmlerrortext.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -152,7 +153,7 @@ private:
     {
         if (xml_.hasError())
             throw TemplateError(fileName_, QStringLiteral("строка %1, позиция %2: ошибка XML: %3")
-                                               .arg(xml_.lineNumber()).arg(xml_.columnNumber()).arg(xml_.errorString()));
+                                               .arg(xml_.lineNumber()).arg(xml_.columnNumber()).arg(russianXmlError(xml_.errorString())));
     }
 
     QXmlStreamAttributes attrs() const { return xml_.attributes(); }

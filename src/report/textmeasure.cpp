@@ -3,6 +3,7 @@
 #include "prepared.h"
 #include "reportfonts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tabulon::report {
@@ -51,6 +52,35 @@ double TextMeasure::height(int style, const FontSpec &font, bool wordWrap, const
     const double h = measure(style, font, wordWrap, text, width);
     known_.insert(std::move(key), h);
     return h;
+}
+
+double TextMeasure::lineWidth(const FontSpec &font, const QString &text)
+{
+    auto it = std::find_if(byFont_.begin(), byFont_.end(), [&](const auto &e) { return e.first == font; });
+    if (it == byFont_.end()) {
+        if (byFont_.size() > 200)
+            byFont_.clear();
+        byFont_.emplace_back(font, std::make_unique<QFontMetricsF>(qtFont(font), &device_));
+        it = byFont_.end() - 1;
+    }
+    return it->second->horizontalAdvance(text) / kDotsPerMm;
+}
+
+std::optional<double> TextMeasure::fittingSize(const FontSpec &font, const QString &text, double innerWidth, double minSize)
+{
+    const double width = lineWidth(font, text);
+    if (width <= innerWidth || width <= 0)
+        return std::nullopt;
+    // Unhinted type grows with its size: start from the proportion, check, and step down.
+    FontSpec smaller = font;
+    double tenths = std::floor(font.size * std::max(0.0, innerWidth) / width * 10);
+    const double least = std::ceil(minSize * 10);
+    for (tenths = std::max(least, std::min(tenths, std::round(font.size * 10) - 1)); tenths > least; tenths -= 1) {
+        smaller.size = tenths / 10;
+        if (lineWidth(smaller, text) <= innerWidth)
+            break;
+    }
+    return std::max(least, tenths) / 10;
 }
 
 double TextMeasure::measure(int style, const FontSpec &font, bool wordWrap, const QString &text, double width)

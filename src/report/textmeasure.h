@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tabulon::report {
@@ -21,6 +22,11 @@ public:
     // The height a text needs in a box of the given width, padding included; 0 when it fits on
     // one line (the box keeps the height it was given).
     double height(int style, const FontSpec &font, bool wordWrap, const QString &text, double width);
+    // The width in mm of a text on one line, padding not included.
+    double lineWidth(const FontSpec &font, const QString &text);
+    // The largest size, in steps of 0.1 pt and not below minSize, at which the text fits on one
+    // line in innerWidth mm; nullopt when it fits at its own size.
+    std::optional<double> fittingSize(const FontSpec &font, const QString &text, double innerWidth, double minSize);
 
 private:
     struct Entry
@@ -32,6 +38,7 @@ private:
     double measure(int style, const FontSpec &font, bool wordWrap, const QString &text, double width);
     QImage device_;
     std::vector<Entry> cache_;
+    std::vector<std::pair<FontSpec, std::unique_ptr<QFontMetricsF>>> byFont_;
     // Heights already measured: a schedule repeats its names and models row after row.
     struct Key
     {

@@ -1,9 +1,11 @@
 // What a text's brackets are read as, and what expressions compute.
 #include "report/expreval.h"
 #include "report/expression.h"
+#include "report/exprvalue.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 
 using namespace tabulon::report;
@@ -153,7 +155,7 @@ TEST(Expression, ValuesComputeAndFormat)
         {"FORMATFLOAT('#.##'; 0.5)", ",5"},
         {"FORMATFLOAT('0.00'; '')", ""},
         {"FORMATDATETIME('dd.mm.yyyy'; '5.3.2026')", "05.03.2026"},
-        {"FORMATDATETIME('d mmmm yyyy г.'; '05.03.2026')", "5 март 2026 г."},
+        {"FORMATDATETIME('d mmmm yyyy г.'; '05.03.2026')", "5 марта 2026 г."},
         {"FORMATDATETIME('mm/yy'; '05.03.2026')", "03/26"},
         {"FORMATDATETIME('mmm'; '05.12.2026')", "дек"},
         {"'05.03.2026' + 30", "05.03.202630"}, // a quoted text joins
@@ -169,6 +171,28 @@ TEST(Expression, ValuesComputeAndFormat)
         EXPECT_EQ(evaluate(*e, ctx).toText(), QString::fromUtf8(expected)) << source;
         EXPECT_TRUE(ctx.errors.isEmpty()) << source << ": " << ctx.errors.join(u';').toStdString();
     }
+}
+
+// A month's name after a day is in the genitive («5 марта»); alone, or after a year, it is not.
+TEST(Expression, MonthNamesAfterADayAreInTheGenitive)
+{
+    const QDate dates[] = {QDate(2027, 1, 31), QDate(2027, 3, 5), QDate(2027, 5, 9), QDate(2027, 8, 1), QDate(2027, 12, 25)};
+    const std::pair<const char *, std::array<const char *, 5>> cases[] = {
+        {"d mmmm yyyy", {"31 января 2027", "5 марта 2027", "9 мая 2027", "1 августа 2027", "25 декабря 2027"}},
+        {"dd mmmm", {"31 января", "05 марта", "09 мая", "01 августа", "25 декабря"}},
+        {"«dd» mmmm yyyy г.", {"«31» января 2027 г.", "«05» марта 2027 г.", "«09» мая 2027 г.", "«01» августа 2027 г.", "«25» декабря 2027 г."}},
+        {"d 'числа' mmmm", {"31 числа января", "5 числа марта", "9 числа мая", "1 числа августа", "25 числа декабря"}},
+        {"mmmm yyyy", {"январь 2027", "март 2027", "май 2027", "август 2027", "декабрь 2027"}},
+        {"yyyy, mmmm", {"2027, январь", "2027, март", "2027, май", "2027, август", "2027, декабрь"}},
+        {"mmmm d", {"январь 31", "март 5", "май 9", "август 1", "декабрь 25"}},
+        {"d.mm mmmm", {"31.01 январь", "5.03 март", "9.05 май", "1.08 август", "25.12 декабрь"}},
+        {"d mmm yyyy", {"31 янв 2027", "5 мар 2027", "9 мая 2027", "1 авг 2027", "25 дек 2027"}},
+        {"mmm yy", {"янв 27", "мар 27", "май 27", "авг 27", "дек 27"}},
+        {"dd.mm.yyyy", {"31.01.2027", "05.03.2027", "09.05.2027", "01.08.2027", "25.12.2027"}},
+    };
+    for (const auto &[format, expected] : cases)
+        for (size_t i = 0; i < std::size(dates); ++i)
+            EXPECT_EQ(formatDate(QString::fromUtf8(format), dates[i]), QString::fromUtf8(expected[i])) << format << " " << i;
 }
 
 TEST(Expression, WhatCannotBeComputedIsEmptyAndSaid)

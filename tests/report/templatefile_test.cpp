@@ -1,10 +1,17 @@
 // Template files: what is written is read back equal; damaged or foreign files give an error
 // naming the file and the problem, and leave the report as it was.
+#include "reportfixture.h"
 #include "report/report.h"
 #include "report/preparedfile.h"
 #include "report/reporterror.h"
 #include "report/templatefile.h"
+#include "report/xmlerrortext.h"
 #include "support/testfolder.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +141,78 @@ TEST(TemplateFile, DamagedOrForeignFilesNameTheFileAndTheProblem)
         EXPECT_EQ(report.reportTemplate(), ReportTemplate::scheduleList()) << c.what;
         EXPECT_EQ(report.FileName(), QStringLiteral("прежний.frf")) << c.what;
     }
+}
+
+// The reader's XML errors reach the user in the program's Russian words, also where no Qt
+// catalogue is installed (the command line, these tests).
+TEST(TemplateFile, XmlErrorsAreSaidInRussianWithoutQtsCatalogue)
+{
+    ASSERT_EQ(QCoreApplication::translate("QXmlStream", "Premature end of document."), QStringLiteral("Premature end of document."));
+    const QByteArray head = "<?xml version=\"1.0\"?>\n<tabulon-report version=\"2\">\n";
+    const QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+                              "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                              "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
+                              "<tabulon-report version=\"2\"><band kind=\"pageHeader\"><text>&e;</text></band></tabulon-report>";
+    const std::pair<QByteArray, const char *> cases[] = {
+        {head + "<band kind=\"detailData\" height=\"5\">", "Неожиданный конец документа."},
+        {"", "Неожиданный конец документа."},
+        {laughs, "При разворачивании объекта число символов превысило предел."},
+        {head + "<band kind=\"pageHeader\"></page></tabulon-report>", "Открывающий тег не совпадает с закрывающим."},
+        {head + "<band kind=\"pageHeader\"><text>&nbsp;</text></band></tabulon-report>", "Объект «nbsp» не объявлен."},
+        {head + "<band kind=\"pageHeader\" height=5/></tabulon-report>", "Требуется «'» или «\"», а получено «[0-9]»."},
+        {head + "<band kind=\"pageHeader\" height=\"1\" height=\"2\"/></tabulon-report>", "Атрибут «height» переопределён."},
+        {head + "<band kind=\"pageHeader\"><<text/></band></tabulon-report>", "Неожиданный «<»."},
+        {head + "<band kind=\"pageHeader\"><text>]]></text></band></tabulon-report>", "Последовательность «]]>» недопустима в содержимом."},
+        {head + "</tabulon-report><tabulon-report/>", "Лишние данные в конце документа."},
+        {QByteArray("\x00\x01\xff\xfe\x80garbage", 12), "Обнаружено некорректно закодированное содержимое."},
+    };
+    for (const auto &[xml, russian] : cases) {
+        try {
+            templateFromXml(xml, QStringLiteral("x.frf"));
+            ADD_FAILURE() << russian << ": no error";
+        } catch (const TemplateError &e) {
+            EXPECT_TRUE(e.text().endsWith(QStringLiteral("ошибка XML: ") + QString::fromUtf8(russian))) << e.text().toStdString();
+        }
+    }
+    try {
+        preparedFromXml("<tabulon-prepared version=\"1\"><page", QStringLiteral("x.frp"));
+        ADD_FAILURE() << "prepared: no error";
+    } catch (const ReportError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("Неожиданный конец документа."))) << e.text().toStdString();
+    }
+    // A text already in Russian (the program's catalogue) or unknown stays as it is.
+    for (const char *text : {"Неожиданный конец документа.", "Something new.", ""})
+        EXPECT_EQ(russianXmlError(QString::fromUtf8(text)), QString::fromUtf8(text));
+}
+
+// Where Qt's Russian catalogue is installed (the program installs it), the engine's words are the
+// catalogue's, so that the program and the command line say the same.
+TEST(TemplateFile, XmlErrorsReadAsQtsRussianCatalogueSaysThem)
+{
+    const QByteArray documents[] = {
+        "<a><b>", "<a></b>", "<a b=5/>", "<a b='1' b='2'/>", "<a>&x;</a>", "<a><<b/></a>", "<a>]]></a>", "<a/><b/>",
+        "<?xml version='1.0' encoding='x-nothing'?><a/>", "<?xml version='2.0'?><a/>", "<?xml version='1.0' standalone='maybe'?><a/>",
+        "<a><?xml version='1.0'?></a>", "<!DOCTYPE a [<!ENTITY e '&e;'>]><a>&e;</a>", "<a>&#1;</a>", "<a:b/>", "",
+    };
+    auto errorOf = [](const QByteArray &xml) {
+        QXmlStreamReader r(xml);
+        while (!r.atEnd())
+            r.readNext();
+        return r.errorString();
+    };
+    QStringList english;
+    for (const QByteArray &xml : documents)
+        english << errorOf(xml);
+    tabulon::test::ensureGuiApp(); // translators are installed in an application
+    QTranslator catalogue;
+    if (!catalogue.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        GTEST_SKIP() << "Qt's Russian catalogue is not installed";
+    QCoreApplication::installTranslator(&catalogue);
+    for (size_t i = 0; i < std::size(documents); ++i) {
+        ASSERT_FALSE(english[qsizetype(i)].isEmpty()) << documents[i].toStdString();
+        EXPECT_EQ(russianXmlError(english[qsizetype(i)]).toStdString(), errorOf(documents[i]).toStdString());
+    }
+    QCoreApplication::removeTranslator(&catalogue);
 }
 
 TEST(TemplateFile, MissingFileYieldsFalseAndChangesNothing)

@@ -1,0 +1,110 @@
+// A number or a date wider than its box keeps every character: it is printed smaller, and the
+// box is named once in the warnings.
+#include "fakedata.h"
+#include "reportfixture.h"
+#include "report/preparer.h"
+
+using namespace tabulon;
+using namespace tabulon::report;
+using test::VectorDataSource;
+
+namespace {
+
+struct Prepared
+{
+    PreparedReport report;
+    QStringList warnings;
+};
+
+// One list of rows, each printed in a box width mm wide in 10 pt type.
+Prepared prepareColumn(double width, const QStringList &values)
+{
+    test::ensureGuiApp();
+    ReportTemplate t;
+    Band &data = t.bands[size_t(t.addBand(BandKind::MasterData))];
+    data.height = 5;
+    data.dataSet = QStringLiteral("Rows");
+    ReportObject cell = ReportObject::textBox(QRectF(0, 0, width, 5), QStringLiteral("[Rows.\"n\"]"));
+    cell.align = HAlign::Center;
+    data.objects.push_back(cell);
+    std::vector<QStringList> rows;
+    for (const QString &v : values)
+        rows.push_back({v});
+    VectorDataSource source;
+    source.add(QStringLiteral("Rows"), {QStringLiteral("n")}, rows);
+    Prepared out;
+    Preparer p(t, &source, QDate(2027, 2, 1));
+    p.run(out.report);
+    out.warnings = p.warnings();
+    return out;
+}
+
+} // namespace
+
+TEST(NarrowCells, NumbersAndDatesShrinkToTheirBoxAndTheBoxIsNamedOnce)
+{
+    struct Case
+    {
+        const char *what;
+        double width; // mm
+        QStringList values;
+        bool shrinks;  // the values that do not fit print in a smaller type
+        double least;  // the smallest size any of them gets
+    };
+    const Case cases[] = {
+        {"a year total in a narrow cell", 9, {"340167", "12", "340167", "999999"}, true, 5},
+        {"grouped thousands", 9, {QStringLiteral("340\u00a0167")}, true, 5},
+        {"a date", 12, {"05.03.2027", "06.03.2027"}, true, 5},
+        {"a negative decimal", 9, {"-12345,67"}, true, 4.5},
+        {"narrower than the least type", 2, {"340167"}, true, 4},
+        {"numbers that fit", 30, {"340167", "12"}, false, 10},
+        {"words are left to the box", 9, {"Итого за год"}, false, 10},
+        {"a list of numbers wraps", 9, {"2020041925, 2020041927"}, false, 10},
+    };
+    TextMeasure measure;
+    for (const Case &c : cases) {
+        const Prepared p = prepareColumn(c.width, c.values);
+        ASSERT_EQ(p.report.pages.size(), 1u) << c.what;
+        const auto &items = p.report.pages[0].items;
+        ASSERT_EQ(items.size(), size_t(c.values.size())) << c.what;
+        double least = 10;
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].text, c.values[qsizetype(i)]) << c.what << ": every character kept";
+            const FontSpec &font = p.report.style(items[i]).font;
+            least = std::min(least, font.size);
+            const double inner = c.width - 2 * kTextPaddingX;
+            if (font.size > 4 && c.shrinks) {
+                EXPECT_LE(measure.lineWidth(font, items[i].text), inner) << c.what << ": " << items[i].text.toStdString();
+            }
+            if (measure.lineWidth(p.report.styles[0].font, items[i].text) <= inner) {
+                EXPECT_EQ(items[i].style, 0) << c.what << ": a value that fits keeps its type";
+            }
+        }
+        EXPECT_EQ(least < 10, c.shrinks) << c.what;
+        EXPECT_GE(least, c.least) << c.what;
+        if (c.width < 3) {
+            EXPECT_EQ(least, 4) << c.what << ": no smaller than 4 pt";
+        }
+        if (c.shrinks) {
+            ASSERT_EQ(p.warnings.size(), 1) << c.what << ": " << p.warnings.join(u'\n').toStdString();
+            EXPECT_TRUE(p.warnings[0].contains(QStringLiteral("текст «[Rows.\"n\"]»"))) << p.warnings[0].toStdString();
+            EXPECT_TRUE(p.warnings[0].contains(QStringLiteral("«%1»").arg(c.values[0]))) << p.warnings[0].toStdString();
+            EXPECT_TRUE(p.warnings[0].contains(QStringLiteral("шире ячейки"))) << p.warnings[0].toStdString();
+        } else {
+            EXPECT_TRUE(p.warnings.isEmpty()) << c.what << ": " << p.warnings.join(u'\n').toStdString();
+        }
+    }
+}
+
+// Rows of the same width share one smaller style instead of adding one each.
+TEST(NarrowCells, EqualValuesShareTheirSmallerStyle)
+{
+    const Prepared p = prepareColumn(9, {"340167", "340167", "340167", "12"});
+    const auto &items = p.report.pages[0].items;
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_NE(items[0].style, 0);
+    EXPECT_EQ(items[1].style, items[0].style);
+    EXPECT_EQ(items[2].style, items[0].style);
+    EXPECT_EQ(items[3].style, 0);
+    EXPECT_EQ(p.report.styles.size(), 2u);
+}
