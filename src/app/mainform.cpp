@@ -631,6 +631,17 @@ void TfmMain::TBItem33Click() { writeToSupport(desktop(), statusText(1)); }
 
 // ------------------------------------------------------------------ view side
 
+QString TfmMain::printTitle(const QWidget &grid) const
+{
+    if (&grid != dbgData)
+        return TfmStorage::printTitle(grid);
+    const QString title = QStringLiteral("График поверки (калибровки) средств измерений на %1 год").arg(statusText(0));
+    const QString client = statusText(1);
+    return client.isEmpty() ? title : title + QStringLiteral(" — ") + client;
+}
+
+int TfmMain::printKeyColumns(const QWidget &grid) const { return &grid == dbgData ? 3 : TfmStorage::printKeyColumns(grid); }
+
 QString TfmMain::statusText(int panel) const { return panel >= 0 && panel < 2 ? panels_[panel]->text() : QString(); }
 
 void TfmMain::setCaption(const QString &caption) { setWindowTitle(caption); }

@@ -59,6 +59,10 @@ public:
     // The menu items of the recent folders, "&1 path" to "&4 path".
     QList<QAction *> mruItems() const { return mruItems_; }
     QString statusText(int panel) const;
+    // The schedule grid prints under the schedule's title, its kind, department and instrument
+    // on every page across.
+    QString printTitle(const QWidget &grid) const override;
+    int printKeyColumns(const QWidget &grid) const override;
 
     TfmInstruments *fmInstruments() const { return fmInstruments_; }
     TdlgVendorNumbers *dlgVendorNumbers() const;

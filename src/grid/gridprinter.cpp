@@ -46,7 +46,7 @@ struct Layout
     int rowHeight = 0, titleHeight = 0;
     int lowerTitleHeight = 0; // the columns' own titles, wrapped over as many lines as they need
     bool twoLevel = false;
-    std::vector<std::pair<int, int>> columnGroups; // first, last column of each page width
+    std::vector<std::vector<int>> columnGroups; // the columns of each page width, the key columns first
     int rowsPerPage = 1;
 };
 
@@ -82,8 +82,9 @@ GridSheet narrowedToTexts(const GridSheet &sheet)
     return out;
 }
 
-// Below this the printout would be too small to read: columns go on to further pages instead.
-constexpr double kSmallestFit = 0.45;
+// Below this the printout would be too small to read (8 points shrunk to 6): columns go on to
+// further pages across instead.
+constexpr double kSmallestFit = 0.75;
 
 double sheetWidth(const GridSheet &sheet, double scale)
 {
@@ -104,7 +105,7 @@ double fitFactor(QPrinter &printer, const GridSheet &sheet)
 }
 
 Layout layOut(QPrinter &printer, const GridSheet &sheet, const QFont &headerFont, const QFont &footerFont,
-              const QFont &cellFont, double fit)
+              const QFont &cellFont, double fit, int keyColumns)
 {
     Layout l;
     l.scale = printer.resolution() / 96.0;
@@ -129,18 +130,34 @@ Layout layOut(QPrinter &printer, const GridSheet &sheet, const QFont &headerFont
     }
     l.lowerTitleHeight = std::min(l.lowerTitleHeight, l.body.height() / 4);
     l.titleHeight = (l.twoLevel ? l.rowHeight : 0) + l.lowerTitleHeight;
-    int first = 0, x = 0;
-    for (int c = 0; c < int(sheet.columns.size()); ++c) {
-        const int w = std::max(1, int(sheet.columns[size_t(c)].width * l.scale));
-        if (c > first && x + w > l.body.width()) {
-            l.columnGroups.emplace_back(first, c - 1);
-            first = c;
-            x = 0;
-        }
-        x += w;
+    const int columns = int(sheet.columns.size());
+    auto widthOf = [&](int c) { return std::max(1, int(sheet.columns[size_t(c)].width * l.scale)); };
+    // The key columns go on every page across, unless they would take half of it.
+    int keys = std::clamp(keyColumns, 0, columns);
+    int keysWidth = 0;
+    for (int c = 0; c < keys; ++c)
+        keysWidth += widthOf(c);
+    if (keysWidth > l.body.width() / 2) {
+        keys = 0;
+        keysWidth = 0;
     }
-    if (!sheet.columns.empty())
-        l.columnGroups.emplace_back(first, int(sheet.columns.size()) - 1);
+    std::vector<int> group;
+    int x = 0;
+    for (int c = 0; c < columns; ++c) {
+        const bool continued = !l.columnGroups.empty();
+        const int already = continued ? keys : 0; // the group holds the key columns only
+        if (int(group.size()) > already && x + widthOf(c) > l.body.width()) {
+            l.columnGroups.push_back(group);
+            group.clear();
+            for (int k = 0; k < keys; ++k)
+                group.push_back(k);
+            x = keysWidth;
+        }
+        group.push_back(c);
+        x += widthOf(c);
+    }
+    if (!group.empty())
+        l.columnGroups.push_back(group);
     l.rowsPerPage = std::max(1, (l.body.height() - l.titleHeight) / std::max(1, l.rowHeight));
     return l;
 }
@@ -162,6 +179,21 @@ private:
     QPageLayout kept_;
 };
 
+// The print queue lists a job by the printer's document name: the list's, while it prints.
+class JobName
+{
+public:
+    JobName(QPrinter &printer, const QString &name) : printer_(printer), kept_(printer.docName())
+    {
+        printer.setDocName(name);
+    }
+    ~JobName() { printer_.setDocName(kept_); }
+
+private:
+    QPrinter &printer_;
+    QString kept_;
+};
+
 } // namespace
 
 double GridPrinter::fit(QPrinter &printer, const GridSheet &given) const
@@ -173,12 +205,15 @@ double GridPrinter::fit(QPrinter &printer, const GridSheet &given) const
 
 int GridPrinter::columnStrips(QPrinter &printer, const GridSheet &given) const
 {
+    return std::max<int>(1, int(pageColumns(printer, given).size()));
+}
+
+std::vector<std::vector<int>> GridPrinter::pageColumns(QPrinter &printer, const GridSheet &given) const
+{
     const GridSheet sheet = narrowedToTexts(given);
     const OrientationForSheet orientation(printer, sheet);
-    QFont cell(QStringLiteral("Arial"));
-    cell.setPointSize(8);
-    return std::max<int>(1, int(layOut(printer, sheet, pageHeaderFont, pageFooterFont, cell, fitFactor(printer, sheet))
-                                    .columnGroups.size()));
+    return layOut(printer, sheet, pageHeaderFont, pageFooterFont, cellFontOfPrintout(), fitFactor(printer, sheet), keyColumns)
+        .columnGroups;
 }
 
 int GridPrinter::pageCount(QPrinter &printer, const GridSheet &given) const
@@ -186,7 +221,7 @@ int GridPrinter::pageCount(QPrinter &printer, const GridSheet &given) const
     const GridSheet sheet = narrowedToTexts(given);
     QFont cell(QStringLiteral("Arial"));
     cell.setPointSize(8);
-    const Layout l = layOut(printer, sheet, pageHeaderFont, pageFooterFont, cell, fitFactor(printer, sheet));
+    const Layout l = layOut(printer, sheet, pageHeaderFont, pageFooterFont, cell, fitFactor(printer, sheet), keyColumns);
     const int rowPages = std::max<int>(1, (int(sheet.rows.size()) + l.rowsPerPage - 1) / l.rowsPerPage);
     return rowPages * std::max<int>(1, int(l.columnGroups.size()));
 }
@@ -199,44 +234,47 @@ int GridPrinter::paint(QPainter &painter, QPrinter &printer, const GridSheet &gi
     QFont titleFont = cellFont;
     titleFont.setBold(true);
     const double fit = fitFactor(printer, sheet);
-    const Layout l = layOut(printer, sheet, pageHeaderFont, pageFooterFont, cellFont, fit);
+    const Layout l = layOut(printer, sheet, pageHeaderFont, pageFooterFont, cellFont, fit, keyColumns);
     painter.save();
     painter.scale(fit, fit);
     const int rowPages = std::max<int>(1, (int(sheet.rows.size()) + l.rowsPerPage - 1) / l.rowsPerPage);
     const std::vector<SheetBand> bands = sheet.bands();
     QPen pen(Qt::black);
     pen.setWidthF(std::max(1.0, l.scale * 0.75));
+    const int pageTotal = rowPages * int(l.columnGroups.size());
+    const QString header = pageHeaderText.isEmpty() ? title : pageHeaderText;
     int pages = 0;
-    for (const auto &[firstCol, lastCol] : l.columnGroups) {
-        std::vector<int> left;
+    for (const std::vector<int> &group : l.columnGroups) {
+        const int n = int(group.size());
+        std::vector<int> left; // of each column of the group, and the right edge last
         int x = l.body.left();
-        for (int c = firstCol; c <= lastCol + 1; ++c) {
+        for (int i = 0; i <= n; ++i) {
             left.push_back(x);
-            if (c <= lastCol)
-                x += std::max(1, int(sheet.columns[size_t(c)].width * l.scale));
+            if (i < n)
+                x += std::max(1, int(sheet.columns[size_t(group[size_t(i)])].width * l.scale));
         }
         for (int rp = 0; rp < rowPages; ++rp) {
             if (pages > 0)
                 printer.newPage();
             ++pages;
             painter.setPen(pen);
-            if (!pageHeaderText.isEmpty()) {
+            if (!header.isEmpty()) {
                 painter.setFont(pageHeaderFont);
                 painter.drawText(QRect(l.body.left(), 0, l.body.width(), l.body.top()), Qt::AlignLeft | Qt::AlignVCenter,
-                                 pageHeaderText);
+                                 header);
             }
-            if (!pageFooterText.isEmpty()) {
-                painter.setFont(pageFooterFont);
-                painter.drawText(QRect(l.body.left(), l.body.bottom(), l.body.width(), l.body.top()),
-                                 Qt::AlignLeft | Qt::AlignVCenter, pageFooterText);
-            }
+            const QRect footer(l.body.left(), l.body.bottom(), l.body.width(), l.body.top());
+            painter.setFont(pageFooterFont);
+            if (!pageFooterText.isEmpty())
+                painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, pageFooterText);
+            painter.drawText(footer, Qt::AlignRight | Qt::AlignVCenter, pageNumberText(pages, pageTotal));
             const int pad = int(2 * l.scale);
             // Titles: upper bands over their columns of this page, one-level titles over both lines.
             painter.setFont(titleFont);
             int y = l.body.top();
-            for (int c = firstCol; c <= lastCol; ++c) {
-                const SheetColumn &col = sheet.columns[size_t(c)];
-                const int cx = left[size_t(c - firstCol)], cw = left[size_t(c - firstCol + 1)] - cx;
+            for (int i = 0; i < n; ++i) {
+                const SheetColumn &col = sheet.columns[size_t(group[size_t(i)])];
+                const int cx = left[size_t(i)], cw = left[size_t(i + 1)] - cx;
                 QRect r;
                 if (l.twoLevel && !col.upper.isEmpty())
                     r = QRect(cx, y + l.rowHeight, cw, l.lowerTitleHeight);
@@ -245,22 +283,30 @@ int GridPrinter::paint(QPainter &painter, QPrinter &printer, const GridSheet &gi
                 painter.drawRect(r);
                 painter.drawText(r.adjusted(pad, 0, -pad, 0), Qt::AlignCenter | Qt::TextWordWrap, col.lower);
             }
+            // A band over each run of its columns on this page (the key columns are a run of their own).
             for (const SheetBand &b : bands) {
-                const int f = std::max(b.first, firstCol), t = std::min(b.last, lastCol);
-                if (f > t)
-                    continue;
-                const QRect r(left[size_t(f - firstCol)], y, left[size_t(t - firstCol + 1)] - left[size_t(f - firstCol)],
-                              l.rowHeight);
-                painter.drawRect(r);
-                painter.drawText(r.adjusted(pad, 0, -pad, 0), Qt::AlignCenter, b.title);
+                for (int i = 0; i < n;) {
+                    if (group[size_t(i)] < b.first || group[size_t(i)] > b.last) {
+                        ++i;
+                        continue;
+                    }
+                    int j = i + 1;
+                    while (j < n && group[size_t(j)] == group[size_t(j - 1)] + 1 && group[size_t(j)] <= b.last)
+                        ++j;
+                    const QRect r(left[size_t(i)], y, left[size_t(j)] - left[size_t(i)], l.rowHeight);
+                    painter.drawRect(r);
+                    painter.drawText(r.adjusted(pad, 0, -pad, 0), Qt::AlignCenter, b.title);
+                    i = j;
+                }
             }
             y += l.titleHeight;
             painter.setFont(cellFont);
             const int firstRow = rp * l.rowsPerPage;
             const int lastRow = std::min<int>(int(sheet.rows.size()), firstRow + l.rowsPerPage);
             for (int r = firstRow; r < lastRow; ++r, y += l.rowHeight) {
-                for (int c = firstCol; c <= lastCol; ++c) {
-                    const int cx = left[size_t(c - firstCol)], cw = left[size_t(c - firstCol + 1)] - cx;
+                for (int i = 0; i < n; ++i) {
+                    const int c = group[size_t(i)];
+                    const int cx = left[size_t(i)], cw = left[size_t(i + 1)] - cx;
                     const QRect cellRect(cx, y, cw, l.rowHeight);
                     painter.drawRect(cellRect);
                     const Qt::Alignment a = (sheet.columns[size_t(c)].numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
@@ -283,11 +329,19 @@ bool GridPrinter::Print()
     QPrinter &p = *printer();
     const GridSheet sheet = narrowedToTexts(sheetFromGrid(*grid_));
     const OrientationForSheet orientation(p, sheet);
+    const JobName job(p, jobName());
     QPainter painter;
     if (!painter.begin(&p))
         return false;
     paint(painter, p, sheet);
     return painter.end();
+}
+
+QString GridPrinter::jobName() const { return title.isEmpty() ? QStringLiteral("Графики") : title; }
+
+QString GridPrinter::pageNumberText(int page, int pageCount)
+{
+    return QStringLiteral("Лист %1 из %2").arg(page).arg(pageCount);
 }
 
 void GridPrinter::Preview(QWidget *parent)
@@ -299,6 +353,7 @@ void GridPrinter::Preview(QWidget *parent)
     QPrintPreviewDialog dialog(printer(), parent);
     dialog.setWindowTitle(QStringLiteral("Предварительный просмотр"));
     connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) {
+        const JobName job(*p, jobName());
         QPainter painter;
         if (!painter.begin(p)) {
             if (printFailed)

@@ -38,6 +38,12 @@ public:
     Units units = Units::MM;
     QString pageHeaderText, pageFooterText;
     QFont pageHeaderFont, pageFooterFont;
+    // The list's title: at the head of every page (where pageHeaderText is empty) and the print
+    // job's name. Every page also says «Лист N из M».
+    QString title;
+    // The first columns, which name a row: repeated on every page across when the columns do not
+    // fit one page width.
+    int keyColumns = 1;
 
     // Prints the grid at once, without a print dialog; false when nothing could be printed.
     bool Print();
@@ -45,6 +51,11 @@ public:
     // preview that the printer does not take calls printFailed.
     void Preview(QWidget *parent = nullptr);
     std::function<void()> printFailed;
+
+    // The print job's name: the title, or the program's name.
+    QString jobName() const;
+    // The footer's page number.
+    static QString pageNumberText(int page, int pageCount);
 
     // Paints the sheet page by page onto an open painter of printer; returns the page count.
     // Columns are narrowed to what their texts need, never widened past their screen width.
@@ -56,6 +67,8 @@ public:
     // the smallest readable size go on in strips.
     double fit(QPrinter &printer, const GridSheet &sheet) const;
     int columnStrips(QPrinter &printer, const GridSheet &sheet) const;
+    // The sheet's columns on each page across, the key columns first on every page after the first.
+    std::vector<std::vector<int>> pageColumns(QPrinter &printer, const GridSheet &sheet) const;
 
 private:
     QPointer<DataGrid> grid_;

@@ -357,6 +357,10 @@ void TdlgPrint::FormShow()
 
     grid_ = findActiveGrid(owner_);
     pdbgPrint->setGrid(grid_);
+    if (grid_) {
+        pdbgPrint->title = owner_.printTitle(*grid_);
+        pdbgPrint->keyColumns = owner_.printKeyColumns(*grid_);
+    }
     rgCurrentGrid->setEnabled(grid_ != nullptr);
     lbReportsList->setFocus();
     updateActions();

@@ -2,10 +2,11 @@
 // What the print dialog needs of the window that opens it: the window itself, its report engine,
 // its tables by component name, its controls in tab order, and the Desktop. Record grid windows
 // implement it; the print dialog knows no window class.
+#include <QString>
 #include <QStringView>
+#include <QWidget>
 #include <vector>
 
-class QWidget;
 
 namespace memtable {
 class Table;
@@ -32,6 +33,11 @@ public:
     // The window's controls in tab order, depth first (a container followed by its controls).
     virtual std::vector<QWidget *> printControls() const = 0;
     virtual Desktop &printDesktop() = 0;
+    // What a grid's printout is titled (and its print job named): the window's title unless the
+    // window knows better.
+    virtual QString printTitle(const QWidget &grid) const { return grid.window()->windowTitle(); }
+    // How many first columns of a grid name a row, repeated on every page across.
+    virtual int printKeyColumns(const QWidget &) const { return 1; }
 };
 
 } // namespace tabulon

@@ -4,6 +4,7 @@
 // grouped by measurement kind.
 #include "appfixture.h"
 #include "grid/gridmodel.h"
+#include "grid/gridprinter.h"
 #include "printing/printdlg.h"
 #include "printing/printerchoice.h"
 
@@ -145,6 +146,21 @@ TEST_F(PrintingFromTheMainWindow, LeavesTheGridsRowFilterAndOrderAsTheyWere)
         EXPECT_EQ(w.printTable(u"tSchedule")->master(), w.printTable(u"tMeasureTypes"));
     }
     desktop.verifyDone();
+}
+
+// The schedule grid prints under the schedule's title (the print job takes it too), with its
+// kind, department and instrument on every page across.
+TEST_F(PrintingFromTheMainWindow, TheGridPrintsUnderTheSchedulesTitle)
+{
+    TfmMain &w = openDemo();
+    w.show();
+    inPrintDialog(w, [&](TdlgPrint &d) {
+        ASSERT_EQ(d.pdbgPrint->grid(), w.dbgData);
+        EXPECT_EQ(d.pdbgPrint->title,
+                  QStringLiteral("График поверки (калибровки) средств измерений на 2027 год — ПАО «Северный трубный завод»"));
+        EXPECT_EQ(d.pdbgPrint->jobName(), d.pdbgPrint->title);
+        EXPECT_EQ(d.pdbgPrint->keyColumns, 3);
+    });
 }
 
 } // namespace

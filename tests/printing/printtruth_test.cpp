@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <numeric>
 
 namespace tabulon::test {
 namespace {
@@ -354,7 +355,8 @@ TEST_F(PrintTruth, TheGridPrintoutFitsThePageWidth)
         const grid::GridSheet *sheet;
         const char *name;
         bool strips;
-    } cases[] = {{&demo, "the schedule", false}, {&wide, "five times as wide", true}};
+    } cases[] = {{&demo, "the schedule, on two pages across at 6 points rather than one at 3.6", true},
+                 {&wide, "five times as wide", true}};
     for (const auto &c : cases) {
         double width = 0;
         for (const auto &col : c.sheet->columns)
@@ -363,11 +365,36 @@ TEST_F(PrintTruth, TheGridPrintoutFitsThePageWidth)
             << c.name << ": " << width << " px, shrunk to " << printer.fit(currentPrinter(), *c.sheet);
     }
     EXPECT_LT(printer.fit(currentPrinter(), demo), 1.0) << "the schedule is wider than A4 at screen size";
+    EXPECT_GE(printer.fit(currentPrinter(), wide), 0.75) << "never smaller than 6 points: more pages across instead";
 
-    // Printed: across the sheet, and the user's upright A4 stays chosen.
+    // Across several pages every page after the first starts with the columns that name a row,
+    // and every other column is printed once.
+    printer.keyColumns = 3;
+    const std::vector<std::vector<int>> across = printer.pageColumns(currentPrinter(), wide);
+    ASSERT_GT(across.size(), 1u);
+    std::vector<int> printed;
+    for (size_t p = 0; p < across.size(); ++p) {
+        const std::vector<int> &cols = across[p];
+        if (p > 0) {
+            ASSERT_GT(cols.size(), 3u) << "page " << p << " holds more than the key columns";
+            EXPECT_EQ(std::vector<int>(cols.begin(), cols.begin() + 3), (std::vector<int>{0, 1, 2})) << "page " << p;
+        }
+        printed.insert(printed.end(), cols.begin() + (p > 0 ? 3 : 0), cols.end());
+    }
+    std::vector<int> every(wide.columns.size());
+    std::iota(every.begin(), every.end(), 0);
+    EXPECT_EQ(printed, every);
+
+    // Printed: across the sheet, and the user's upright A4 stays chosen. The list is titled and
+    // its print job named after its window; the printer's own name for jobs comes back.
+    w().setWindowTitle(QStringLiteral("Список приборов"));
     TdlgPrint *d = open();
     useGrid();
+    EXPECT_EQ(d->pdbgPrint->title, QStringLiteral("Список приборов"));
+    EXPECT_EQ(d->pdbgPrint->jobName(), d->pdbgPrint->title);
+    currentPrinter().setDocName(QStringLiteral("прежнее имя"));
     d->acAcceptExecute();
+    EXPECT_EQ(currentPrinter().docName(), QStringLiteral("прежнее имя"));
     const std::vector<QSizeF> pages = pdfPageSizes(out.readBytes("printed.pdf"));
     ASSERT_FALSE(pages.empty());
     EXPECT_GT(pages.front().width(), pages.front().height());
