@@ -1,7 +1,9 @@
 #pragma once
 // "MS Excel" for report templates: an Excel 97-2003 workbook holding the cells the ";" text
 // would hold: one row per printed line of text boxes, one cell per box, columns shared by the
-// boxes' left edges over the whole report. Numbers the report prints stay text, as printed.
+// boxes' left edges over the whole report and as wide as the boxes. Counts and totals are number
+// cells and dates date cells; codes (a leading zero, a serial number) stay text as printed. A box
+// over several columns is a merged cell.
 #include "report/exportfilter.h"
 
 #include <memory>

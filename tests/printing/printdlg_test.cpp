@@ -442,9 +442,15 @@ TEST_F(PrintDialog, ExportInEachFilterAndMode)
             ASSERT_TRUE(book.error.isEmpty()) << book.error.toStdString();
             ASSERT_FALSE(book.sheets.empty());
             QStringList texts;
-            for (const auto &[at, value] : book.sheets[0].cells)
-                texts << std::get<QString>(value);
+            int numbers = 0;
+            for (const auto &[at, value] : book.sheets[0].cells) {
+                if (const QString *text = std::get_if<QString>(&value))
+                    texts << *text;
+                else
+                    ++numbers;
+            }
             EXPECT_TRUE(texts.join('\n').contains("Штангенциркуль")) << "the schedule's rows are cells";
+            EXPECT_GT(numbers, 0) << "counts are number cells";
         }
         QFile::remove(out.filePath(QString::fromUtf8(c.written)));
     }

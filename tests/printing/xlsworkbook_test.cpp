@@ -1,8 +1,11 @@
 // Excel 97-2003 workbooks: what we write reads back cell by cell.
+#include "export/reportworkbook.h"
 #include "export/xlsworkbook.h"
+#include "report/prepared.h"
 #include "support/testfolder.h"
 #include "xlsreader.h"
 
+#include <QBuffer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -120,6 +123,56 @@ TEST(XlsWorkbook, DatesAreDateCellsShownAsDayMonthYear)
     }
     EXPECT_EQ(c.formatOf(s, {0, 1}), "General") << "numbers stay plain numbers";
     EXPECT_EQ(s.dimensionRows, 3);
+}
+
+// A report's workbook holds what it prints typed: counts and totals as numbers, dates as dates,
+// codes as the text printed; a title over the columns is one merged cell.
+TEST(ReportWorkbook, PrintedNumbersAndDatesAreTypedCellsAndCodesStayText)
+{
+    using report::ObjectKind;
+    using report::PreparedItem;
+    report::PreparedReport r;
+    r.title = QStringLiteral("График");
+    r.styles = {report::PreparedStyle{}};
+    const struct
+    {
+        QString printed;
+        std::variant<QString, double> cell;
+        bool date;
+    } cases[] = {
+        {QStringLiteral("12"), 12.0, false},
+        {QStringLiteral("340 167"), 340167.0, false},
+        {QStringLiteral("-1,5"), -1.5, false},
+        {QStringLiteral("0"), 0.0, false},
+        {QStringLiteral("08.01.2026"), 46030.0, true},
+        {QStringLiteral("0245154"), QStringLiteral("0245154"), false},       // a leading zero: a code
+        {QStringLiteral("2020041925"), QStringLiteral("2020041925"), false}, // a serial number
+        {QStringLiteral("0 – 320"), QStringLiteral("0 – 320"), false},
+        {QStringLiteral("31.02.2026"), QStringLiteral("31.02.2026"), false}, // no such day
+        {QStringLiteral("Манометр"), QStringLiteral("Манометр"), false},
+    };
+    const int n = int(std::size(cases));
+    report::PreparedPage page{QSizeF(297, 210), {}};
+    page.items.push_back(PreparedItem{ObjectKind::Text, QRectF(10, 10, 20.0 * n, 6), 0, QStringLiteral("ГРАФИК поверки")});
+    for (int i = 0; i < n; ++i)
+        page.items.push_back(PreparedItem{ObjectKind::Text, QRectF(10 + 20.0 * i, 20, 20, 6), 0, cases[i].printed});
+    r.pages = {page};
+
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ReportWorkbookFilter().write(r, out);
+    const XlsContent c = readXls(out.data());
+    ASSERT_TRUE(c.error.isEmpty()) << c.error.toStdString();
+    const XlsSheet &s = c.sheets[0];
+    EXPECT_EQ(std::get<QString>(s.cells.at({0, 0})), QStringLiteral("ГРАФИК поверки"));
+    ASSERT_EQ(s.merges.size(), 1u);
+    EXPECT_EQ(s.merges[0], (std::array<int, 4>{0, 0, 0, n - 1}));
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(cases[i].printed.toStdString());
+        ASSERT_TRUE(s.cells.count({1, i}));
+        EXPECT_EQ(s.cells.at({1, i}), cases[i].cell);
+        EXPECT_EQ(c.formatOf(s, {1, i}) == "dd.mm.yyyy", cases[i].date);
+    }
 }
 
 } // namespace
