@@ -1,6 +1,7 @@
 // The designer's file commands answered through a scripted host: the question about unsaved
 // changes, the file offered for a new template, a file chosen to open, and what closing hands
 // back to print.
+#include "scriptedreporthost.h"
 #include "report/designerfiles.h"
 #include "report/report.h"
 #include "report/reporthost.h"
@@ -16,43 +17,7 @@ using namespace tabulon::report;
 
 namespace {
 
-// Answers from queues and records what was asked; a question nobody expected fails the test.
-struct ScriptedHost : ReportHost
-{
-    std::deque<Answer> answers;
-    std::deque<QString> files;
-    QStringList questions, errors, offered;
-    QString folder;
-
-    void showError(const QString &text) override { errors << text; }
-    void showInformation(const QString &, const QString &) override {}
-    Answer ask(const QString &, const QString &text) override
-    {
-        questions << text;
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << text.toStdString();
-            return Answer::Cancel;
-        }
-        const Answer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    QString choose(const QString &start)
-    {
-        offered << start;
-        if (files.empty()) {
-            ADD_FAILURE() << "unexpected file dialog at " << start.toStdString();
-            return {};
-        }
-        const QString f = files.front();
-        files.pop_front();
-        return f;
-    }
-    QString chooseOpenFile(const QString &, const QString &start, const QStringList &, int *) override { return choose(start); }
-    QString chooseSaveFile(const QString &, const QString &start, const QStringList &, int *) override { return choose(start); }
-    void showWarnings(const QString &, const QStringList &, QObject *) override {}
-    QString templateFolder() const override { return folder; }
-};
+using test::ScriptedHost;
 
 struct DesignerFilesTest : ::testing::Test
 {

@@ -1,6 +1,7 @@
 // The designer's file commands and keys through a scripted host: where Save As and Open start,
 // what closing without saving leaves to print, the keys the main window has too (Ctrl+Y, F5),
 // the clipboard from the band list, the field chooser in Russian with each function's syntax.
+#include "scriptedreporthost.h"
 #include "reportfixture.h"
 #include "reportui/designerscene.h"
 #include "reportui/designerview.h"
@@ -29,43 +30,7 @@ using namespace tabulon::report;
 
 namespace {
 
-// Answers from queues, records each question and file dialog, fails on one nobody expected.
-struct ScriptedHost : ReportHost
-{
-    std::deque<Answer> answers;
-    std::deque<QString> files;
-    QStringList questions, errors, starts;
-    QString folder;
-
-    void showError(const QString &text) override { errors << text; }
-    void showInformation(const QString &, const QString &) override {}
-    Answer ask(const QString &, const QString &text) override
-    {
-        questions << text;
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << text.toStdString();
-            return Answer::Cancel;
-        }
-        const Answer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    QString choose(const QString &start)
-    {
-        starts << start;
-        if (files.empty()) {
-            ADD_FAILURE() << "unexpected file dialog at " << start.toStdString();
-            return {};
-        }
-        const QString f = files.front();
-        files.pop_front();
-        return f;
-    }
-    QString chooseOpenFile(const QString &, const QString &start, const QStringList &, int *) override { return choose(start); }
-    QString chooseSaveFile(const QString &, const QString &start, const QStringList &, int *) override { return choose(start); }
-    void showWarnings(const QString &, const QStringList &, QObject *) override {}
-    QString templateFolder() const override { return folder; }
-};
+using test::ScriptedHost;
 
 struct DesignerCommands : test::ReportFixture
 {
@@ -130,7 +95,7 @@ TEST_F(DesignerCommands, ANewReportIsOfferedInTheTemplateFolderUnderARussianName
     const QString path = reports.filePath("Поверка по цехам.frf");
     host.files.push_back(path);
     ASSERT_TRUE(designer->save());
-    EXPECT_EQ(host.starts, QStringList({QDir(reports.path()).filePath(QStringLiteral("Новый отчёт.frf"))}));
+    EXPECT_EQ(host.offered, QStringList({QDir(reports.path()).filePath(QStringLiteral("Новый отчёт.frf"))}));
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(report.FileName(), path);
     EXPECT_TRUE(designer->windowTitle().contains(QStringLiteral("Поверка по цехам.frf")));
@@ -140,7 +105,7 @@ TEST_F(DesignerCommands, ANewReportIsOfferedInTheTemplateFolderUnderARussianName
     EXPECT_FALSE(designer->saveAs());
     host.files.push_back(QString());
     EXPECT_FALSE(designer->openReport());
-    EXPECT_EQ(host.starts.mid(1), QStringList({path, reports.path()}));
+    EXPECT_EQ(host.offered.mid(1), QStringList({path, reports.path()}));
 }
 
 TEST_F(DesignerCommands, ASaveOntoAFullDiskSaysWhyAndKeepsTheOldTemplateAndTheChange)
