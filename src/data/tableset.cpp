@@ -152,6 +152,7 @@ void TableSet::defineSchedule()
     data("CustomLowRange", FieldType::String, 20, false, true, QStringLiteral("Прибор|Нижн. диапазон изм."));
     data("CustomHighRange", FieldType::String, 20, false, true, QStringLiteral("Прибор|Верх. диапазон изм."));
     lookup("CheckPeriod", FieldType::Word, 0, false, false, QString(), tInstLookup, "instrument_id", "instrument_id", "check_period");
+    lookup("Unit", FieldType::String, 10, false, false, QStringLiteral("Прибор|Ед. изм."), tInstLookup, "instrument_id", "instrument_id", "unit");
 
     // Computed from the row's last date, its instrument's interval, month and year by the
     // schedule's due-date rules; never stored.

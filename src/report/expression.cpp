@@ -31,6 +31,7 @@ struct VariableName
 const VariableName kVariables[] = {
     {"PAGE#", ExprVariable::Page}, {"TOTALPAGES", ExprVariable::TotalPages},
     {"DATE", ExprVariable::Date},  {"LINE#", ExprVariable::Line},
+    {"ROW#", ExprVariable::Row},
 };
 
 struct ParseError
@@ -496,6 +497,7 @@ const std::vector<FunctionHint> &variableHints()
         {QStringLiteral("TOTALPAGES"), QStringLiteral("[TOTALPAGES]"), QStringLiteral("Число страниц")},
         {QStringLiteral("DATE"), QStringLiteral("[DATE]"), QStringLiteral("Сегодняшняя дата")},
         {QStringLiteral("LINE#"), QStringLiteral("[LINE#]"), QStringLiteral("Номер строки в списке")},
+        {QStringLiteral("ROW#"), QStringLiteral("[ROW#]"), QStringLiteral("Сквозной номер строки по всему отчёту")},
     };
     return hints;
 }

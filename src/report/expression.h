@@ -28,7 +28,7 @@ class ReportDataSet;
 
 enum class ExprOp { Neg, Not, Add, Sub, Mul, Div, IntDiv, Mod, Eq, Ne, Lt, Gt, Le, Ge, And, Or };
 enum class ExprFunction { Iif, Sum, Count, Min, Max, Avg, FormatDateTime, FormatFloat, MonthName, Join };
-enum class ExprVariable { Page, TotalPages, Date, Line };
+enum class ExprVariable { Page, TotalPages, Date, Line, Row };
 
 bool isAggregate(ExprFunction f);
 

@@ -28,6 +28,13 @@ int textLayoutFlags(HAlign align, VAlign valign, bool wordWrap)
     return f;
 }
 
+QTextOption textLayoutOption(HAlign align, VAlign valign, bool wordWrap)
+{
+    QTextOption o(Qt::Alignment(textLayoutFlags(align, valign, false)));
+    o.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    return o;
+}
+
 const QFont &PagePainter::font(int style, double zoom)
 {
     if (zoom != fontZoom_) {
@@ -69,7 +76,7 @@ void PagePainter::paint(QPainter &painter, const PreparedPage &page, double dots
         if (!item.text.isEmpty()) {
             painter.setPen(Qt::black);
             painter.setFont(font(item.style, zoom));
-            painter.drawText(r.adjusted(px, py, -px, -py), textLayoutFlags(s.align, s.valign, s.wordWrap), item.text);
+            painter.drawText(r.adjusted(px, py, -px, -py), item.text, textLayoutOption(s.align, s.valign, s.wordWrap));
         }
         if (s.frame.any()) {
             painter.setPen(penOf(s.frame.width, dotsPerMm));

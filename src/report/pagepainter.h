@@ -3,6 +3,7 @@
 #include "prepared.h"
 
 #include <QFont>
+#include <QTextOption>
 #include <vector>
 
 class QPainter;
@@ -11,6 +12,9 @@ namespace tabulon::report {
 
 // Qt's alignment and wrap flags for a text laid out as it prints (the designer draws with them too).
 int textLayoutFlags(HAlign align, VAlign valign, bool wordWrap);
+// The same as a text option: a word wider than its box breaks inside instead of being cut off
+// (a long department name in a narrow column keeps all its letters).
+QTextOption textLayoutOption(HAlign align, VAlign valign, bool wordWrap);
 
 class PagePainter
 {

@@ -203,6 +203,23 @@ std::unique_ptr<ExprNode> Preparer::compileCondition(const QString &text, const 
     return e;
 }
 
+void Preparer::compileOrder(CompiledBand &b, int band)
+{
+    for (const Segment &s : parseExpressionText(b.band->order)) {
+        if (s.kind == Segment::Literal) {
+            if (!s.text.trimmed().isEmpty())
+                warn(QStringLiteral("%1: в порядке строк «%2» не в квадратных скобках; не учтено").arg(b.where, s.text.trimmed()));
+            continue;
+        }
+        if (!s.expr) {
+            warn(QStringLiteral("%1: порядок строк «%2» не прочитан: %3").arg(b.where, quotedExpression(s.text), s.error));
+            continue;
+        }
+        resolve(*s.expr, b.where, band);
+        b.order.push_back(s.expr);
+    }
+}
+
 void Preparer::compile()
 {
     // Data bands first, outer to inner, so that their sets are saved and restored in that order.
@@ -225,6 +242,8 @@ void Preparer::compile()
         if (isDataBand(b->kind) && !b->dataSet.isEmpty())
             findSet(b->dataSet, where);
         cb->visibleIf = compileCondition(b->visibleIf, where, bi);
+        if (isDataBand(b->kind) && !b->order.isEmpty())
+            compileOrder(*cb, bi);
         if (b->kind == BandKind::GroupHeader) {
             cb->condition = compileCondition(b->condition, where, bi);
             if (!cb->condition)
@@ -269,6 +288,14 @@ void Preparer::compile()
             l.once = true;
         else
             l.set = source_ ? source_->dataSet(l.data->band->dataSet) : nullptr;
+        if (l.set && !l.data->order.empty()) {
+            const CompiledBand *data = l.data;
+            sortedRows_.push_back(std::make_unique<SortedRows>(*l.set, [this, data](std::vector<Value> &keys) {
+                for (const auto &key : data->order)
+                    keys.push_back(evaluateNode(*key, data->where));
+            }));
+            l.set = sortedRows_.back().get();
+        }
         levels_.push_back(l);
     }
     for (int g = 0; g < templ_.groupCount(); ++g) {
@@ -303,6 +330,10 @@ Value Preparer::variable(ExprVariable v)
     case ExprVariable::Line: {
         const int l = currentLevel_ >= 0 && size_t(currentLevel_) < levels_.size() ? currentLevel_ : int(levels_.size()) - 1;
         return Value::number(l >= 0 ? levels_[size_t(l)].line : 0);
+    }
+    case ExprVariable::Row: {
+        const int l = currentLevel_ >= 0 && size_t(currentLevel_) < levels_.size() ? currentLevel_ : int(levels_.size()) - 1;
+        return Value::number(l >= 0 ? levels_[size_t(l)].row : 0);
     }
     }
     return {};
@@ -684,6 +715,7 @@ void Preparer::printRow(size_t i)
 {
     Level &l = levels_[i];
     ++l.line;
+    ++l.row;
     const Level *next = i + 1 < levels_.size() ? &levels_[i + 1] : nullptr;
     const double nextReserve = next ? nominalHeight(next->header) + nominalHeight(next->data) : 0;
     // A row hidden by its condition is left out with its lists and from the totals; a band of
@@ -692,6 +724,7 @@ void Preparer::printRow(size_t i)
         currentLevel_ = int(i);
         if (!isTrue(l.data->visibleIf.get(), l.data->where)) {
             --l.line;
+            --l.row;
             return;
         }
         printBand(l.data, nextReserve);

@@ -20,6 +20,7 @@
 #include "dataset.h"
 #include "expreval.h"
 #include "prepared.h"
+#include "sortedrows.h"
 #include "textmeasure.h"
 
 #include <QDate>
@@ -64,6 +65,7 @@ private:
         std::vector<CompiledObject> objects;
         std::unique_ptr<ExprNode> visibleIf;
         std::unique_ptr<ExprNode> condition; // group headers
+        std::vector<std::shared_ptr<ExprNode>> order; // data bands: the keys their rows sort by
         QString where;
     };
     struct Level
@@ -71,7 +73,8 @@ private:
         CompiledBand *header = nullptr, *data = nullptr, *footer = nullptr;
         ReportDataSet *set = nullptr;
         bool once = false; // a data band without a data set prints once
-        int line = 0;
+        int line = 0;      // rows printed in the current list
+        int row = 0;       // rows printed at this level in the whole report
     };
     // What resets an aggregate's running value.
     enum class Scope { Report, Page, Group, List };
@@ -100,6 +103,7 @@ private:
 
     void compile();
     std::unique_ptr<ExprNode> compileCondition(const QString &text, const QString &where, int band);
+    void compileOrder(CompiledBand &b, int band);
     void resolve(ExprNode &root, const QString &where, int band);
     int bandScopeLevel(const Band &b) const;
     CompiledBand *compiled(BandKind kind);
@@ -154,6 +158,7 @@ private:
 
     std::vector<std::unique_ptr<CompiledBand>> bands_;
     std::vector<Level> levels_;
+    std::vector<std::unique_ptr<SortedRows>> sortedRows_; // the levels whose band orders its rows
     std::vector<Group> groups_;
     std::vector<Aggregate> aggregates_;
     std::vector<CompiledBand *> repeatHeaders_;

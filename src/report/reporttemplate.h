@@ -106,6 +106,9 @@ struct Band
     bool keepTogether = false;    // group header: a group that fits on a page is not split
     bool startNewPage = false;    // group header: every group after the first starts a page
     QString visibleIf;            // printed only where this expression is true (empty: always)
+    // Data bands: the rows print sorted by these keys, each in brackets, the first key first
+    // ("[Data.\"InstrumentName\"] [Data.\"CustomInstrumentModel\"]"); empty: the data set's order.
+    QString order;
     std::vector<ReportObject> objects;
     bool operator==(const Band &) const = default;
 };

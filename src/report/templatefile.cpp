@@ -276,6 +276,9 @@ private:
             b.startNewPage = boolean(QStringLiteral("new-page"), false);
         }
         b.visibleIf = text(QStringLiteral("visible-if"));
+        b.order = text(QStringLiteral("order"));
+        if (!b.order.isEmpty() && !isDataBand(b.kind))
+            fail(QStringLiteral("порядок строк указан у полосы «%1», которая не перебирает строки").arg(key));
         while (nextChild()) {
             if (xml_.name() == u"text")
                 b.objects.push_back(readText());
@@ -398,6 +401,8 @@ QByteArray templateToXml(const ReportTemplate &t)
         }
         if (!b.visibleIf.isEmpty())
             w.writeAttribute(QStringLiteral("visible-if"), b.visibleIf);
+        if (!b.order.isEmpty())
+            w.writeAttribute(QStringLiteral("order"), b.order);
         for (const ReportObject &o : b.objects)
             writeObject(w, o);
         w.writeEndElement();

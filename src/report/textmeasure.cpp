@@ -1,5 +1,6 @@
 #include "textmeasure.h"
 
+#include "pagepainter.h"
 #include "prepared.h"
 #include "reportfonts.h"
 
@@ -29,6 +30,12 @@ TextMeasure::TextMeasure() : device_(1, 1, QImage::Format_RGB32)
     const int dpm = int(std::lround(kDpi / 0.0254));
     device_.setDotsPerMeterX(dpm);
     device_.setDotsPerMeterY(dpm);
+}
+
+TextMeasure::~TextMeasure()
+{
+    if (painter_)
+        painter_->end();
 }
 
 QFontMetricsF &TextMeasure::metrics(int style, const FontSpec &font)
@@ -92,8 +99,17 @@ double TextMeasure::measure(int style, const FontSpec &font, bool wordWrap, cons
     const bool multiLine = text.contains(u'\n');
     if (!multiLine && (!wordWrap || fm.horizontalAdvance(text) <= inner))
         return 0;
-    const int flags = wordWrap ? int(Qt::TextWordWrap) : 0;
-    const QRectF r = fm.boundingRect(QRectF(0, 0, inner, 1e6), flags, text);
+    if (!wordWrap) {
+        const QRectF r = fm.boundingRect(QRectF(0, 0, inner, 1e6), 0, text);
+        return r.height() / kDotsPerMm + 2 * kTextPaddingY;
+    }
+    if (!painter_)
+        painter_ = std::make_unique<QPainter>(&device_);
+    if (painterStyle_ != style) {
+        painter_->setFont(qtFont(font));
+        painterStyle_ = style;
+    }
+    const QRectF r = painter_->boundingRect(QRectF(0, 0, inner, 1e6), text, textLayoutOption(HAlign::Left, VAlign::Top, true));
     return r.height() / kDotsPerMm + 2 * kTextPaddingY;
 }
 

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <QPainter>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,6 +20,7 @@ class TextMeasure
 {
 public:
     TextMeasure();
+    ~TextMeasure();
     // The height a text needs in a box of the given width, padding included; 0 when it fits on
     // one line (the box keeps the height it was given).
     double height(int style, const FontSpec &font, bool wordWrap, const QString &text, double width);
@@ -37,6 +39,8 @@ private:
     QFontMetricsF &metrics(int style, const FontSpec &font);
     double measure(int style, const FontSpec &font, bool wordWrap, const QString &text, double width);
     QImage device_;
+    std::unique_ptr<QPainter> painter_; // lays wrapped texts out as the page painter does
+    int painterStyle_ = -1;
     std::vector<Entry> cache_;
     std::vector<std::pair<FontSpec, std::unique_ptr<QFontMetricsF>>> byFont_;
     // Heights already measured: a schedule repeats its names and models row after row.

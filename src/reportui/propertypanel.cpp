@@ -140,6 +140,11 @@ PropertyPanel::PropertyPanel(DesignerScene &scene, ReportDataSource *source, QWi
     bandVisibleIf_ = new QLineEdit(bandGroup_);
     bandVisibleIf_->setToolTip(QStringLiteral("Полоса печатается, только когда это выражение истинно; пусто — всегда"));
     bf->addRow(QStringLiteral("Печатать, если:"), bandVisibleIf_);
+    order_ = new QLineEdit(bandGroup_);
+    order_->setToolTip(QStringLiteral("Строки печатаются по порядку этих значений, каждое в квадратных скобках, "
+                                      "например [Data.\"InstrumentName\"] [Data.\"CustomInstrumentModel\"]; пусто — как в данных"));
+    order_->setPlaceholderText(QStringLiteral("[Data.\"поле\"] [Data.\"поле\"]"));
+    bf->addRow(QStringLiteral("Порядок строк:"), order_);
     layout->addWidget(bandGroup_);
 
     objectGroup_ = new QGroupBox(QStringLiteral("Объект"), this);
@@ -257,6 +262,10 @@ PropertyPanel::PropertyPanel(DesignerScene &scene, ReportDataSource *source, QWi
         applyBand(QStringLiteral("Список группы"), [&](Band &band) { band.list = list; });
         scene_.selectBand(scene_.model().reportTemplate().groupHeaderIndex(group));
     });
+    connect(order_, &QLineEdit::editingFinished, this, [this] {
+        const QString text = order_->text().trimmed();
+        applyBand(QStringLiteral("Порядок строк"), [&](Band &b) { b.order = text; });
+    });
     connect(bandVisibleIf_, &QLineEdit::editingFinished, this, [this] {
         const QString text = bandVisibleIf_->text().trimmed();
         applyBand(QStringLiteral("Условие печати полосы"), [&](Band &b) { b.visibleIf = text; });
@@ -373,6 +382,8 @@ void PropertyPanel::refresh()
         newPage_->setChecked(band->startNewPage);
         newPage_->setEnabled(groupHeader);
         bandVisibleIf_->setText(band->visibleIf);
+        order_->setText(band->order);
+        order_->setEnabled(data);
     }
     if (!objects.isEmpty()) {
         objectGroup_->setTitle(objects.size() == 1 ? QStringLiteral("Объект") : QStringLiteral("Объекты: %1").arg(objects.size()));

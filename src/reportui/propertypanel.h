@@ -78,7 +78,7 @@ private:
     QComboBox *dataSet_;
     QDoubleSpinBox *bandHeight_;
     QCheckBox *stretch_, *repeat_, *firstPage_, *keepTogether_, *newPage_;
-    QLineEdit *condition_, *bandVisibleIf_;
+    QLineEdit *condition_, *bandVisibleIf_, *order_;
     QComboBox *groupList_; // the list a group header splits
 
     QGroupBox *objectGroup_;

@@ -49,7 +49,7 @@ TEST(Tables, ScheduleFieldObjectsStandInTheirOrder)
                              "InstrumentModel,SICategoryName,instrument_category_id,ClientBranchName,ServicePlaceName,"
                              "MaintenanceName,ServiceName,mt_id,measure_type_id,MeasureTypeName,verification_last_date,"
                              "notes,vendor_numbers,CustomInstrumentModel,PrecisionClass,LowRange,HighRange,"
-                             "CustomPrecisionClass,CustomLowRange,CustomHighRange,CheckPeriod,DueDate,DueState"));
+                             "CustomPrecisionClass,CustomLowRange,CustomHighRange,CheckPeriod,Unit,DueDate,DueState"));
     EXPECT_TRUE(tables.tSchedule.fieldByName(u"DueDate").isCalculated());
     EXPECT_FALSE(tables.tSchedule.fieldByName(u"DueState").isStored()) << "never written to schedule.txt";
     EXPECT_FALSE(tables.tSchedule.isActive());

@@ -63,16 +63,18 @@ inline void drawMonthForm(const FormSteps &s)
 
     // Column titles on every page; the twelve months under one common title.
     const MonthColumn cols[] = {
-        {8, "№ п/п", "[LINE#]"},
-        {42, "Наименование средства измерений", "[Data.\"InstrumentName\"]"},
-        {28, "Тип (модель)", "[Data.\"CustomInstrumentModel\"]"},
-        {30, "Заводские номера", "[JOIN(VendorNumbers.\"vendor_number\"; ', ')]"},
-        {15, "Класс точности", "[Data.\"CustomPrecisionClass\"]"},
-        {22, "Диапазон измерений", "[Data.\"CustomLowRange\"] – [Data.\"CustomHighRange\"]"},
-        {12, "Межпов. интервал, мес.", "[Data.\"CheckPeriod\"]"},
-        {17, "Дата последней поверки", "[FORMATDATETIME('dd.mm.yyyy'; Data.\"verification_last_date\")]"},
+        {8, "№ п/п", "[ROW#]"},
+        {31, "Наименование средства измерений", "[Data.\"InstrumentName\"]"},
+        {23, "Тип (модель)", "[Data.\"CustomInstrumentModel\"]"},
+        {26, "Заводские номера", "[JOIN(VendorNumbers.\"vendor_number\"; ', ')]"},
+        {28, "Подразделение", "[Data.\"ClientBranchName\"]"},
+        {12, "Класс точности", "[Data.\"CustomPrecisionClass\"]"},
+        {22, "Диапазон измерений", "[Data.\"CustomLowRange\"][IIF(Data.\"CustomHighRange\" = ''; ''; ' – ')][Data.\"CustomHighRange\"]"
+                                   "[IIF(Data.\"CustomHighRange\" = ''; ''; ' ')][IIF(Data.\"CustomHighRange\" = ''; ''; Data.\"Unit\")]"},
+        {11, "МПИ, мес.", "[Data.\"CheckPeriod\"]"},
+        {15, "Дата последней поверки", "[FORMATDATETIME('dd.mm.yyyy'; Data.\"verification_last_date\")]"},
     };
-    const double monthWidth = 7.5, totalWidth = 8;
+    const double monthWidth = 6.5, totalWidth = 8, defectiveWidth = 10;
     const int header = band(BandKind::PageHeader, 16, none);
     double x = 0;
     for (const MonthColumn &c : cols) {
@@ -87,6 +89,9 @@ inline void drawMonthForm(const FormSteps &s)
         x += monthWidth;
     }
     s.addObject(header, text(x, 0, totalWidth, 16, QStringLiteral("Всего"), 6, true, HAlign::Center, true));
+    // The form plans the working instruments; defective ones are counted beside them.
+    s.addObject(header, text(x + totalWidth, 0, defectiveWidth, 16, QStringLiteral("Неиспр."), 6, true, HAlign::Center, true));
+    const double width = x + totalWidth + defectiveWidth;
 
     // Kinds of measurement, each a group of its schedule rows (the kinds' own band is hidden:
     // a kind without rows prints nothing).
@@ -96,7 +101,7 @@ inline void drawMonthForm(const FormSteps &s)
         b.list = 1;
         b.repeatOnNewPage = true; // a kind continued on the next page is named there again
     });
-    s.addObject(kind, text(0, 0, x + totalWidth, 6, QStringLiteral("[Measure.\"measure_number\"]. [Measure.\"measure_type_name\"]"), 8, true, HAlign::Left, true));
+    s.addObject(kind, text(0, 0, width, 6, QStringLiteral("[Measure.\"measure_number\"]. [Measure.\"measure_type_name\"]"), 8, true, HAlign::Left, true));
 
     auto monthCells = [&](int b, double height, const QString &pattern, bool bold) {
         double mx = monthsLeft;
@@ -109,9 +114,11 @@ inline void drawMonthForm(const FormSteps &s)
         }
         return mx;
     };
+    // Within a kind, the same instrument's rows stand together.
     const int rows = band(BandKind::DetailData, 5, [](Band &b) {
         b.dataSet = QStringLiteral("Data");
         b.stretch = true;
+        b.order = QStringLiteral("[Data.\"InstrumentName\"] [Data.\"CustomInstrumentModel\"] [Data.\"ClientBranchName\"]");
     });
     x = 0;
     for (const MonthColumn &c : cols) {
@@ -124,12 +131,20 @@ inline void drawMonthForm(const FormSteps &s)
     ReportObject rowTotal = text(x, 0, totalWidth, 5, QStringLiteral("[Data.\"count_perfect\"]"), 7, false, HAlign::Center, true);
     rowTotal.valign = VAlign::Top;
     s.addObject(rows, rowTotal);
+    auto defective = [&](int b, double height, const QString &t, bool bold) {
+        ReportObject o = text(x + totalWidth, 0, defectiveWidth, height, t, 7, bold, HAlign::Center, true);
+        o.valign = height > 5 ? VAlign::Center : VAlign::Top;
+        o.displayFormat = QStringLiteral("#");
+        s.addObject(b, o);
+    };
+    defective(rows, 5, QStringLiteral("[Data.\"count_defective\"]"), false);
 
     const QString monthSum = QStringLiteral("[SUM(IIF(Data.\"schedule_month\" = %1; Data.\"count_perfect\"; 0))]");
     const int kindTotal = band(BandKind::GroupFooter, 5, none);
     s.addObject(kindTotal, text(0, 0, monthsLeft, 5, QStringLiteral("Итого по виду измерений «[Measure.\"measure_type_name\"]»"), 7, true, HAlign::Right, true));
     x = monthCells(kindTotal, 5, monthSum, true);
     s.addObject(kindTotal, text(x, 0, totalWidth, 5, QStringLiteral("[SUM(Data.\"count_perfect\")]"), 7, true, HAlign::Center, true));
+    defective(kindTotal, 5, QStringLiteral("[SUM(Data.\"count_defective\")]"), true);
 
     // Totals of the year, the signatures and the date.
     const int summary = band(BandKind::ReportSummary, 36, none);
@@ -142,6 +157,7 @@ inline void drawMonthForm(const FormSteps &s)
         mx += monthWidth;
     }
     s.addObject(summary, text(mx, 0, totalWidth, 6, QStringLiteral("[SUM(Data.\"count_perfect\")]"), 7, true, HAlign::Center, true));
+    defective(summary, 6, QStringLiteral("[SUM(Data.\"count_defective\")]"), true);
     const char *signatures[] = {"Главный метролог", "Начальник службы метрологии", "Составил"};
     for (int i = 0; i < 3; ++i) {
         s.addObject(summary, text(0, 12 + i * 7, 70, 5, QString::fromUtf8(signatures[i]), 9));

@@ -59,6 +59,47 @@ TEST_F(ReportFixture, MonthFormTotalsAreTheSumsOfTheRowsCountsByMonth)
     EXPECT_TRUE(t.contains(QStringLiteral("Лист 1 из 1")));
 }
 
+TEST_F(ReportFixture, MonthFormRowsStandByNameWithTheirOwnSerialsDepartmentAndRange)
+{
+    // «Давление» holds Манометр (Цех 1, A1 A2) before Вакуумметр (Цех 1, C1) in the file; the
+    // form lists them by name, numbered straight through into «Температура». The thermometer's
+    // range is cleared: no unit prints alone.
+    memtable::Table &s = tables.tSchedule;
+    for (s.first(); !s.eof(); s.next()) {
+        const QString name = s.fieldByName(u"InstrumentName").asString();
+        s.edit();
+        if (name == QStringLiteral("Манометр"))
+            s.fieldByName(u"count_defective").setAsInteger(1);
+        if (name == QStringLiteral("Термометр")) {
+            s.fieldByName(u"CustomLowRange").setAsString(QString());
+            s.fieldByName(u"CustomHighRange").setAsString(QString());
+        }
+        s.post();
+    }
+
+    Report report;
+    report.setDataSource(&source);
+    ASSERT_TRUE(report.LoadFromFile(test::sampleTemplate(kMonthForm)));
+    ASSERT_TRUE(report.PrepareReport());
+    EXPECT_TRUE(report.warnings().isEmpty()) << report.warnings().join(u'\n').toStdString();
+    const QStringList t = test::pageTexts(report.prepared()).at(0);
+    auto row = [&](const QString &name) {
+        const qsizetype i = t.indexOf(name);
+        return i < 1 ? QStringList() : t.mid(i - 1, 8);
+    };
+    EXPECT_EQ(row(QStringLiteral("Вакуумметр")), QStringList({"1", "Вакуумметр", "ВП-4", "C1", "Цех 1", "2,5", "-1 – 0 МПа", "12"}));
+    EXPECT_EQ(row(QStringLiteral("Манометр")), QStringList({"2", "Манометр", "МП-100", "A1, A2", "Цех 1", "1,5", "0 – 1,6 МПа", "12"}));
+    EXPECT_EQ(row(QStringLiteral("Термометр")), QStringList({"3", "Термометр", "ТСП-8053", "", "Цех 2", "B", "", "24"}));
+    EXPECT_LT(t.indexOf(QStringLiteral("1. Давление")), t.indexOf(QStringLiteral("Вакуумметр")));
+    // Defective units stand beside the working ones, in the row and in both totals.
+    const qsizetype kindTotal = t.indexOf(QStringLiteral("Итого по виду измерений «Давление»"));
+    ASSERT_GE(kindTotal, 0);
+    EXPECT_EQ(t.mid(kindTotal + 13, 2), QStringList({"3", "1"}));
+    const qsizetype yearTotal = t.indexOf(QStringLiteral("ВСЕГО средств измерений"));
+    ASSERT_GE(yearTotal, 0);
+    EXPECT_EQ(t.mid(yearTotal + 13, 2), QStringList({"4", "1"}));
+}
+
 TEST(MonthForm, DemoFolderTotalsMatchTheScheduleFile)
 {
     // The demo's schedule read straight from its file: count_perfect summed by month.

@@ -108,3 +108,29 @@ TEST(NarrowCells, EqualValuesShareTheirSmallerStyle)
     EXPECT_EQ(items[3].style, 0);
     EXPECT_EQ(p.report.styles.size(), 2u);
 }
+
+TEST(NarrowCells, AWordWiderThanItsBoxBreaksInsideAndTheRowGrows)
+{
+    // A department's one long word in a narrow stretching column: the row grows to hold it, as
+    // the painter breaks it, instead of printing the word cut off at the box's edge.
+    test::ensureGuiApp();
+    ReportTemplate t;
+    Band &data = t.bands[size_t(t.addBand(BandKind::MasterData))];
+    data.height = 5;
+    data.dataSet = QStringLiteral("Rows");
+    data.stretch = true;
+    ReportObject cell = ReportObject::textBox(QRectF(0, 0, 20, 5), QStringLiteral("[Rows.\"n\"]"));
+    cell.font.size = 7;
+    data.objects.push_back(cell);
+    VectorDataSource source;
+    source.add(QStringLiteral("Rows"), {QStringLiteral("n")},
+               {{QStringLiteral("Цех № 2")}, {QStringLiteral("Цех № 2 (трубоэлектросварочный)")}});
+    PreparedReport out;
+    Preparer p(t, &source, QDate(2027, 2, 1));
+    p.run(out);
+    ASSERT_EQ(out.pages.size(), 1u);
+    const auto &items = out.pages[0].items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_DOUBLE_EQ(items[0].rect.height(), 5);
+    EXPECT_GT(items[1].rect.height(), 8) << "three lines of 7 pt: «Цех № 2», «(трубоэлектросва», «рочный)»";
+}

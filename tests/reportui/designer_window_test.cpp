@@ -300,7 +300,7 @@ TEST_F(DesignerWindowTest, TheFieldTreeListsFieldsVariablesAndFunctions)
     ASSERT_EQ(found.size(), 1);
     for (int i = 0; i < found[0]->childCount(); ++i)
         variables << found[0]->child(i)->data(0, Qt::UserRole).toString();
-    EXPECT_EQ(variables, QStringList({"[PAGE#]", "[TOTALPAGES]", "[DATE]", "[LINE#]", "[tSetup.\"year\"]", "[tSetup.\"client_name\"]"}));
+    EXPECT_EQ(variables, QStringList({"[PAGE#]", "[TOTALPAGES]", "[DATE]", "[LINE#]", "[ROW#]", "[tSetup.\"year\"]", "[tSetup.\"client_name\"]"}));
     QTreeWidgetItem *iif = tree->itemFor(QStringLiteral("[IIF(<условие>; <если да>; <если нет>)]"));
     ASSERT_TRUE(iif);
     EXPECT_EQ(iif->parent()->text(0), QStringLiteral("Функции"));
