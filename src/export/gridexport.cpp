@@ -231,7 +231,7 @@ QByteArray gridToXls(const GridSheet &sheet, const QString &sheetName)
         for (int c = 0; c < columns; ++c) {
             const SheetColumn &col = sheet.columns[size_t(c)];
             // Screen pixels to characters of the default font (about 7 pixels each).
-            book.setColumnWidth(c, std::max(4, (col.width + 6) / 7));
+            book.setColumnWidth(c, std::max(4, (col.width + 6) / 7) + 0.5); // half a character of padding
             if (bands.empty()) {
                 book.setText(0, c, col.lower, true);
             } else if (band[size_t(c)] < 0) {

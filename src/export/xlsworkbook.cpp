@@ -3,6 +3,9 @@
 #include "data/safefilewriter.h"
 
 #include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <tuple>
 #include <cstring>
 
 namespace tabulon {
@@ -69,11 +72,11 @@ QByteArray bof(quint16 type)
     return b.data;
 }
 
-QByteArray font(bool bold)
+QByteArray font(bool bold, double points = 10, bool italic = false)
 {
     Bytes b;
-    b.u16(200);    // 10 points, in twips
-    b.u16(0);
+    b.u16(quint16(std::clamp(std::lround(points * 20), 20L, 8191L))); // twips
+    b.u16(italic ? 0x0002 : 0);
     b.u16(0x7FFF); // automatic colour
     b.u16(bold ? 700 : 400);
     b.u16(0);
@@ -105,6 +108,78 @@ constexpr quint16 kCellXf = 15;
 constexpr quint16 kBoldXf = 16;
 constexpr quint16 kDateXf = 17;
 constexpr quint16 kDateFormat = 164; // the first number format of a workbook's own
+constexpr quint16 kFirstStyleXf = 18;
+constexpr quint16 kFirstStyleFont = 6;
+
+// A cell format of a style: its font, alignment, wrapping and thin black borders.
+QByteArray styleXf(const XlsCellStyle &st, quint16 fontIndex)
+{
+    Bytes b;
+    b.u16(fontIndex);
+    b.u16(st.date ? kDateFormat : 0);
+    b.u16(0x0001); // locked, a cell of style 0
+    b.u8(quint8(int(st.align) | (st.wrap ? 0x08 : 0) | (int(st.valign) << 4)));
+    b.u8(0);
+    b.u8(0);
+    b.u8(0xFC);
+    constexpr quint32 thin = 1, black = 8;
+    b.u32((st.left ? thin : 0) | (st.right ? thin << 4 : 0) | (st.top ? thin << 8 : 0) | (st.bottom ? thin << 12 : 0)
+          | (black << 16) | (black << 23));
+    b.u32(black | (black << 7));
+    b.u16(0x20C0);
+    return b.data;
+}
+
+constexpr double kTwipsPerMm = 1440 / 25.4;
+
+void pageSetupRecords(QByteArray &out, const XlsPageSetup &p, const std::vector<int> &breaks)
+{
+    {
+        Bytes w;
+        w.u16(0x04C1 | (p.fitToWidth ? 0x0100 : 0)); // outline defaults; fit to pages
+        record(out, 0x0081, w.data); // WSBOOL
+    }
+    if (!breaks.empty()) {
+        Bytes b;
+        b.u16(quint16(breaks.size()));
+        for (int row : breaks) {
+            b.u16(quint16(row));
+            b.u16(0);
+            b.u16(0xFF);
+        }
+        record(out, 0x001B, b.data); // HORIZONTALPAGEBREAKS
+    }
+    auto headerText = [](const QString &codes) {
+        Bytes t;
+        if (!codes.isEmpty())
+            t.text(codes.left(255), true);
+        return t.data;
+    };
+    record(out, 0x0014, headerText(p.header)); // HEADER
+    record(out, 0x0015, headerText(p.footer)); // FOOTER
+    auto inches = [](double mm) {
+        Bytes m;
+        m.f64(std::max(0.0, mm) / 25.4);
+        return m.data;
+    };
+    record(out, 0x0026, inches(p.left));
+    record(out, 0x0027, inches(p.right));
+    record(out, 0x0028, inches(p.top));
+    record(out, 0x0029, inches(p.bottom));
+    Bytes setup;
+    setup.u16(quint16(p.paper));
+    setup.u16(100);                      // scale, %
+    setup.u16(1);                        // first page number
+    setup.u16(p.fitToWidth ? 1 : 0);     // pages across
+    setup.u16(0);                        // pages down: as many as it takes
+    setup.u16(p.landscape ? 0x0000 : 0x0002);
+    setup.u16(600);
+    setup.u16(600);
+    setup.f64(p.headerMargin / 25.4);
+    setup.f64(p.footerMargin / 25.4);
+    setup.u16(1);                        // copies
+    record(out, 0x00A1, setup.data);     // SETUP
+}
 
 QString sheetName(QString name, int index)
 {
@@ -131,39 +206,90 @@ void XlsWorkbook::addSheet(const QString &name)
     sheets_.push_back(std::move(s));
 }
 
-void XlsWorkbook::setColumnWidth(int column, int characters)
+void XlsWorkbook::setColumnWidth(int column, double characters)
 {
     if (column >= 0 && column < kMaxColumns)
-        current().widths[column] = std::clamp(characters, 1, 255);
+        current().widths[column] = std::clamp(characters, 0.1, 255.0);
+}
+
+void XlsWorkbook::setRowHeight(int row, double mm)
+{
+    if (row >= 0 && row < kMaxRows)
+        current().heights[row] = std::clamp(mm, 0.1, 409.0 * 25.4 / 72); // at most 409 points
+}
+
+void XlsWorkbook::setPageSetup(const XlsPageSetup &setup) { current().page = setup; }
+
+void XlsWorkbook::addPageBreak(int row)
+{
+    Sheet &s = current();
+    if (row > 0 && row < kMaxRows && int(s.pageBreaks.size()) < kMaxPageBreaks
+        && (s.pageBreaks.empty() || s.pageBreaks.back() < row))
+        s.pageBreaks.push_back(row);
+}
+
+void XlsWorkbook::setPrintTitleRows(int firstRow, int lastRow)
+{
+    Sheet &s = current();
+    if (firstRow < 0 || lastRow < firstRow || lastRow >= kMaxRows)
+        s.titleFirst = s.titleLast = -1;
+    else
+        std::tie(s.titleFirst, s.titleLast) = std::pair(firstRow, lastRow);
+}
+
+void XlsWorkbook::put(int row, int column, std::variant<QString, double> value, quint16 xf)
+{
+    if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
+        return;
+    Sheet &s = current();
+    if (QString *text = std::get_if<QString>(&value))
+        text->truncate(kMaxText);
+    s.cells[{row, column}] = Cell{std::move(value), xf};
+    s.rows = std::max(s.rows, row + 1);
+    s.columns = std::max(s.columns, column + 1);
 }
 
 void XlsWorkbook::setText(int row, int column, const QString &text, bool bold)
 {
-    if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
-        return;
-    Sheet &s = current();
-    s.cells[{row, column}] = Cell{text.left(kMaxText), bold};
-    s.rows = std::max(s.rows, row + 1);
-    s.columns = std::max(s.columns, column + 1);
+    put(row, column, text, bold ? kBoldXf : kCellXf);
 }
 
 void XlsWorkbook::setNumber(int row, int column, double value, bool bold)
 {
-    if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
-        return;
-    Sheet &s = current();
-    s.cells[{row, column}] = Cell{value, bold};
-    s.rows = std::max(s.rows, row + 1);
-    s.columns = std::max(s.columns, column + 1);
+    put(row, column, value, bold ? kBoldXf : kCellXf);
 }
 
 double XlsWorkbook::dateSerial(const QDate &date) { return double(QDate(1899, 12, 30).daysTo(date)); }
 
-void XlsWorkbook::setDate(int row, int column, const QDate &date)
+void XlsWorkbook::setDate(int row, int column, const QDate &date) { put(row, column, dateSerial(date), kDateXf); }
+
+quint16 XlsWorkbook::xfOf(const XlsCellStyle &style)
 {
-    setNumber(row, column, dateSerial(date));
-    if (auto it = current().cells.find({row, column}); it != current().cells.end())
-        it->second.date = true;
+    if (auto it = styleXf_.find(style); it != styleXf_.end())
+        return it->second;
+    // Past about 4,000 formats readers give up; the plain cell format serves the rest.
+    if (styles_.size() >= 3900)
+        return style.date ? kDateXf : kCellXf;
+    styles_.push_back(style);
+    const quint16 xf = quint16(kFirstStyleXf + styles_.size() - 1);
+    styleXf_.emplace(style, xf);
+    return xf;
+}
+
+void XlsWorkbook::setText(int row, int column, const QString &text, const XlsCellStyle &style)
+{
+    put(row, column, text, xfOf(style));
+}
+
+void XlsWorkbook::setNumber(int row, int column, double value, const XlsCellStyle &style)
+{
+    put(row, column, value, xfOf(style));
+}
+
+void XlsWorkbook::setDate(int row, int column, const QDate &date, XlsCellStyle style)
+{
+    style.date = true;
+    put(row, column, dateSerial(date), xfOf(style));
 }
 
 void XlsWorkbook::merge(int firstRow, int lastRow, int firstColumn, int lastColumn)
@@ -178,6 +304,18 @@ QByteArray XlsWorkbook::sheetStream(const Sheet &s) const
 {
     QByteArray out;
     record(out, 0x0809, bof(0x0010));
+    if (s.page)
+        pageSetupRecords(out, *s.page, s.pageBreaks);
+    for (const auto &[column, width] : s.widths) {
+        Bytes c;
+        c.u16(quint16(column));
+        c.u16(quint16(column));
+        c.u16(quint16(std::lround(width * 256)));
+        c.u16(kCellXf);
+        c.u16(0);
+        c.u16(0);
+        record(out, 0x007D, c.data); // COLINFO
+    }
     {
         Bytes d;
         d.u32(0);
@@ -187,33 +325,22 @@ QByteArray XlsWorkbook::sheetStream(const Sheet &s) const
         d.u16(0);
         record(out, 0x0200, d.data); // DIMENSIONS
     }
-    {
-        Bytes w;
-        w.u16(0x06B6); // gridlines, headers, zeros, first and selected sheet
-        w.u16(0);
-        w.u16(0);
-        w.u16(0x40);
-        w.u16(0);
-        w.u16(0);
-        w.u16(0);
-        w.u32(0);
-        record(out, 0x023E, w.data); // WINDOW2
-    }
-    for (const auto &[column, width] : s.widths) {
-        Bytes c;
-        c.u16(quint16(column));
-        c.u16(quint16(column));
-        c.u16(quint16(width * 256 + 128));
-        c.u16(kCellXf);
-        c.u16(0);
-        c.u16(0);
-        record(out, 0x007D, c.data); // COLINFO
+    for (const auto &[row, mm] : s.heights) {
+        Bytes r;
+        r.u16(quint16(row));
+        r.u16(0);
+        r.u16(quint16(std::max(s.columns, 1)));
+        r.u16(quint16(std::clamp(std::lround(mm * kTwipsPerMm), 1L, 0x7FFFL)));
+        r.u16(0);
+        r.u16(0);
+        r.u32(0x00000140 | (quint32(kCellXf) << 16)); // the height is the user's: no fitting to the text
+        record(out, 0x0208, r.data); // ROW
     }
     for (const auto &[at, cell] : s.cells) {
         Bytes c;
         c.u16(quint16(at.first));
         c.u16(quint16(at.second));
-        c.u16(cell.date ? kDateXf : cell.bold ? kBoldXf : kCellXf);
+        c.u16(cell.xf);
         if (const QString *text = std::get_if<QString>(&cell.value)) {
             c.text(*text, true);
             record(out, 0x0204, c.data); // LABEL
@@ -233,6 +360,18 @@ QByteArray XlsWorkbook::sheetStream(const Sheet &s) const
             m.u16(quint16(s.merges[k].lastColumn));
         }
         record(out, 0x00E5, m.data); // MERGEDCELLS
+    }
+    {
+        Bytes w;
+        w.u16(0x06B6); // gridlines, headers, zeros, first and selected sheet
+        w.u16(0);
+        w.u16(0);
+        w.u16(0x40);
+        w.u16(0);
+        w.u16(0);
+        w.u16(0);
+        w.u32(0);
+        record(out, 0x023E, w.data); // WINDOW2
     }
     record(out, 0x000A, {}); // EOF
     return out;
@@ -269,6 +408,14 @@ QByteArray XlsWorkbook::workbookStream() const
     for (int i = 0; i < 4; ++i)
         record(globals, 0x0031, font(false));
     record(globals, 0x0031, font(true));
+    std::map<std::tuple<double, bool, bool>, quint16> fonts;
+    std::vector<quint16> styleFonts;
+    for (const XlsCellStyle &st : styles_) {
+        auto [it, added] = fonts.emplace(std::tuple(st.points, st.bold, st.italic), quint16(kFirstStyleFont + fonts.size()));
+        if (added)
+            record(globals, 0x0031, font(st.bold, st.points, st.italic));
+        styleFonts.push_back(it->second);
+    }
     {
         Bytes f;
         f.u16(kDateFormat);
@@ -280,6 +427,8 @@ QByteArray XlsWorkbook::workbookStream() const
     record(globals, 0x00E0, xf(0, false));
     record(globals, 0x00E0, xf(5, false));
     record(globals, 0x00E0, xf(0, false, kDateFormat));
+    for (size_t i = 0; i < styles_.size(); ++i)
+        record(globals, 0x00E0, styleXf(styles_[i], styleFonts[i]));
     {
         Bytes st;
         st.u16(0x8000);
@@ -295,6 +444,43 @@ QByteArray XlsWorkbook::workbookStream() const
         b.text(s.name, false);
         offsetAt.push_back(globals.size() + 4);
         record(globals, 0x0085, b.data); // BOUNDSHEET
+    }
+    // Rows repeated on every page: the sheet's built-in name Print_Titles, a reference to the
+    // rows through this workbook's own list of sheets.
+    if (std::any_of(sheets.begin(), sheets.end(), [](const Sheet &s) { return s.titleFirst >= 0; })) {
+        Bytes book;
+        book.u16(quint16(sheets.size()));
+        book.u16(0x0401); // this workbook
+        record(globals, 0x01AE, book.data); // SUPBOOK
+        Bytes ext;
+        ext.u16(quint16(sheets.size()));
+        for (size_t i = 0; i < sheets.size(); ++i) {
+            ext.u16(0);
+            ext.u16(quint16(i));
+            ext.u16(quint16(i));
+        }
+        record(globals, 0x0017, ext.data); // EXTERNSHEET
+        for (size_t i = 0; i < sheets.size(); ++i) {
+            if (sheets[i].titleFirst < 0)
+                continue;
+            Bytes n;
+            n.u16(0x0020); // built in
+            n.u8(0);
+            n.u8(1);       // the name is one character
+            n.u16(11);     // formula length
+            n.u16(0);
+            n.u16(quint16(i + 1)); // the sheet it belongs to
+            n.u32(0);
+            n.u8(0);       // 8-bit characters
+            n.u8(0x07);    // Print_Titles
+            n.u8(0x3B);    // an area on a sheet
+            n.u16(quint16(i));
+            n.u16(quint16(sheets[i].titleFirst));
+            n.u16(quint16(sheets[i].titleLast));
+            n.u16(0);
+            n.u16(0xFF);
+            record(globals, 0x0018, n.data); // NAME
+        }
     }
     record(globals, 0x000A, {});
 

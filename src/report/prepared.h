@@ -20,12 +20,17 @@ struct PreparedStyle
     double lineWidth = 0.3;
 };
 
+// Where on its page an item belongs: the page header and footer print on every page, so a
+// format without pages (a workbook) writes them once or as its own running titles.
+enum class PagePart { Body, Header, Footer };
+
 struct PreparedItem
 {
     ObjectKind kind = ObjectKind::Text;
     QRectF rect; // a line runs from topLeft to bottomRight
     int style = 0;
     QString text;
+    PagePart part = PagePart::Body;
 };
 
 struct PreparedPage

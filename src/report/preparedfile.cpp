@@ -135,6 +135,14 @@ private:
             item.style = text(u"style").toInt(&ok);
             if (!ok || item.style < 0 || size_t(item.style) >= r.styles.size())
                 fail(QStringLiteral("неверное значение «style»"));
+            // Optional: files of earlier versions mark no page parts.
+            const QString part = xml_.attributes().value(QStringLiteral("part")).toString();
+            if (part == u"header")
+                item.part = PagePart::Header;
+            else if (part == u"footer")
+                item.part = PagePart::Footer;
+            else if (!part.isEmpty())
+                fail(QStringLiteral("неверное значение «part»"));
             if (item.kind == ObjectKind::Text)
                 item.text = xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
             else
@@ -195,6 +203,8 @@ QByteArray preparedToXml(const PreparedReport &report)
             w.writeAttribute(QStringLiteral("width"), num(i.rect.width()));
             w.writeAttribute(QStringLiteral("height"), num(i.rect.height()));
             w.writeAttribute(QStringLiteral("style"), QString::number(i.style));
+            if (i.part != PagePart::Body)
+                w.writeAttribute(QStringLiteral("part"), i.part == PagePart::Header ? QStringLiteral("header") : QStringLiteral("footer"));
             if (text) {
                 w.writeCharacters(i.text);
                 w.writeEndElement();

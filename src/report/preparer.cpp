@@ -448,6 +448,9 @@ std::vector<Preparer::LaidItem> Preparer::layBand(CompiledBand &b, double height
         PreparedItem item;
         item.kind = obj.kind;
         item.style = o.style;
+        item.part = band.kind == BandKind::PageHeader ? PagePart::Header
+                    : band.kind == BandKind::PageFooter ? PagePart::Footer
+                                                        : PagePart::Body;
         QRectF r = obj.rect.translated(x0, 0);
         if (obj.kind == ObjectKind::Text) {
             double h = heights[i];

@@ -34,6 +34,26 @@ QByteArray rtfText(const QString &text)
     return out;
 }
 
+constexpr double kMergeTolerance = 0.5; // mm
+
+enum class Merge { None, First, Rest };
+
+// A cell of a table row: a box of the row, or the part of a box above that reaches into it.
+struct Slot
+{
+    double x, width;
+    const PreparedItem *item;
+    Merge merge;
+};
+
+// Whether a box of the row already stands where the cell would reach down.
+bool overlapsAny(const GridRow &row, const GridCell &cell)
+{
+    return std::any_of(row.cells.begin(), row.cells.end(), [&](const GridCell &o) {
+        return o.x < cell.x + cell.width - kMergeTolerance && cell.x < o.x + o.width - kMergeTolerance;
+    });
+}
+
 QByteArray borders(const FrameSpec &f)
 {
     QByteArray b;
@@ -87,48 +107,89 @@ void RtfExportFilter::write(const PreparedReport &report, QIODevice &out) const
     r += "\\paperw" + QByteArray::number(twips(sheet.width())) + "\\paperh" + QByteArray::number(twips(sheet.height()))
          + "\\margl" + QByteArray::number(twips(left)) + "\\margr" + QByteArray::number(twips(right))
          + "\\margt" + QByteArray::number(twips(top)) + "\\margb" + QByteArray::number(twips(5));
-    if (sheet.width() > sheet.height())
+    const bool landscape = sheet.width() > sheet.height();
+    if (landscape)
         r += "\\landscape";
-    r += "\n";
+    // Every section (a page of the report) states its sheet again: readers reset it with \sectd.
+    const QByteArray section = "\\sectd\\sbkpage" + QByteArray(landscape ? "\\lndscpsxn" : "")
+                               + "\\pgwsxn" + QByteArray::number(twips(sheet.width()))
+                               + "\\pghsxn" + QByteArray::number(twips(sheet.height()))
+                               + "\\marglsxn" + QByteArray::number(twips(left)) + "\\margrsxn" + QByteArray::number(twips(right))
+                               + "\\margtsxn" + QByteArray::number(twips(top)) + "\\margbsxn" + QByteArray::number(twips(5));
+    r += "\n" + section + "\n";
 
+    auto cellEdge = [&](double at) { return QByteArray::number(twips((at - left) * scale)); };
     for (size_t p = 0; p < report.pages.size(); ++p) {
+        const std::vector<GridRow> rows = gridRows(report.pages[p]);
+        // A box reaching over the rows below it (a column title over a second row of titles) is
+        // one cell merged down; each row then is as tall as the layout's, not as its tallest box.
+        std::vector<std::vector<Slot>> slots(rows.size());
+        std::vector<double> heights(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            heights[i] = rows[i].height;
+            if (i + 1 < rows.size() && rows[i + 1].top < rows[i].top + rows[i].height - kMergeTolerance)
+                heights[i] = rows[i + 1].top - rows[i].top;
+            for (const GridCell &c : rows[i].cells) {
+                size_t last = i;
+                while (last + 1 < rows.size() && rows[last + 1].top < c.item->rect.bottom() - kMergeTolerance
+                       && !overlapsAny(rows[last + 1], c))
+                    ++last;
+                slots[i].push_back(Slot{c.x, c.width, c.item, last > i ? Merge::First : Merge::None});
+                for (size_t k = i + 1; k <= last; ++k)
+                    slots[k].push_back(Slot{c.x, c.width, c.item, Merge::Rest});
+            }
+        }
         double y = top;
         bool first = true;
-        for (const GridRow &row : gridRows(report.pages[p])) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const GridRow &row = rows[i];
             const double gap = (row.top - y) * scaleY;
             if (!first && gap > 0.5 && keepEmptyLines)
                 r += "\\pard\\plain\\sl-" + QByteArray::number(twips(gap)) + "\\slmult0\\fs2\\par\n";
             first = false;
-            y = row.top + row.height;
-            r += "\\trowd\\trgaph" + QByteArray::number(twips(kTextPaddingX)) + "\\trleft0\\trrh"
-                 + QByteArray::number(twips(row.height * scaleY));
-            QByteArray defs, cells;
+            y = row.top + heights[i];
+            // A negative height is an exact one: the row neither grows with its text nor pushes
+            // the page's later rows down.
+            r += "\\trowd\\trgaph" + QByteArray::number(twips(kTextPaddingX)) + "\\trleft0\\trrh-"
+                 + QByteArray::number(std::max(1, twips(heights[i] * scaleY)));
+            std::vector<Slot> &cells = slots[i];
+            std::stable_sort(cells.begin(), cells.end(), [](const Slot &a, const Slot &b) { return a.x < b.x; });
+            QByteArray defs, texts;
             double x = left;
-            auto cellEdge = [&](double at) { return QByteArray::number(twips((at - left) * scale)); };
-            for (const GridCell &c : row.cells) {
+            for (const Slot &c : cells) {
                 const double cx = std::max(c.x, x);
                 const double cr = std::max(cx + 0.5, c.x + c.width);
                 if (cx - x > 0.5) { // an empty cell fills the gap
                     defs += "\\cellx" + cellEdge(cx);
-                    cells += "\\pard\\intbl\\cell ";
+                    texts += "\\pard\\intbl\\cell ";
                 }
                 const PreparedStyle &s = report.style(*c.item);
+                if (c.merge == Merge::First)
+                    defs += "\\clvmgf";
+                else if (c.merge == Merge::Rest)
+                    defs += "\\clvmrg";
                 defs += s.valign == VAlign::Center ? "\\clvertalc" : s.valign == VAlign::Bottom ? "\\clvertalb" : "\\clvertalt";
                 defs += borders(s.frame) + "\\cellx" + cellEdge(cr);
-                QByteArray para = "\\pard\\intbl\\plain";
-                para += s.align == HAlign::Center ? "\\qc" : s.align == HAlign::Right ? "\\qr" : "\\ql";
-                para += "\\f" + QByteArray::number(std::max<qsizetype>(0, fonts.indexOf(s.font.family)));
-                para += "\\fs" + QByteArray::number(int(std::lround(s.font.size * 2)));
-                if (s.font.bold) para += "\\b";
-                if (s.font.italic) para += "\\i";
-                if (s.font.underline) para += "\\ul";
-                cells += para + " " + rtfText(c.item->text) + "\\cell ";
+                if (c.merge == Merge::Rest) {
+                    texts += "\\pard\\intbl\\cell ";
+                } else {
+                    QByteArray para = "\\pard\\intbl\\plain";
+                    para += s.align == HAlign::Center ? "\\qc" : s.align == HAlign::Right ? "\\qr" : "\\ql";
+                    para += "\\f" + QByteArray::number(std::max<qsizetype>(0, fonts.indexOf(s.font.family)));
+                    para += "\\fs" + QByteArray::number(int(std::lround(s.font.size * 2)));
+                    if (s.font.bold) para += "\\b";
+                    if (s.font.italic) para += "\\i";
+                    if (s.font.underline) para += "\\ul";
+                    texts += para + " " + rtfText(c.item->text) + "\\cell ";
+                }
                 x = cr;
             }
-            r += defs + "\n" + cells + "\\row\n";
+            r += defs + "\n" + texts + "\\row\n";
         }
+        // A page of the report is a section of its own. A table cannot end a section: a paragraph
+        // of a twentieth of a point does, and the next page starts with its first row.
         if (p + 1 < report.pages.size())
-            r += "\\pard\\plain\\page\n";
+            r += "\\pard\\plain\\fs2\\sl-1\\slmult0\\sect" + section + "\n";
         writeAll(out, r); // page by page: a long report is never held twice in memory
         r.clear();
     }

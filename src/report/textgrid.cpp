@@ -42,12 +42,12 @@ std::vector<GridRow> gridRows(const PreparedPage &page)
     return rows;
 }
 
-std::vector<double> gridColumns(const PreparedReport &report)
+std::vector<double> gridColumns(const PreparedReport &report, bool withPageFooters)
 {
     std::vector<double> xs;
     for (const PreparedPage &p : report.pages)
         for (const PreparedItem &i : p.items)
-            if (i.kind == ObjectKind::Text)
+            if (i.kind == ObjectKind::Text && (withPageFooters || i.part != PagePart::Footer))
                 xs.push_back(i.rect.x());
     std::sort(xs.begin(), xs.end());
     std::vector<double> cols;

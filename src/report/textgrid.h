@@ -22,8 +22,9 @@ struct GridRow
 
 std::vector<GridRow> gridRows(const PreparedPage &page);
 
-// The distinct left edges of all text boxes of the report, for a common column numbering.
-std::vector<double> gridColumns(const PreparedReport &report);
+// The distinct left edges of all text boxes of the report, for a common column numbering;
+// without those of the page footers when a format writes them elsewhere.
+std::vector<double> gridColumns(const PreparedReport &report, bool withPageFooters = true);
 int columnOf(const std::vector<double> &columns, double x);
 
 } // namespace tabulon::report

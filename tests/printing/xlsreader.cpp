@@ -107,7 +107,8 @@ XlsContent readXls(const QByteArray &file)
             case 0x00E0: c.xfFormats.push_back(u16(s, body + 2)); break;
             case 0x0085:
                 sheetOffsets.push_back(u32(s, body));
-                c.sheets.push_back(XlsSheet{text(body + 6, false), {}, {}, {}, 0, 0});
+                c.sheets.push_back(XlsSheet{});
+                c.sheets.back().name = text(body + 6, false);
                 break;
             case 0x0200:
                 if (sheet) {
@@ -135,6 +136,32 @@ XlsContent readXls(const QByteArray &file)
                     for (int i = 0, n = u16(s, body); i < n; ++i)
                         sheet->merges.push_back({u16(s, body + 2 + i * 8), u16(s, body + 4 + i * 8),
                                                  u16(s, body + 6 + i * 8), u16(s, body + 8 + i * 8)});
+                break;
+            case 0x0208:
+                if (sheet)
+                    sheet->rowHeights[u16(s, body)] = u16(s, body + 6) & 0x7FFF;
+                break;
+            case 0x001B:
+                if (sheet)
+                    for (int i = 0, n = u16(s, body); i < n; ++i)
+                        sheet->pageBreaks.push_back(u16(s, body + 2 + i * 6));
+                break;
+            case 0x0015:
+                if (sheet && len > 0)
+                    sheet->footer = text(body, true);
+                break;
+            case 0x00A1:
+                if (sheet) {
+                    sheet->paper = u16(s, body);
+                    sheet->landscape = !(u16(s, body + 10) & 0x0002);
+                }
+                break;
+            case 0x0018: // a built-in Print_Titles name of rows: sheet, first and last row
+                if (!sheet && quint8(s.at(body + 15)) == 0x07 && quint8(s.at(body + 16)) == 0x3B) {
+                    const int index = u16(s, body + 8) - 1;
+                    if (index >= 0 && size_t(index) < c.sheets.size())
+                        c.sheets[size_t(index)].titleRows = {u16(s, body + 19), u16(s, body + 21)};
+                }
                 break;
             default: break;
             }

@@ -16,6 +16,13 @@ struct XlsSheet
     std::map<std::pair<int, int>, int> xf;
     std::vector<std::array<int, 4>> merges;
     int dimensionRows = 0, dimensionColumns = 0;
+    // How it prints.
+    std::map<int, int> rowHeights; // twips
+    std::vector<int> pageBreaks;   // rows that start a page
+    QString footer;
+    int paper = 0;
+    bool landscape = false;
+    std::pair<int, int> titleRows{-1, -1}; // the rows repeated on every page
 };
 
 struct XlsContent

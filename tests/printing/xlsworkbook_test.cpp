@@ -6,6 +6,7 @@
 #include "xlsreader.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -172,6 +173,104 @@ TEST(ReportWorkbook, PrintedNumbersAndDatesAreTypedCellsAndCodesStayText)
         ASSERT_TRUE(s.cells.count({1, i}));
         EXPECT_EQ(s.cells.at({1, i}), cases[i].cell);
         EXPECT_EQ(c.formatOf(s, {1, i}) == "dd.mm.yyyy", cases[i].date);
+    }
+}
+
+// The report's pages as the sheet prints them: on the template's paper across, the page header
+// once and repeated as the print titles, a column title over two rows merged down, the page footer
+// as the sheet's footer numbering its pages, a page break where the report's second page starts.
+TEST(ReportWorkbook, PrintsOnTheReportsPagesWithTheHeaderOnceAndTheFooterAsTheSheets)
+{
+    using report::ObjectKind;
+    using report::PagePart;
+    using report::PreparedItem;
+    report::PreparedReport r;
+    r.title = QStringLiteral("График");
+    report::PreparedStyle right;
+    right.align = report::HAlign::Right;
+    r.styles = {report::PreparedStyle{}, right};
+    auto pageOf = [](int number, bool title) {
+        report::PreparedPage p{QSizeF(297, 210), {}};
+        auto add = [&](QRectF box, QString text, PagePart part, int style = 0) {
+            p.items.push_back(PreparedItem{ObjectKind::Text, box, style, text, part});
+        };
+        const double top = title ? 20 : 10;
+        if (title)
+            add(QRectF(15, 10, 40, 6), QStringLiteral("ГРАФИК"), PagePart::Body);
+        add(QRectF(15, top, 10, 16), QStringLiteral("№"), PagePart::Header);
+        add(QRectF(25, top, 20, 6), QStringLiteral("Количество"), PagePart::Header);
+        add(QRectF(25, top + 6, 10, 10), QStringLiteral("I"), PagePart::Header);
+        add(QRectF(35, top + 6, 10, 10), QStringLiteral("II"), PagePart::Header);
+        add(QRectF(15, top + 16, 10, 5), QString::number(number), PagePart::Body);
+        add(QRectF(15, 196, 100, 4), QStringLiteral("График на 2027 год"), PagePart::Footer);
+        add(QRectF(212, 196, 60, 4), QStringLiteral("Лист %1 из 2").arg(number), PagePart::Footer, 1);
+        return p;
+    };
+    r.pages = {pageOf(1, true), pageOf(2, false)};
+
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ReportWorkbookFilter().write(r, out);
+    const XlsContent c = readXls(out.data());
+    ASSERT_TRUE(c.error.isEmpty()) << c.error.toStdString();
+    const XlsSheet &s = c.sheets[0];
+    EXPECT_TRUE(s.landscape);
+    EXPECT_EQ(s.paper, 9) << "A4";
+    // Rows: the title, two rows of column titles, page 1's line, page 2's line.
+    EXPECT_EQ(s.cells.at({0, 0}), (std::variant<QString, double>(QStringLiteral("ГРАФИК"))));
+    EXPECT_EQ(s.cells.at({1, 0}), (std::variant<QString, double>(QStringLiteral("№"))));
+    EXPECT_EQ(s.cells.at({2, 1}), (std::variant<QString, double>(QStringLiteral("I"))));
+    EXPECT_EQ(s.cells.at({3, 0}), (std::variant<QString, double>(1.0)));
+    EXPECT_EQ(s.cells.at({4, 0}), (std::variant<QString, double>(2.0))) << "page 2's header is not repeated as rows";
+    EXPECT_EQ(s.dimensionRows, 5);
+    for (const auto &[at, value] : s.cells)
+        if (const QString *text = std::get_if<QString>(&value))
+            EXPECT_FALSE(text->contains(QStringLiteral("Лист")) || text->contains(QStringLiteral("2027"))) << "footer in the sheet";
+    EXPECT_EQ(s.titleRows, (std::pair<int, int>{1, 2}));
+    EXPECT_EQ(s.pageBreaks, std::vector<int>{4});
+    EXPECT_EQ(s.footer, QStringLiteral("&LГрафик на 2027 год&RЛист &P из &N"));
+    EXPECT_NE(std::find(s.merges.begin(), s.merges.end(), std::array<int, 4>{1, 2, 0, 0}), s.merges.end()) << "№ over both rows";
+    EXPECT_NE(std::find(s.merges.begin(), s.merges.end(), std::array<int, 4>{1, 1, 1, 2}), s.merges.end());
+    // Heights as laid out: the two title rows together as tall as the «№» box.
+    EXPECT_NEAR(s.rowHeights.at(1), 6 * 1440 / 25.4, 1);
+    EXPECT_NEAR(s.rowHeights.at(2), 10 * 1440 / 25.4, 1);
+}
+
+// The sheet's footer numbers its pages where the report printed each page's own number, and
+// keeps every other number as printed.
+TEST(ReportWorkbook, FooterNumbersBecomeThePageCodesOnlyWhereEveryPageCounts)
+{
+    using report::PagePart;
+    const struct
+    {
+        QStringList perPage;
+        QString footer;
+    } cases[] = {
+        {{QStringLiteral("Лист 1 из 1")}, QStringLiteral("&LЛист &P из &N")},
+        {{QStringLiteral("Стр. 1"), QStringLiteral("Стр. 2"), QStringLiteral("Стр. 3")}, QStringLiteral("&LСтр. &P")},
+        {{QStringLiteral("Дата печати: 01.12.2026"), QStringLiteral("Дата печати: 01.12.2026")},
+         QStringLiteral("&LДата печати: 01.12.2026")},
+        {{QStringLiteral("3 из 3"), QStringLiteral("3 из 3"), QStringLiteral("3 из 3")}, QStringLiteral("&L&N из &N")},
+        {{QStringLiteral("Цех 1 & 2"), QStringLiteral("Цех 1 & 2"), QStringLiteral("Цех 1 & 2")}, QStringLiteral("&LЦех 1 && 2")},
+        {{QStringLiteral("Лист 1"), QStringLiteral("Итого 5")}, QStringLiteral("&LЛист 1")},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.perPage.join(u'|').toStdString());
+        report::PreparedReport r;
+        r.styles = {report::PreparedStyle{}};
+        for (const QString &text : k.perPage) {
+            report::PreparedPage p{QSizeF(210, 297), {}};
+            p.items.push_back({report::ObjectKind::Text, QRectF(20, 10, 50, 5), 0, QStringLiteral("строка")});
+            p.items.push_back({report::ObjectKind::Text, QRectF(20, 280, 100, 5), 0, text, PagePart::Footer});
+            r.pages.push_back(p);
+        }
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ReportWorkbookFilter().write(r, out);
+        const XlsContent c = readXls(out.data());
+        ASSERT_TRUE(c.error.isEmpty()) << c.error.toStdString();
+        EXPECT_EQ(c.sheets[0].footer, k.footer);
+        EXPECT_FALSE(c.sheets[0].landscape);
     }
 }
 

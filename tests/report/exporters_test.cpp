@@ -86,6 +86,39 @@ TEST(Export, EachTextFilterMatchesItsReferenceFile)
     }
 }
 
+// A column title over two rows of titles stays one cell merged down, and the rows keep the
+// layout's exact heights: 6 and 10 mm, not a 16 mm row followed by a 10 mm one.
+TEST(Export, RtfKeepsATwoRowTitleAsRowsOfTheLayoutsHeights)
+{
+    PreparedReport r;
+    PreparedStyle framed;
+    framed.frame.setAll(true);
+    r.styles = {framed};
+    auto text = [](double x, double y, double w, double h, const QString &t) {
+        return PreparedItem{ObjectKind::Text, QRectF(x, y, w, h), 0, t};
+    };
+    PreparedPage p{QSizeF(297, 210), {}};
+    p.items = {text(15, 10, 10, 16, QStringLiteral("N")), text(25, 10, 20, 6, QStringLiteral("Months")),
+               text(25, 16, 10, 10, QStringLiteral("I")), text(35, 16, 10, 10, QStringLiteral("II")),
+               text(15, 26, 10, 5, QStringLiteral("1"))};
+    r.pages = {p, p};
+    RtfExportFilter rtf;
+    const QByteArray out = written(rtf, r);
+    const QList<QByteArray> rows = out.split('\n');
+    std::vector<QByteArray> defs;
+    for (const QByteArray &line : rows)
+        if (line.startsWith("\\trowd"))
+            defs.push_back(line);
+    ASSERT_EQ(defs.size(), 6u);
+    EXPECT_TRUE(defs[0].startsWith("\\trowd\\trgaph34\\trleft0\\trrh-340\\clvmgf")) << defs[0].toStdString();
+    EXPECT_TRUE(defs[1].startsWith("\\trowd\\trgaph34\\trleft0\\trrh-567\\clvmrg")) << defs[1].toStdString();
+    EXPECT_FALSE(defs[1].contains("\\clvmgf"));
+    EXPECT_FALSE(defs[2].contains("\\clvm"));
+    EXPECT_EQ(out.count("\\sect\\sectd"), 1) << "the second page is a section of its own";
+    EXPECT_TRUE(out.contains("\\landscape")) << "the template's sheet across";
+    EXPECT_EQ(out.count("\\lndscpsxn"), 2) << "and so is every section";
+}
+
 TEST(Export, FiltersKeepTheOptionsThePrintDialogGivesThem)
 {
     RtfExportFilter rtf;
