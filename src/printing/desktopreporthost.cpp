@@ -2,6 +2,7 @@
 
 #include "data/desktop.h"
 #include "data/errorhandling.h"
+#include "reportui/progressbox.h"
 #include "reportui/warningswindow.h"
 
 #include <QWidget>
@@ -40,6 +41,15 @@ QString DesktopReportHost::chooseSaveFile(const QString &title, const QString &s
 void DesktopReportHost::showWarnings(const QString &reportName, const QStringList &warnings, QObject *near)
 {
     report::WarningsWindow::showFor(qobject_cast<QWidget *>(near), reportName, warnings);
+}
+
+} // namespace tabulon
+
+namespace tabulon {
+
+std::unique_ptr<report::ReportProgress> DesktopReportHost::startProgress(const QString &text)
+{
+    return report::progressBox(text);
 }
 
 } // namespace tabulon

@@ -19,6 +19,7 @@ public:
     QString chooseSaveFile(const QString &title, const QString &start, const QStringList &filters, int *selectedFilter) override;
     void showWarnings(const QString &reportName, const QStringList &warnings, QObject *near) override;
     QString templateFolder() const override { return templateFolder_; }
+    std::unique_ptr<report::ReportProgress> startProgress(const QString &text) override;
     void setTemplateFolder(const QString &folder) { templateFolder_ = folder; }
 
 private:

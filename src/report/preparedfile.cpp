@@ -35,6 +35,10 @@ class Reader
 {
 public:
     Reader(const QByteArray &xml, const QString &fileName) : xml_(xml), fileName_(fileName) {}
+    // Reads the file as it goes: a report of hundreds of megabytes is never held twice.
+    Reader(QIODevice *file, const QString &fileName, std::function<bool(double)> progress)
+        : xml_(file), fileName_(fileName), file_(file), progress_(std::move(progress))
+    {}
 
     [[noreturn]] void fail(const QString &problem)
     {
@@ -84,8 +88,10 @@ public:
         while (xml_.readNextStartElement()) {
             if (xml_.name() == u"style")
                 r.styles.push_back(style());
-            else if (xml_.name() == u"page")
+            else if (xml_.name() == u"page") {
                 r.pages.push_back(page(r));
+                tell();
+            }
             else
                 fail(QStringLiteral("неизвестный элемент «%1»").arg(xml_.name()));
         }
@@ -95,6 +101,13 @@ public:
     }
 
 private:
+    void tell()
+    {
+        if (!progress_ || !file_ || file_->size() <= 0)
+            return;
+        if (!progress_(std::min(1.0, double(file_->pos()) / double(file_->size()))))
+            throw ReportCancelled();
+    }
     PreparedStyle style()
     {
         PreparedStyle s;
@@ -156,6 +169,8 @@ private:
 
     QXmlStreamReader xml_;
     QString fileName_;
+    QIODevice *file_ = nullptr;
+    std::function<bool(double)> progress_;
 };
 
 } // namespace
@@ -231,14 +246,14 @@ void writePreparedFile(const PreparedReport &report, const QString &path, FileSy
         throw ReportError(QStringLiteral("Файл «%1» не записан: %2").arg(path, error));
 }
 
-PreparedReport readPreparedFile(const QString &path)
+PreparedReport readPreparedFile(const QString &path, const std::function<bool(double)> &progress)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ReportError(QStringLiteral("Подготовленный отчет «%1» не прочитан: %2").arg(path, file.errorString()));
     if (file.size() > kMaxFileSize)
         throw ReportError(QStringLiteral("Подготовленный отчет «%1» не прочитан: файл слишком велик").arg(path));
-    return preparedFromXml(file.readAll(), path);
+    return Reader(&file, path, progress).read();
 }
 
 } // namespace tabulon::report

@@ -16,6 +16,7 @@
 #include "prepared.h"
 
 #include <QByteArray>
+#include <functional>
 
 namespace tabulon::report {
 
@@ -27,6 +28,8 @@ PreparedReport preparedFromXml(const QByteArray &xml, const QString &fileName);
 
 // Replaces the file whole or not at all (throws ReportError with the system's text).
 void writePreparedFile(const PreparedReport &report, const QString &path, FileSystem &fs = FileSystem::native());
-PreparedReport readPreparedFile(const QString &path); // throws ReportError
+// progress, when given, hears the share read (0..1) every few pages and stops the reading by
+// answering false: ReportCancelled is thrown.
+PreparedReport readPreparedFile(const QString &path, const std::function<bool(double)> &progress = {}); // throws ReportError
 
 } // namespace tabulon::report

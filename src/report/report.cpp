@@ -59,7 +59,10 @@ FileSystem &Report::fileSystem() const { return fs_ ? *fs_ : FileSystem::native(
 
 void Report::LoadPreparedReport(const QString &fileName)
 {
-    PreparedReport loaded = readPreparedFile(fileName); // throws before anything changes
+    // A large file takes a while: the user sees it read and may stop it (nothing changes then).
+    std::unique_ptr<ReportProgress> progress = host().startProgress(QStringLiteral("Чтение отчёта «%1»…").arg(QFileInfo(fileName).fileName()));
+    PreparedReport loaded = progress ? readPreparedFile(fileName, [&](double share) { return progress->advance(share); })
+                                     : readPreparedFile(fileName); // throws before anything changes
     prepared_ = std::move(loaded);
     title_ = prepared_.title;
     warnings_.clear();

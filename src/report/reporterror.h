@@ -31,4 +31,11 @@ private:
     QString problem_;
 };
 
+// The user stopped a long piece of work; nothing it was to change has changed.
+class ReportCancelled : public ReportError
+{
+public:
+    ReportCancelled() : ReportError(QStringLiteral("Отменено")) {}
+};
+
 } // namespace tabulon::report

@@ -4,10 +4,20 @@
 // answers through its Desktop; the engine itself opens no window, so without a host it collects.
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QObject;
 
 namespace tabulon::report {
+
+// Long work the user sees going on and may stop (reading a large prepared report).
+class ReportProgress
+{
+public:
+    virtual ~ReportProgress() = default;
+    // share in 0..1; false once the user asked to stop.
+    virtual bool advance(double share) = 0;
+};
 
 class ReportHost
 {
@@ -31,6 +41,9 @@ public:
     virtual void showWarnings(const QString &reportName, const QStringList &warnings, QObject *near) = 0;
     // The folder the program lists templates from: a new template is saved there first.
     virtual QString templateFolder() const { return {}; }
+    // Shows that work has started (a window may appear only if it lasts); the work ends when the
+    // object is destroyed. Null: nothing shown, nothing to stop.
+    virtual std::unique_ptr<ReportProgress> startProgress(const QString &text) { return nullptr; }
 };
 
 // The host of a report nobody gave one: no window opens. Errors, information and warnings are

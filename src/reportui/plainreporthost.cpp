@@ -1,5 +1,6 @@
 #include "plainreporthost.h"
 
+#include "progressbox.h"
 #include "warningswindow.h"
 
 #include <QApplication>
@@ -52,6 +53,7 @@ public:
     {
         WarningsWindow::showFor(qobject_cast<QWidget *>(near), reportName, warnings);
     }
+    std::unique_ptr<ReportProgress> startProgress(const QString &text) override { return progressBox(text); }
 };
 
 } // namespace

@@ -310,6 +310,8 @@ bool PreviewWindow::loadFrom(const QString &path)
 {
     try {
         report_.LoadPreparedReport(path);
+    } catch (const ReportCancelled &) {
+        return false; // the user stopped it: the pages shown stay
     } catch (const ReportError &e) {
         report_.host().showError(e.text());
         return false;

@@ -2,9 +2,13 @@
 #include "fakedata.h"
 #include "reportfixture.h"
 #include "reportui/previewwindow.h"
+#include "reportui/progressbox.h"
+#include "report/preparedfile.h"
 #include "report/report.h"
 
 #include <QImage>
+#include <QProgressDialog>
+#include <QTemporaryDir>
 
 using namespace tabulon;
 using namespace tabulon::report;
@@ -52,6 +56,46 @@ TEST(Preview, PagesAreBrowsedFoundAndPainted)
         for (int x = 0; x < page.width() && !inked; x += 2)
             inked = qGray(page.pixel(x, y)) < 128;
     EXPECT_TRUE(inked) << "the page's text is painted";
+}
+
+// Opening a large saved report: the progress box's «Отмена» stops the reading, and the preview
+// keeps the pages it showed without an error message.
+TEST(Preview, OpeningASavedReportCanBeStoppedFromItsProgressBox)
+{
+    test::ensureGuiApp();
+    ProgressBox box(QStringLiteral("Чтение"), nullptr);
+    EXPECT_TRUE(box.advance(0.1));
+    EXPECT_EQ(box.dialog()->value(), 100);
+    box.dialog()->cancel();
+    EXPECT_FALSE(box.advance(0.2));
+
+    struct CancellingHost : CollectingReportHost
+    {
+        std::unique_ptr<ReportProgress> startProgress(const QString &text) override
+        {
+            auto box = std::make_unique<ProgressBox>(text, nullptr);
+            box->dialog()->cancel(); // as if «Отмена» was pressed at once
+            return box;
+        }
+    } host;
+    PreparedReport shown;
+    shown.styles = {PreparedStyle{}};
+    shown.pages = {PreparedPage{QSizeF(210, 297), {}}, PreparedPage{QSizeF(210, 297), {}}};
+    PreparedReport saved = shown;
+    saved.pages.resize(5, PreparedPage{QSizeF(210, 297), {}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.frp")), before = dir.filePath(QStringLiteral("shown.frp"));
+    writePreparedFile(saved, path);
+    writePreparedFile(shown, before);
+
+    Report report;
+    report.LoadPreparedReport(before);
+    report.setHost(&host);
+    PreviewWindow preview(report);
+    ASSERT_EQ(preview.pageCount(), 2);
+    EXPECT_FALSE(preview.loadFrom(path));
+    EXPECT_EQ(preview.pageCount(), 2);
+    EXPECT_TRUE(host.errors().isEmpty()) << host.errors().join(u'\n').toStdString();
 }
 
 } // namespace
