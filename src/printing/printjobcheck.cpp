@@ -12,7 +12,7 @@ const QString kCaption = QStringLiteral("Печать");
 
 QString withReason(const QString &text, const PrinterState &state)
 {
-    return state.reason.isEmpty() ? text : text + u'\n' + state.reason;
+    return state.reason.isEmpty() ? text : text + QStringLiteral("\nПричина: ") + state.reason;
 }
 
 } // namespace
@@ -47,9 +47,10 @@ QString beforePrintText(const QString &printer, const PrinterState &state)
         return withReason(QStringLiteral("Принтер «%1» не принимает задания").arg(printer), state);
     if (state.stopped)
         return withReason(QStringLiteral("Принтер «%1» остановлен: задание будет ждать в очереди, пока принтер "
-                                         "не запустят.\nОтправить задание?")
+                                         "не запустят.")
                               .arg(printer),
-                          state);
+                          state)
+            + QStringLiteral("\nОтправить задание?");
     return {};
 }
 

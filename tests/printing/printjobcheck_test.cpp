@@ -74,12 +74,12 @@ TEST_F(CheckRun, BeforePrintRefusesAGoneOrRefusingPrinterAndAsksAboutAStoppedOne
         {"missing", FakeSpooler::missing(), Answer::Yes, false, "Принтер «Бухгалтерия» не найден", ""},
         {"rejecting", FakeSpooler::rejecting(), Answer::Yes, false, "Принтер «Бухгалтерия» не принимает задания", ""},
         {"rejecting with a reason", FakeSpooler::rejecting(QStringLiteral("Замена картриджа")), Answer::Yes, false,
-         "Принтер «Бухгалтерия» не принимает задания\nЗамена картриджа", ""},
+         "Принтер «Бухгалтерия» не принимает задания\nПричина: Замена картриджа", ""},
         {"stopped, sent anyway", FakeSpooler::stopped(), Answer::Yes, true, "",
          "Принтер «Бухгалтерия» остановлен: задание будет ждать в очереди, пока принтер не запустят.\nОтправить задание?"},
         {"stopped, not sent", FakeSpooler::stopped(), Answer::No, false, "", "Принтер «Бухгалтерия» остановлен"},
         {"stopped, box closed", FakeSpooler::stopped(QStringLiteral("Нет бумаги")), Answer::Cancel, false, "",
-         "Нет бумаги"},
+         "пока принтер не запустят.\nПричина: Нет бумаги\nОтправить задание?"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,7 +146,7 @@ TEST_F(CheckRun, AfterPrintTellsWhatBecameOfTheJob)
          "Задание «График поверки» на принтере «Бухгалтерия» отменено", ""},
         {"aborted while waiting", {3, JobFate::Pending}, {JobFate::Pending, JobFate::Aborted},
          [] { auto s = FakeSpooler::ready(); s.reason = QStringLiteral("Unable to write print data"); return s; }(),
-         "Принтер «Бухгалтерия» не смог напечатать задание «График поверки»\nUnable to write print data", ""},
+         "Принтер «Бухгалтерия» не смог напечатать задание «График поверки»\nПричина: Unable to write print data", ""},
         {"held", {3, JobFate::Held}, {}, FakeSpooler::ready(),
          "Задание «График поверки» задержано в очереди принтера «Бухгалтерия»", ""},
         {"job stopped", {3, JobFate::Stopped}, {}, FakeSpooler::ready(),

@@ -4,9 +4,11 @@
 # foreground, its socket, spool and logs in a temporary folder; CUPS_SERVER points the program at
 # it), and checks that each failed print says so:
 #   1. «Выбор принтера» shows the queues' states beside their names.
-#   2. A queue that refuses jobs: «Принтер «…» не принимает задания», nothing sent.
+#   2. A queue that refuses jobs: «Принтер «…» не принимает задания», nothing sent; the same for
+#      the grid on screen («Активный список»).
 #   3. A queue removed after «Выбор принтера» chose it: «Принтер «…» не найден».
 #   4. A stopped queue: the question whether the job may wait in it; «Да» leaves one job queued.
+#   5. A queue whose device fails and that gives the job up: told after the print, with the reason.
 #
 #   tools/xtest/printqueues.sh [path to tabulon] [folder for screenshots]
 # Needs cups, cups-client (and cups-pdf for a PDF queue), xvfb, openbox, xdotool, imagemagick.
@@ -113,6 +115,7 @@ for ((i = 0; i < 40; ++i)); do lpstat -r >/dev/null 2>&1 && break; sleep 0.25; d
 queue() { lpadmin -p "$1" -E -v "${2:-file:///dev/null}" -m raw 2>/dev/null; }
 queue Office_Laser
 queue Lab_Printer
+lpadmin -p Plotter -E -v serial:/dev/nonexistent-port -m raw -o printer-error-policy=abort-job 2>/dev/null
 if [ "$(id -u)" -eq 0 ] && [ -f /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd ]; then
   lpadmin -p Sklad_PDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null
 else
@@ -175,6 +178,21 @@ if start refusing Office_Laser; then
   shot 2-refusing-queue
   check "nothing was sent to it" test "$(jobs_of Office_Laser)" -eq 0
   key Return
+  gone '^Графики$' 5
+  # The grid on screen: «Печать» again, «Активный список», OK.
+  gone '^Печать$' 5
+  xdotool windowactivate --sync "$main" 2>/dev/null
+  key alt Down Up Up Up Return
+  dialog="$(wait_window '^Печать$' 10)" && {
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    xdotool mousemove $((X + 14)) $((Y + 166)) click 1
+    sleep 0.5
+    shot 2b-grid-chosen
+    key Return
+    check "printing the grid to a refusing queue is reported" shows '^Графики$' 10
+    shot 2c-refusing-queue-grid
+    key Return
+  }
   stop
 fi
 
@@ -204,6 +222,16 @@ if start stopped Lab_Printer; then
   sleep 2
   shot 5-stopped-queue-sent
   check "the job waits in the stopped queue" test "$(jobs_of Lab_Printer)" -eq 1
+  stop
+fi
+
+# ------------------------------------------------------------------ 5. a job given up
+
+if start failing Plotter; then
+  print_template
+  check "a job the queue gave up is reported" shows '^Графики$' 10
+  shot 6-failed-job
+  key Return
   stop
 fi
 
