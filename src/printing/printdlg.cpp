@@ -216,6 +216,9 @@ TdlgPrint::TdlgPrint(PrintOwner &owner)
 
     pdbgPrint = new grid::GridPrinter(this);
     pdbgPrint->printFailed = [this] { showApplicationError(owner_.printDesktop(), kGridNotPrinted); };
+    pdbgPrint->printOnPaper = [this](QPrinter &printer, const std::function<bool()> &print) {
+        return reportui::printChecked(printer, host_, pdbgPrint->jobName(), print) != reportui::PrintOutcome::Failed;
+    };
 
     connect(rbExtReports, &QRadioButton::clicked, this, [this] { rbExtReportsClick(rbExtReports); });
     connect(rgCurrentGrid, &QRadioButton::clicked, this, [this] { rbExtReportsClick(rgCurrentGrid); });

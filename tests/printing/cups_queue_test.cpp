@@ -194,7 +194,7 @@ TEST_F(CupsQueues, WhatBecameOfAJobIsToldAfterThePrint)
     addQueue(QStringLiteral("a_refusing"));
     addQueue(QStringLiteral("a_stopped"));
     // A port that is not there, and a queue that gives the job up on an error.
-    addQueue(QStringLiteral("a_failing"), QStringLiteral("serial:/dev/nonexistent-port"),
+    addQueue(QStringLiteral("a_failing"), server()->failingDevice(),
              {QStringLiteral("-o"), QStringLiteral("printer-error-policy=abort-job")});
     const struct
     {

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -46,7 +47,14 @@ std::unique_ptr<CupsServer> CupsServer::start(QString *whyNot)
     // cupsd run by root hands the jobs to filters and backends as an unprivileged user, which
     // must reach the spool; run by anyone else it stays that user.
     const bool root = geteuid() == 0;
-    const QString user = root ? QStringLiteral("lp") : qEnvironmentVariable("USER", QStringLiteral("nobody"));
+    const struct passwd *me = getpwuid(geteuid());
+    const struct group *myGroup = getgrgid(getegid());
+    if (!root && (!me || !myGroup)) {
+        *whyNot = QStringLiteral("this process's user or group has no name");
+        return nullptr;
+    }
+    const QString user = root ? QStringLiteral("lp") : QString::fromLocal8Bit(me->pw_name);
+    const QString group = root ? QStringLiteral("lp") : QString::fromLocal8Bit(myGroup->gr_name);
     if (root) {
         QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
                                      | QFile::ExeOther);
@@ -61,6 +69,28 @@ std::unique_ptr<CupsServer> CupsServer::start(QString *whyNot)
         QFile::setPermissions(d + QStringLiteral("/spool/tmp"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                                     | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup);
     }
+    // Run by anyone but root, the system's backends that fail cleanly (serial) are not ours to run:
+    // the server's programs are the system's, with a backend of our own that always fails.
+    QString serverBin = QStringLiteral("/usr/lib/cups");
+    if (!root) {
+        serverBin = d + QStringLiteral("/bin");
+        QDir(d).mkpath(QStringLiteral("bin/backend"));
+        for (const QFileInfo &sub : QDir(QStringLiteral("/usr/lib/cups")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (sub.fileName() != u"backend")
+                QFile::link(sub.absoluteFilePath(), serverBin + u'/' + sub.fileName());
+        for (const QFileInfo &b : QDir(QStringLiteral("/usr/lib/cups/backend")).entryInfoList(QDir::Files))
+            QFile::link(b.absoluteFilePath(), serverBin + QStringLiteral("/backend/") + b.fileName());
+        const QString failing = serverBin + QStringLiteral("/backend/failing");
+        if (!write(failing, QStringLiteral("#!/bin/sh\n"
+                                            "[ $# -eq 0 ] && { echo 'direct failing \"Unknown\" \"Failing port\"'; exit 0; }\n"
+                                            "echo 'ERROR: Unable to open the port' >&2\n"
+                                            "exit 1\n"))
+            || !QFile::setPermissions(failing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            *whyNot = QStringLiteral("cannot write a backend in %1").arg(serverBin);
+            return nullptr;
+        }
+    }
+    server->failingDevice_ = root ? QStringLiteral("serial:/dev/nonexistent-port") : QStringLiteral("failing:/");
     const QString conf = QStringLiteral("Listen %1/cups.sock\n"
                                         "LogLevel info\n"
                                         "Browsing No\n"
@@ -75,9 +105,8 @@ std::unique_ptr<CupsServer> CupsServer::start(QString *whyNot)
                                          "CacheDir %1/cache\nStateDir %1/state\n"
                                          "AccessLog %1/log/access_log\nErrorLog %1/log/error_log\n"
                                          "PageLog %1/log/page_log\n"
-                                         "FileDevice Yes\nUser %2\nGroup %3\nSystemGroup %4\n")
-                              .arg(d, user, root ? QStringLiteral("lp") : user,
-                                   root ? QStringLiteral("root") : user);
+                                         "FileDevice Yes\nUser %2\nGroup %3\nSystemGroup %4\nServerBin %5\n")
+                              .arg(d, user, group, root ? QStringLiteral("root") : group, serverBin);
     if (!write(d + QStringLiteral("/cupsd.conf"), conf) || !write(d + QStringLiteral("/cups-files.conf"), files)) {
         *whyNot = QStringLiteral("cannot write the configuration in %1").arg(d);
         return nullptr;

@@ -21,12 +21,14 @@ public:
     // Where libcups finds the server (CUPS_SERVER).
     QString socket() const;
 
-    // A raw queue writing to device ("file:///dev/null"), accepting and running; extra: lpadmin
-    // options. False with the tool's words in *error.
+    // A queue writing to device ("file:///dev/null"), accepting and running, raw unless extra
+    // (more lpadmin options) gives a PPD with -P. False with the tool's words in *error.
     bool addQueue(const QString &name, const QString &device, const QStringList &extra = {}, QString *error = nullptr);
     bool reject(const QString &name, const QString &reason = {});
     bool stop(const QString &name, const QString &reason = {});
     bool remove(const QString &name);
+    // A device whose backend fails at once, as a printer's port that is not there.
+    QString failingDevice() const { return failingDevice_; }
     // The cups-pdf backend is there and this process may run it (it only runs as root).
     static bool havePdfBackend();
     QString errorLog() const;
@@ -37,6 +39,7 @@ private:
 
     QTemporaryDir dir_;
     QProcess cupsd_;
+    QString failingDevice_;
 };
 
 } // namespace tabulon::test
