@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -354,13 +355,17 @@ void GridPrinter::Preview(QWidget *parent)
     dialog.setWindowTitle(QStringLiteral("Предварительный просмотр"));
     connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) {
         const JobName job(*p, jobName());
-        QPainter painter;
-        if (!painter.begin(p)) {
-            if (printFailed)
-                printFailed();
-            return;
-        }
-        paint(painter, *p, sheet);
+        const auto paintAll = [&] {
+            QPainter painter;
+            if (!painter.begin(p))
+                return false;
+            paint(painter, *p, sheet);
+            return painter.end();
+        };
+        // The preview itself paints into a picture; only a print on paper goes to a queue.
+        const bool onPaper = p->paintEngine() && p->paintEngine()->type() != QPaintEngine::Picture;
+        if (!(onPaper && printOnPaper ? printOnPaper(*p, paintAll) : paintAll()) && printFailed)
+            printFailed();
     });
     dialog.exec();
 }

@@ -51,6 +51,11 @@ public:
     // preview that the printer does not take calls printFailed.
     void Preview(QWidget *parent = nullptr);
     std::function<void()> printFailed;
+    // How a print from the preview goes on paper: given the printer and the work that prints
+    // (false when the printer did not take the pages), it runs the work, or does not, and answers
+    // false only when the work failed. Unset, the work just runs. The program wraps it in the
+    // print queue's checks.
+    std::function<bool(QPrinter &, const std::function<bool()> &print)> printOnPaper;
 
     // The print job's name: the title, or the program's name.
     QString jobName() const;

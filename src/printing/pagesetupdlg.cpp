@@ -35,7 +35,7 @@ void applyPageChoice(QPrinter &printer, const PageChoice &choice)
 }
 
 TdlgPageSetup::TdlgPageSetup(const PageChoice &current, const QStringList &printers, const QString &defaultPrinter,
-                             QWidget *owner)
+                             QWidget *owner, const QHash<QString, QString> &notes)
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("dlgPageSetup"));
@@ -46,8 +46,14 @@ TdlgPageSetup::TdlgPageSetup(const PageChoice &current, const QStringList &print
     auto *pl = new QHBoxLayout(printerBox);
     cbPrinter = new QComboBox(printerBox);
     cbPrinter->setObjectName(QStringLiteral("cbPrinter"));
-    for (const QString &p : printers)
-        cbPrinter->addItem(p == defaultPrinter ? QStringLiteral("%1 (по умолчанию)").arg(p) : p, p);
+    for (const QString &p : printers) {
+        QStringList remarks;
+        if (p == defaultPrinter)
+            remarks << QStringLiteral("по умолчанию");
+        if (!notes.value(p).isEmpty())
+            remarks << notes.value(p);
+        cbPrinter->addItem(remarks.isEmpty() ? p : QStringLiteral("%1 (%2)").arg(p, remarks.join(QStringLiteral(", "))), p);
+    }
     if (printers.isEmpty()) {
         cbPrinter->addItem(QStringLiteral("Принтеры не установлены"), QString());
         cbPrinter->setEnabled(false);

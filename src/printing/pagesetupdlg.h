@@ -3,6 +3,7 @@
 // Qt's own page-setup dialog offers no printer on Linux, so the program has its own. The
 // dialog edits a choice; applying it to the printer of the run is left to the caller.
 #include <QDialog>
+#include <QHash>
 #include <QPageLayout>
 #include <QStringList>
 
@@ -29,8 +30,9 @@ class TdlgPageSetup : public QDialog
     Q_OBJECT
 public:
     // printers: the installed printers; the printer's own one is preselected, else the default.
+    // notes: a printer's state in a word or two («остановлен»), shown beside its name.
     TdlgPageSetup(const PageChoice &current, const QStringList &printers, const QString &defaultPrinter,
-                  QWidget *owner);
+                  QWidget *owner, const QHash<QString, QString> &notes = {});
 
     QComboBox *cbPrinter;
     QComboBox *cbPaper;

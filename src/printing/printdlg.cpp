@@ -10,6 +10,7 @@
 #include "export/reportworkbook.h"
 #include "report/exportfilters.h"
 #include "report/report.h"
+#include "reportui/checkedprint.h"
 #include "reportui/reportui.h"
 
 #include <QAbstractEventDispatcher>
@@ -215,6 +216,9 @@ TdlgPrint::TdlgPrint(PrintOwner &owner)
 
     pdbgPrint = new grid::GridPrinter(this);
     pdbgPrint->printFailed = [this] { showApplicationError(owner_.printDesktop(), kGridNotPrinted); };
+    pdbgPrint->printOnPaper = [this](QPrinter &printer, const std::function<bool()> &print) {
+        return reportui::printChecked(printer, host_, pdbgPrint->jobName(), print) != reportui::PrintOutcome::Failed;
+    };
 
     connect(rbExtReports, &QRadioButton::clicked, this, [this] { rbExtReportsClick(rbExtReports); });
     connect(rgCurrentGrid, &QRadioButton::clicked, this, [this] { rbExtReportsClick(rgCurrentGrid); });
@@ -442,7 +446,8 @@ void TdlgPrint::printGrid()
     if (!pdbgPrint->grid())
         return;
     pdbgPrint->setPrinter(&currentPrinter());
-    if (!pdbgPrint->Print())
+    if (reportui::printChecked(currentPrinter(), host_, pdbgPrint->jobName(), [this] { return pdbgPrint->Print(); })
+        == reportui::PrintOutcome::Failed)
         showApplicationError(owner_.printDesktop(), kGridNotPrinted);
 }
 
@@ -468,7 +473,10 @@ void TdlgPrint::acAcceptExecute()
         r.SetTitle(selectedText());
         // Beside the owner: OK closes this dialog, and the list should stay to be read.
         r.showWarnings(owner_.printOwnerWindow());
-        if (!reportui::printPreparedReport(r, &currentPrinter(), QString(), 1, false, report::PrintRange::AllPages))
+        const auto print = [&r] {
+            return reportui::printPreparedReport(r, &currentPrinter(), QString(), 1, false, report::PrintRange::AllPages);
+        };
+        if (reportui::printChecked(currentPrinter(), host_, r.Title(), print) == reportui::PrintOutcome::Failed)
             showApplicationError(owner_.printDesktop(), kReportNotPrinted);
     }
 }

@@ -1,6 +1,7 @@
 #include "printerchoice.h"
 
 #include "pagesetupdlg.h"
+#include "printjobcheck.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -28,8 +29,11 @@ bool showPageSetup(QWidget *owner)
 {
     if (dialogHook())
         return dialogHook()(currentPrinter(), owner);
-    TdlgPageSetup dialog(pageChoiceOf(currentPrinter()), QPrinterInfo::availablePrinterNames(),
-                         QPrinterInfo::defaultPrinterName(), owner);
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    QHash<QString, QString> notes;
+    for (const QString &p : printers)
+        notes.insert(p, printerStateNote(printSpooler().printerState(p)));
+    TdlgPageSetup dialog(pageChoiceOf(currentPrinter()), printers, QPrinterInfo::defaultPrinterName(), owner, notes);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     applyPageChoice(currentPrinter(), dialog.choice());

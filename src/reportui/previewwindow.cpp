@@ -5,6 +5,7 @@
 #include "report/report.h"
 #include "report/reporterror.h"
 #include "report/reporthost.h"
+#include "checkedprint.h"
 #include "reportui.h"
 
 #include <QComboBox>
@@ -242,11 +243,13 @@ void PreviewWindow::print()
 
 bool PreviewWindow::printTo(QPrinter &printer, const QString &pages)
 {
-    const bool done = reportui::printPreparedReport(report_, &printer, pages, printer.copyCount(), printer.collateCopies(),
-                                                    pages.isEmpty() ? PrintRange::AllPages : PrintRange::PageList);
-    if (!done)
+    const reportui::PrintOutcome outcome = reportui::printChecked(printer, report_.host(), report_.Title(), [&] {
+        return reportui::printPreparedReport(report_, &printer, pages, printer.copyCount(), printer.collateCopies(),
+                                             pages.isEmpty() ? PrintRange::AllPages : PrintRange::PageList);
+    });
+    if (outcome == reportui::PrintOutcome::Failed)
         report_.host().showError(QStringLiteral("Отчет не напечатан: принтер недоступен"));
-    return done;
+    return outcome == reportui::PrintOutcome::Printed;
 }
 
 namespace {

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -162,6 +163,20 @@ TEST_F(PrintTruth, PageSetupOffersThePrintersWithTheDefaultPreselected)
     TdlgPageSetup none(PageChoice{QString(), chosenLayout()}, {}, QString(), &w());
     EXPECT_FALSE(none.cbPrinter->isEnabled());
     EXPECT_TRUE(none.choice().printer.isEmpty()) << "without printers the printer stays as it is";
+}
+
+TEST_F(PrintTruth, PageSetupShowsAPrintersStateBesideItsNameAndChoosesByTheName)
+{
+    const QStringList printers{"Kyocera", "HP LaserJet", "Plotter"};
+    const QHash<QString, QString> notes{{"Kyocera", "остановлен"}, {"HP LaserJet", "не принимает задания"}, {"Plotter", ""}};
+    TdlgPageSetup dlgSetup(PageChoice{"Kyocera", chosenLayout()}, printers, "HP LaserJet", &w(), notes);
+    ASSERT_EQ(dlgSetup.cbPrinter->count(), 3);
+    EXPECT_EQ(dlgSetup.cbPrinter->itemText(0), "Kyocera (остановлен)");
+    EXPECT_EQ(dlgSetup.cbPrinter->itemText(1), "HP LaserJet (по умолчанию, не принимает задания)");
+    EXPECT_EQ(dlgSetup.cbPrinter->itemText(2), "Plotter");
+    EXPECT_EQ(dlgSetup.choice().printer, "Kyocera");
+    dlgSetup.cbPrinter->setCurrentIndex(1);
+    EXPECT_EQ(dlgSetup.choice().printer, "HP LaserJet");
 }
 
 TEST_F(PrintTruth, ThePageSetupChoiceReachesTheNextPrintouts)
@@ -399,6 +414,41 @@ TEST_F(PrintTruth, TheGridPrintoutFitsThePageWidth)
     ASSERT_FALSE(pages.empty());
     EXPECT_GT(pages.front().width(), pages.front().height());
     expectSameLayout(currentPrinter().pageLayout(), chosenLayout());
+}
+
+// The grid preview paints its pages into a picture many times; only its print on paper is handed
+// to the print queue's checks, which may keep it from the printer.
+TEST_F(PrintTruth, TheGridPreviewPutsOnlyItsPrintOnPaperThroughTheQueueChecks)
+{
+    TdlgPrint *d = open();
+    useGrid();
+    ASSERT_TRUE(d->pdbgPrint->printOnPaper) << "the print dialog checks the preview's prints";
+    d->pdbgPrint->setPrinter(&currentPrinter());
+    for (const bool sent : {true, false}) {
+        SCOPED_TRACE(sent ? "let through" : "kept back");
+        QFile::remove(out.filePath("printed.pdf"));
+        int checked = 0, failed = 0;
+        d->pdbgPrint->printOnPaper = [&](QPrinter &, const std::function<bool()> &print) {
+            ++checked;
+            return sent ? print() : true;
+        };
+        d->pdbgPrint->printFailed = [&] { ++failed; };
+        auto *timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, d] {
+            QWidget *m = QApplication::activeModalWidget();
+            auto *widget = m && m != d ? m->findChild<QPrintPreviewWidget *>() : nullptr;
+            if (!widget)
+                return;
+            widget->print();
+            m->close();
+            timer->deleteLater();
+        });
+        timer->start(20);
+        d->pdbgPrint->Preview(d);
+        EXPECT_EQ(checked, 1);
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(QFileInfo::exists(out.filePath("printed.pdf")), sent);
+    }
 }
 
 // Where LibreOffice is installed, it reads the outputs as a user's office program would: the
