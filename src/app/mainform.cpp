@@ -6,6 +6,7 @@
 #include "data/recoverycopy.h"
 #include "data/registry.h"
 #include "duelistdlg.h"
+#include "newscheduledlg.h"
 #include "duemarks.h"
 #include "helpcommands.h"
 #include "historypanel.h"
@@ -186,6 +187,10 @@ void TfmMain::createMainActions()
                                    QStringLiteral("График на следующий год в пустой папке"), {}, -1, {});
     acViewDueList = addMainAction(QStringLiteral("Проверка графика"),
                                   QStringLiteral("Строки, срок поверки которых не в их месяце"), {}, -1, {});
+    acFileNew = addMainAction(QStringLiteral("Новый график..."),
+                              QStringLiteral("График нового заказчика в своей папке"), {}, -1, {});
+    acFileNew->setObjectName(QStringLiteral("acFileNew"));
+    connect(acFileNew, &QAction::triggered, this, &TfmMain::acFileNewExecute);
     connect(acFileNextYear, &QAction::triggered, this, &TfmMain::acFileNextYearExecute);
     connect(acViewDueList, &QAction::triggered, this, &TfmMain::acViewDueListExecute);
 }
@@ -304,6 +309,7 @@ void TfmMain::createMenusAndToolbars()
     TBToolbar3->addWidget(menuBar);
 
     mnFile = menuBar->addMenu(QStringLiteral("Файл"));
+    mnFile->addAction(acFileNew);
     mnFile->addAction(acFileOpen);
     mnFile->addAction(acFileSave);
     mnFile->addAction(acFileSaveAs);
@@ -546,6 +552,22 @@ void TfmMain::acFileNextYearExecute()
                        MessageIcon::Question};
     if (desktop().message(open) == MessageButton::Yes)
         mruListClick(command.folder());
+}
+
+void TfmMain::acFileNewExecute()
+{
+    if (!commitEditors())
+        return;
+    const QString loaded = doc_.isLoaded() ? doc_.folder() : QString();
+    TdlgNewSchedule dialog(desktop(), loaded, TdlgNewSchedule::shippedCatalogues(), QDate::currentDate().year() + 1, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const NewSchedule request = dialog.request();
+    NewScheduleCommand command(desktop(), &doc_.fileSystem());
+    bool written = false;
+    runGuarded(desktop(), [&] { written = command.run(request, doc_.isLoaded() ? &doc_.tables() : nullptr, loaded); });
+    if (written)
+        mruListClick(QDir::toNativeSeparators(QFileInfo(request.target).absoluteFilePath()));
 }
 
 // ------------------------------------------------------------------ document commands

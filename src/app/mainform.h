@@ -55,7 +55,7 @@ public:
     QAction *acEditRedo, *acViewHistory;
     HistoryPanel *dkHistory;
     // «Создать график на следующий год…» (Файл) and «Проверка графика» (Вид).
-    QAction *acFileNextYear, *acViewDueList;
+    QAction *acFileNextYear, *acViewDueList, *acFileNew;
     // The menu items of the recent folders, "&1 path" to "&4 path".
     QList<QAction *> mruItems() const { return mruItems_; }
     QString statusText(int panel) const;
@@ -95,6 +95,7 @@ public:
     virtual void showLoadReport();
     // Next year's schedule into an empty folder, its report, and the offer to open it.
     void acFileNextYearExecute();
+    void acFileNewExecute();
     // The rows not in order, in a window beside this one (brought forward when open).
     void acViewDueListExecute();
     // At the start: the unsaved changes kept when the program was last ended from outside,
