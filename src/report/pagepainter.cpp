@@ -4,6 +4,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <algorithm>
 
 namespace tabulon::report {
 
@@ -28,10 +29,13 @@ int textLayoutFlags(HAlign align, VAlign valign, bool wordWrap)
     return f;
 }
 
-QTextOption textLayoutOption(HAlign align, VAlign valign, bool wordWrap)
+QTextOption textLayoutOption(HAlign align, VAlign valign, bool wordWrap, QStringView text)
 {
     QTextOption o(Qt::Alignment(textLayoutFlags(align, valign, false)));
-    o.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    const bool words = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+    o.setWrapMode(!wordWrap ? QTextOption::NoWrap
+                  : words   ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                            : QTextOption::WordWrap);
     return o;
 }
 
@@ -76,7 +80,7 @@ void PagePainter::paint(QPainter &painter, const PreparedPage &page, double dots
         if (!item.text.isEmpty()) {
             painter.setPen(Qt::black);
             painter.setFont(font(item.style, zoom));
-            painter.drawText(r.adjusted(px, py, -px, -py), item.text, textLayoutOption(s.align, s.valign, s.wordWrap));
+            painter.drawText(r.adjusted(px, py, -px, -py), item.text, textLayoutOption(s.align, s.valign, s.wordWrap, item.text));
         }
         if (s.frame.any()) {
             painter.setPen(penOf(s.frame.width, dotsPerMm));

@@ -12,9 +12,10 @@ namespace tabulon::report {
 
 // Qt's alignment and wrap flags for a text laid out as it prints (the designer draws with them too).
 int textLayoutFlags(HAlign align, VAlign valign, bool wordWrap);
-// The same as a text option: a word wider than its box breaks inside instead of being cut off
-// (a long department name in a narrow column keeps all its letters).
-QTextOption textLayoutOption(HAlign align, VAlign valign, bool wordWrap);
+// The same as a text option for text: a word wider than its box breaks inside instead of being
+// cut off (a long department name in a narrow column keeps all its letters). A text without
+// letters (a number, a date, a row number) never breaks inside: the preparer fits it whole.
+QTextOption textLayoutOption(HAlign align, VAlign valign, bool wordWrap, QStringView text);
 
 class PagePainter
 {

@@ -109,7 +109,7 @@ double TextMeasure::measure(int style, const FontSpec &font, bool wordWrap, cons
         painter_->setFont(qtFont(font));
         painterStyle_ = style;
     }
-    const QRectF r = painter_->boundingRect(QRectF(0, 0, inner, 1e6), text, textLayoutOption(HAlign::Left, VAlign::Top, true));
+    const QRectF r = painter_->boundingRect(QRectF(0, 0, inner, 1e6), text, textLayoutOption(HAlign::Left, VAlign::Top, true, text));
     return r.height() / kDotsPerMm + 2 * kTextPaddingY;
 }
 

@@ -2,6 +2,7 @@
 // box is named once in the warnings.
 #include "fakedata.h"
 #include "reportfixture.h"
+#include "report/pagepainter.h"
 #include "report/preparer.h"
 
 using namespace tabulon;
@@ -133,4 +134,14 @@ TEST(NarrowCells, AWordWiderThanItsBoxBreaksInsideAndTheRowGrows)
     ASSERT_EQ(items.size(), 2u);
     EXPECT_DOUBLE_EQ(items[0].rect.height(), 5);
     EXPECT_GT(items[1].rect.height(), 8) << "three lines of 7 pt: «Цех № 2», «(трубоэлектросва», «рочный)»";
+}
+
+TEST(NarrowCells, ANumberSlightlyWiderThanItsBoxStaysOnOneLine)
+{
+    // A row number just past the box's width (the 99 986th row in an 8 mm column) is fitted
+    // whole by the preparer; the painter must not break it into «9998» and «6».
+    for (const QString &t : {QStringLiteral("99986"), QStringLiteral("12.03.2027"), QStringLiteral("1 234,5")})
+        EXPECT_EQ(textLayoutOption(HAlign::Center, VAlign::Top, true, t).wrapMode(), QTextOption::WordWrap) << t.toStdString();
+    EXPECT_EQ(textLayoutOption(HAlign::Left, VAlign::Top, true, u"(трубоэлектросварочный)").wrapMode(),
+              QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
