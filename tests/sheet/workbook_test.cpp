@@ -1,0 +1,165 @@
+// Workbooks LibreOffice wrote (tests/sheet/fixtures, made by tools/sheet/make-fixtures.sh): the
+// same client's list read from .xlsx and from .ods gives the same cells, merges and hidden columns.
+#include "sheetfixture.h"
+
+using namespace tabulon::sheet;
+using Kind = SheetCell::Kind;
+using sheettest::fixture;
+
+namespace {
+
+struct Expected
+{
+    int row;
+    int column;
+    Kind kind;
+    const char *shown;
+    double number = 0;
+    QDate date = {};
+};
+
+// The first sheet of client.fods, cell by cell.
+const std::vector<Expected> kClientCells = {
+    {0, 0, Kind::Text, "ООО «Ромашка»"},
+    {1, 0, Kind::Text, "Перечень средств измерений на 2025 год"},
+    {2, 0, Kind::Empty, ""},
+    {3, 0, Kind::Text, "№ п/п"},
+    {3, 1, Kind::Text, "Средство измерений"},
+    {3, 2, Kind::Empty, ""},
+    {3, 3, Kind::Text, "Заводской номер"},
+    {4, 1, Kind::Text, "Наименование"},
+    {4, 2, Kind::Text, "Тип (скрыт)"},
+    {5, 0, Kind::Number, "1", 1},
+    {5, 1, Kind::Text, "Манометр показывающий"},
+    {5, 3, Kind::Number, "0245157", 245157},           // a number in the format 0000000
+    {5, 4, Kind::Date, "15.03.2024", 45366, {2024, 3, 15}},
+    {5, 5, Kind::Number, "1250,50", 1250.5},
+    {5, 6, Kind::Text, "класс 1,5"},
+    {6, 1, Kind::Text, "Термометр  лабораторный"},     // two spaces kept
+    {6, 3, Kind::Text, "0012345"},                    // a number stored as text
+    {6, 4, Kind::Date, "05.01.1999", 36165, {1999, 1, 5}},
+    {6, 5, Kind::Number, "0,10", 0.1},
+    {6, 6, Kind::Text, "первая строка\nвторая строка"},
+    {7, 0, Kind::Empty, ""},                          // the empty row in the middle
+    {8, 3, Kind::Text, "000001"},
+    {8, 4, Kind::Date, "31.12.2025", 46022, {2025, 12, 31}},
+    {8, 5, Kind::Number, "1,5", 1.5},
+    {8, 6, Kind::Bool, "", 1},
+};
+
+class ClientWorkbook : public testing::TestWithParam<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        file = readWorkbook(fixture(GetParam()));
+        ASSERT_TRUE(file.ok()) << file.error().toStdString();
+    }
+    SheetFile file;
+};
+
+TEST_P(ClientWorkbook, ListsItsSheets)
+{
+    EXPECT_EQ(file.sheetNames(), (QStringList{QStringLiteral("Приборы"), QStringLiteral("Эталоны")}));
+    const auto second = file.readSheet(1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->name, QStringLiteral("Эталоны"));
+    EXPECT_EQ(second->cell(0, 0).shown, QStringLiteral("Гиря 1 кг"));
+    EXPECT_EQ(second->cell(0, 1).number, 7);
+    EXPECT_FALSE(file.readSheet(2));
+    EXPECT_TRUE(file.error().contains(QStringLiteral("нет листа номер 3"))) << file.error().toStdString();
+}
+
+TEST_P(ClientWorkbook, CellsHoldTheirValuesAndTheTextShown)
+{
+    const auto sheet = file.readSheet(0);
+    ASSERT_TRUE(sheet) << file.error().toStdString();
+    for (const Expected &e : kClientCells) {
+        const SheetCell &c = sheet->cell(e.row, e.column);
+        SCOPED_TRACE(testing::Message() << columnName(e.column).toStdString() << e.row + 1);
+        EXPECT_EQ(c.kind, e.kind);
+        if (e.kind != Kind::Bool)
+            EXPECT_EQ(c.shown, QString::fromUtf8(e.shown));
+        if (e.kind == Kind::Number || e.kind == Kind::Date || e.kind == Kind::Bool)
+            EXPECT_DOUBLE_EQ(c.number, e.number);
+        EXPECT_EQ(c.date, e.date);
+    }
+    // The sheet ends with its last row that holds something, whatever the file repeats after it.
+    EXPECT_EQ(sheet->rowCount(), 9);
+    EXPECT_EQ(sheet->columnCount(), 7);
+    EXPECT_TRUE(sheet->warnings.isEmpty());
+}
+
+TEST_P(ClientWorkbook, MergedHeaderAndHiddenColumn)
+{
+    const auto sheet = file.readSheet(0);
+    ASSERT_TRUE(sheet);
+    std::vector<CellRange> merges = sheet->merges;
+    std::sort(merges.begin(), merges.end(), [](const CellRange &a, const CellRange &b) {
+        return std::tie(a.firstRow, a.firstColumn) < std::tie(b.firstRow, b.firstColumn);
+    });
+    const std::vector<CellRange> expected = {
+        {3, 0, 4, 0}, {3, 1, 3, 2}, {3, 3, 4, 3}, {3, 4, 4, 4}, {3, 5, 4, 5}, {3, 6, 4, 6},
+    };
+    EXPECT_EQ(merges, expected);
+    ASSERT_TRUE(sheet->mergeAt(4, 0));
+    EXPECT_EQ(*sheet->mergeAt(4, 0), (CellRange{3, 0, 4, 0}));
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(sheet->isColumnHidden(c), c == 2) << c;
+    EXPECT_FALSE(sheet->isRowHidden(7));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ClientWorkbook, testing::Values("client.xlsx", "client.ods"),
+                         [](const auto &info) { return std::string(info.param).substr(7); });
+
+// The CSV a client sent, and what LibreOffice made of it opening it in Russian: the text file
+// keeps the serial number's zeros as written; the workbooks hold it as a number.
+struct PlainCase
+{
+    const char *file;
+    const char *serial;
+};
+
+class PlainList : public testing::TestWithParam<PlainCase>
+{
+};
+
+TEST_P(PlainList, ReadsAsTheClientSeesIt)
+{
+    SheetFile file = readWorkbook(fixture(GetParam().file));
+    ASSERT_TRUE(file.ok()) << file.error().toStdString();
+    const auto sheet = file.readSheet(0);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->rowCount(), 4);
+    EXPECT_EQ(sheet->cell(0, 2).shown, QStringLiteral("Зав. №"));
+    EXPECT_EQ(sheet->cell(1, 2).kind, Kind::Number);
+    EXPECT_EQ(sheet->cell(1, 2).shown, QString::fromUtf8(GetParam().serial));
+    EXPECT_EQ(sheet->cell(2, 0).shown, QStringLiteral("Весы \"Масса\""));
+    EXPECT_EQ(sheet->cell(1, 3).kind, Kind::Date);
+    EXPECT_EQ(sheet->cell(1, 3).date, QDate(2024, 3, 15));
+    EXPECT_EQ(sheet->cell(2, 3).date, QDate(2025, 2, 1)); // 01.02.25
+    EXPECT_EQ(sheet->cell(1, 5).number, 1.5);
+    EXPECT_EQ(sheet->cell(1, 5).shown, QStringLiteral("1,5"));
+    EXPECT_EQ(sheet->cell(3, 2).kind, Kind::Text);
+    EXPECT_EQ(sheet->cell(3, 2).shown, QStringLiteral("A-77"));
+    EXPECT_TRUE(sheet->cell(3, 3).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PlainList,
+                         testing::Values(PlainCase{"plain.csv", "0245157"}, PlainCase{"plain.xlsx", "245157"},
+                                         PlainCase{"plain.ods", "245157"}),
+                         [](const auto &info) { return std::string(info.param.file).substr(6); });
+
+TEST(Workbook, Dates1904CountFromTheirOwnDay)
+{
+    SheetFile file = readWorkbook(fixture("dates1904.xlsx"));
+    ASSERT_TRUE(file.ok()) << file.error().toStdString();
+    const auto sheet = file.readSheet(0);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->cell(0, 1).kind, Kind::Date);
+    EXPECT_EQ(sheet->cell(0, 1).date, QDate(2024, 3, 15));
+    EXPECT_EQ(sheet->cell(0, 1).shown, QStringLiteral("15.03.2024"));
+    EXPECT_DOUBLE_EQ(sheet->cell(0, 1).number, 45366); // counted as the 1900 system counts
+}
+
+} // namespace
