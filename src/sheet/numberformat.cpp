@@ -27,16 +27,16 @@ QString plainSection(const QString &code, bool &elapsed)
             if (c == u'"')
                 quoted = false;
             else
-                out += QChar(1) + c;
+                out.append(QChar(1)).append(c);
             continue;
         }
         if (c == u'"') {
             quoted = true;
         } else if (c == u'\\' && i + 1 < code.size()) {
-            out += QChar(1) + code[++i];
+            out.append(QChar(1)).append(code[++i]);
         } else if (c == u'_' && i + 1 < code.size()) {
             ++i;                     // the width of a character: a space
-            out += QChar(1) + QChar(u' ');
+            out.append(QChar(1)).append(u' ');
         } else if (c == u'*' && i + 1 < code.size()) {
             ++i;                     // fill to the width of the column: nothing in a text
         } else if (c == u'[') {

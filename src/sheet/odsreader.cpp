@@ -162,9 +162,7 @@ bool OdsReader::open(QString &error)
         return false;
     }
     if (!zip.find(kContent)) {
-        error = zip.find(QStringLiteral("xl/workbook.xml"))
-                    ? QStringLiteral("это книга Excel (.xlsx) с расширением .ods; переименуйте файл")
-                    : QStringLiteral("в архиве нет содержимого (content.xml) — это не таблица OpenDocument");
+        error = QStringLiteral("в архиве нет содержимого (content.xml) — это не таблица OpenDocument");
         return false;
     }
     const auto content = zip.read(kContent);

@@ -56,8 +56,12 @@ bool SheetFile::open(const QString &path, const SheetReadOptions &options)
         return fail(QStringLiteral("это книга старого формата Excel (.xls); сохраните её как .xlsx или .ods"));
     }
     if (ZipReader::looksLikeZip(bytes)) {
-        // Which of the two the archive is decides by its content; the name only guesses first.
-        const bool ods = bytes.mid(30, 8) == "mimetype" && bytes.mid(38, 46).contains("opendocument.spreadsheet");
+        // Which of the two the archive is its content says, whatever the file is called: an
+        // OpenDocument file begins with its mimetype, or at least has content.xml and no
+        // [Content_Types].xml.
+        bool ods = bytes.mid(30, 8) == "mimetype" && bytes.mid(38, 46).contains("opendocument.spreadsheet");
+        if (ZipReader probe(options.limits); !ods && probe.open(bytes))
+            ods = probe.find(QStringLiteral("content.xml")) && !probe.find(QStringLiteral("[Content_Types].xml"));
         if (ods) {
             format_ = Format::Ods;
             reader_ = std::make_unique<OdsReader>(std::move(bytes), options.limits);

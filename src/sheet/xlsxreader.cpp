@@ -142,9 +142,7 @@ bool XlsxReader::open(QString &error)
         return false;
     const QString workbook = package.value(QStringLiteral("officeDocument"), QStringLiteral("xl/workbook.xml"));
     if (!zip_.find(workbook)) {
-        error = zip_.find(QStringLiteral("content.xml"))
-                    ? QStringLiteral("это таблица OpenDocument (.ods) с расширением .xlsx; переименуйте файл")
-                    : QStringLiteral("в архиве нет книги (%1) — это не файл Excel").arg(workbook);
+        error = QStringLiteral("в архиве нет книги (%1) — это не файл Excel").arg(workbook);
         return false;
     }
     return readWorkbook(workbook, error);
@@ -407,7 +405,7 @@ bool XlsxReader::readCell(QXmlStreamReader &xml, Sheet &sheet, int row, int colu
         cell.time = when.time() == QTime(0, 0) ? QTime() : when.time();
         cell.number = dateToSerial(cell.date, cell.time);
         const NumberFormat f = size_t(style) < styles_.size() ? styles_[size_t(style)] : NumberFormat();
-        cell.shown = (f.isDate() ? f : NumberFormat::builtin(14)).showDate(cell.date, cell.time);
+        cell.shown = (f.isDate() ? f : NumberFormat::builtin(cell.time.isValid() ? 22 : 14)).showDate(cell.date, cell.time);
     } else {
         bool ok = false;
         const double number = value.trimmed().toDouble(&ok);

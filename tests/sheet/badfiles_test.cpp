@@ -3,6 +3,8 @@
 // time limit is what holds these quick; the bench measures speed.
 #include "sheetfixture.h"
 
+#include "sheet/zipreader.h"
+
 using namespace tabulon::sheet;
 using sheettest::odsWith;
 using sheettest::xlsxWith;
@@ -157,13 +159,31 @@ TEST(Limits, LongTextIsCutAndSaid)
 // The name of a file does not decide its format: what it holds does.
 TEST(Limits, FormatByContentNotByName)
 {
+    const QByteArray odsRows = "<table:table-row>" + cell("Прибор") + "</table:table-row>";
+    QByteArray withoutMimetype = odsWith(odsRows);
+    {
+        // The same content.xml, without the mimetype entry some writers leave out.
+        tabulon::sheet::ZipReader zip;
+        ASSERT_TRUE(zip.open(withoutMimetype));
+        withoutMimetype = zipOf({{QStringLiteral("content.xml"), *zip.read(QStringLiteral("content.xml"))}});
+    }
+    const std::vector<std::tuple<const char *, QByteArray, SheetFile::Format>> files = {
+        {"на самом деле ods.xlsx", odsWith(odsRows), SheetFile::Format::Ods},
+        {"без mimetype.xlsx", withoutMimetype, SheetFile::Format::Ods},
+        {"на самом деле xlsx.ods", xlsxWith(R"(<row><c r="A1" t="inlineStr"><is><t>Прибор</t></is></c></row>)"), SheetFile::Format::Xlsx},
+        {"список.txt", "Прибор;Номер\n", SheetFile::Format::Csv},
+    };
     sheettest::TempFiles dir;
-    SheetFile ods = readWorkbook(dir.write(QStringLiteral("на самом деле ods.xlsx"), odsWith("<table:table-row>" + cell("Прибор") + "</table:table-row>")));
-    ASSERT_TRUE(ods.ok()) << ods.error().toStdString();
-    EXPECT_EQ(ods.format(), SheetFile::Format::Ods);
+    for (const auto &[name, bytes, format] : files) {
+        SCOPED_TRACE(name);
+        SheetFile file = readWorkbook(dir.write(QString::fromUtf8(name), bytes));
+        ASSERT_TRUE(file.ok()) << file.error().toStdString();
+        EXPECT_EQ(file.format(), format);
+        const auto sheet = file.readSheet(0);
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->cell(0, 0).shown, QStringLiteral("Прибор"));
+    }
     SheetFile csv = readWorkbook(dir.write(QStringLiteral("список.txt"), "Прибор;Номер\n"));
-    ASSERT_TRUE(csv.ok());
-    EXPECT_EQ(csv.format(), SheetFile::Format::Csv);
     EXPECT_EQ(csv.sheetNames(), QStringList{QStringLiteral("список")});
 }
 

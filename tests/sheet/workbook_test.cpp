@@ -2,6 +2,8 @@
 // same client's list read from .xlsx and from .ods gives the same cells, merges and hidden columns.
 #include "sheetfixture.h"
 
+#include <QRegularExpression>
+
 using namespace tabulon::sheet;
 using Kind = SheetCell::Kind;
 using sheettest::fixture;
@@ -44,7 +46,7 @@ const std::vector<Expected> kClientCells = {
     {8, 3, Kind::Text, "000001"},
     {8, 4, Kind::Date, "31.12.2025", 46022, {2025, 12, 31}},
     {8, 5, Kind::Number, "1,5", 1.5},
-    {8, 6, Kind::Bool, "", 1},
+    {8, 6, Kind::Bool, "ИСТИНА", 1},
 };
 
 class ClientWorkbook : public testing::TestWithParam<const char *>
@@ -78,10 +80,10 @@ TEST_P(ClientWorkbook, CellsHoldTheirValuesAndTheTextShown)
         const SheetCell &c = sheet->cell(e.row, e.column);
         SCOPED_TRACE(testing::Message() << columnName(e.column).toStdString() << e.row + 1);
         EXPECT_EQ(c.kind, e.kind);
-        if (e.kind != Kind::Bool)
-            EXPECT_EQ(c.shown, QString::fromUtf8(e.shown));
-        if (e.kind == Kind::Number || e.kind == Kind::Date || e.kind == Kind::Bool)
+        EXPECT_EQ(c.shown, QString::fromUtf8(e.shown));
+        if (e.kind == Kind::Number || e.kind == Kind::Date || e.kind == Kind::Bool) {
             EXPECT_DOUBLE_EQ(c.number, e.number);
+        }
         EXPECT_EQ(c.date, e.date);
     }
     // The sheet ends with its last row that holds something, whatever the file repeats after it.
@@ -160,6 +162,51 @@ TEST(Workbook, Dates1904CountFromTheirOwnDay)
     EXPECT_EQ(sheet->cell(0, 1).date, QDate(2024, 3, 15));
     EXPECT_EQ(sheet->cell(0, 1).shown, QStringLiteral("15.03.2024"));
     EXPECT_DOUBLE_EQ(sheet->cell(0, 1).number, 45366); // counted as the 1900 system counts
+}
+
+// What LibreOffice never writes but other programs do: cells without references, each type of
+// cell, rich text in runs, escaped characters, a hidden row.
+TEST(Workbook, XlsxCellsOfEveryType)
+{
+    const QByteArray data = R"(<row r="2" hidden="1"><c><v>1</v></c><c r="D2"><v>2</v></c><c><v>3</v></c></row>)"
+                            R"(<row><c t="b"><v>0</v></c><c t="e"><v>#N/A</v></c><c t="str"><f>A1</f><v>a_x000D_b</v></c>)"
+                            R"(<c t="inlineStr"><is><r><t>Мано</t></r><r><rPr><b/></rPr><t xml:space="preserve">метр </t></r><rPh><t>x</t></rPh></is></c>)"
+                            R"(<c t="d"><v>2024-03-15T10:30:00</v></c></row>)";
+    sheettest::TempFiles dir;
+    SheetFile file = readWorkbook(dir.write(QStringLiteral("a.xlsx"), sheettest::xlsxWith(data)));
+    ASSERT_TRUE(file.ok()) << file.error().toStdString();
+    const auto sheet = file.readSheet(0);
+    ASSERT_TRUE(sheet) << file.error().toStdString();
+    EXPECT_EQ(sheet->rowCount(), 3);
+    EXPECT_TRUE(sheet->isRowHidden(1));
+    EXPECT_FALSE(sheet->isRowHidden(2));
+    EXPECT_EQ(sheet->cell(1, 0).number, 1);
+    EXPECT_EQ(sheet->cell(1, 3).number, 2);
+    EXPECT_EQ(sheet->cell(1, 4).number, 3); // the next position after D2
+    const std::vector<std::pair<Kind, QString>> third = {
+        {Kind::Bool, QStringLiteral("ЛОЖЬ")}, {Kind::Text, QStringLiteral("#N/A")}, {Kind::Text, QStringLiteral("a\rb")},
+        {Kind::Text, QStringLiteral("Манометр ")}, {Kind::Date, QStringLiteral("15.03.2024 10:30")},
+    };
+    for (size_t c = 0; c < third.size(); ++c) {
+        EXPECT_EQ(sheet->cell(2, int(c)).kind, third[c].first) << c;
+        EXPECT_EQ(sheet->cell(2, int(c)).shown, third[c].second) << c;
+    }
+    EXPECT_EQ(sheet->cell(2, 4).time, QTime(10, 30));
+}
+
+TEST(Workbook, CellReferences)
+{
+    int row = -1, column = -1;
+    const std::vector<std::tuple<const char *, int, int>> good = {{"A1", 0, 0}, {"AB12", 11, 27}, {"$C$3", 2, 2},
+                                                                  {"XFD1048576", 1048575, 16383}, {"zz9", 8, 701}};
+    for (const auto &[ref, r, c] : good) {
+        ASSERT_TRUE(parseCellReference(QString::fromLatin1(ref), row, column)) << ref;
+        EXPECT_EQ(row, r) << ref;
+        EXPECT_EQ(column, c) << ref;
+        EXPECT_EQ(columnName(c), QString::fromLatin1(ref).remove(u'$').toUpper().remove(QRegularExpression(QStringLiteral("\\d"))));
+    }
+    for (const char *bad : {"", "A", "12", "A0", "1A", "A1B", "AAAAA1", "Ж1"})
+        EXPECT_FALSE(parseCellReference(QString::fromUtf8(bad), row, column)) << bad;
 }
 
 } // namespace
