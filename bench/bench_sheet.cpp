@@ -86,7 +86,7 @@ QByteArray makeXlsx()
 
 QByteArray makeOds()
 {
-    auto text = [](const QString &s) {
+    auto text = [](const QString &s) -> QByteArray {
         return "<table:table-cell office:value-type=\"string\"><text:p>" + escaped(s) + "</text:p></table:table-cell>";
     };
     QByteArray content = R"(<?xml version="1.0" encoding="UTF-8"?><office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:spreadsheet><table:table table:name="Приборы">)";

@@ -311,11 +311,33 @@ QString NumberFormat::show(double value) const
 
 QString NumberFormat::showDate(const QDate &date, const QTime &time) const
 {
-    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    static const QLocale russian(QLocale::Russian, QLocale::Russia);
     const QString format = dateFormat_.isEmpty() ? QStringLiteral("dd.MM.yyyy") : dateFormat_;
     if (!date.isValid())
         return russian.toString(time.isValid() ? time : QTime(0, 0), format);
-    return russian.toString(QDateTime(date, time.isValid() ? time : QTime(0, 0)), format);
+    // In UTC: a workbook's dates belong to no time zone, and local time would consult the
+    // system's zone files for every cell.
+    return russian.toString(QDateTime(date, time.isValid() ? time : QTime(0, 0), Qt::UTC), format);
+}
+
+bool parseIsoDateTime(const QString &text, QDate &date, QTime &time)
+{
+    const qsizetype t = text.indexOf(u'T');
+    date = QDate::fromString(t < 0 ? text : text.left(t), Qt::ISODate);
+    time = QTime();
+    if (!date.isValid())
+        return false;
+    if (t >= 0) {
+        QString clock = text.mid(t + 1);
+        if (clock.endsWith(u'Z'))
+            clock.chop(1);
+        time = QTime::fromString(clock, Qt::ISODateWithMs);
+        if (!time.isValid())
+            return false;
+        if (time == QTime(0, 0))
+            time = QTime();
+    }
+    return true;
 }
 
 bool serialToDate(double serial, bool date1904, QDate &date, QTime &time)

@@ -44,6 +44,9 @@ QString generalNumber(double value);
 // first 60 count from one day later (the 1900 system believes in a 29 February 1900); with
 // date1904 they count from 1904-01-01. False for a serial no date has.
 bool serialToDate(double serial, bool date1904, QDate &date, QTime &time);
+// "2024-03-15" or "2024-03-15T10:30:00" as a date and a time (null when midnight or absent),
+// without a time zone: false for anything else.
+bool parseIsoDateTime(const QString &text, QDate &date, QTime &time);
 // The 1900-system serial of a date and time.
 double dateToSerial(const QDate &date, const QTime &time);
 

@@ -78,17 +78,9 @@ ParsedCell readCell(QXmlStreamReader &xml, qsizetype cap, bool &cut)
         c.kind = SheetCell::Kind::Number;
         c.number = a.value(QLatin1String("office:value")).toDouble();
     } else if (type == u"date") {
-        const QString value = a.value(QLatin1String("office:date-value")).toString();
-        const QDateTime when = QDateTime::fromString(value, Qt::ISODate);
-        if (when.isValid()) {
+        if (parseIsoDateTime(a.value(QLatin1String("office:date-value")).toString(), c.date, c.time)) {
             c.kind = SheetCell::Kind::Date;
-            c.date = when.date();
-            c.time = when.time() == QTime(0, 0) ? QTime() : when.time();
             c.number = dateToSerial(c.date, c.time);
-        } else if (const QDate day = QDate::fromString(value, Qt::ISODate); day.isValid()) {
-            c.kind = SheetCell::Kind::Date;
-            c.date = day;
-            c.number = dateToSerial(day, QTime());
         }
     } else if (type == u"time") {
         // PT10H30M00S: a duration, shown as a time of day.

@@ -397,12 +397,9 @@ bool XlsxReader::readCell(QXmlStreamReader &xml, Sheet &sheet, int row, int colu
         cell.number = value.trimmed() == u"1" ? 1 : 0;
         cell.shown = cell.number ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ");
     } else if (type == u"d") {
-        const QDateTime when = QDateTime::fromString(value, Qt::ISODate);
-        if (!when.isValid())
+        if (!parseIsoDateTime(value.trimmed(), cell.date, cell.time))
             return true;
         cell.kind = SheetCell::Kind::Date;
-        cell.date = when.date();
-        cell.time = when.time() == QTime(0, 0) ? QTime() : when.time();
         cell.number = dateToSerial(cell.date, cell.time);
         const NumberFormat f = size_t(style) < styles_.size() ? styles_[size_t(style)] : NumberFormat();
         cell.shown = (f.isDate() ? f : NumberFormat::builtin(cell.time.isValid() ? 22 : 14)).showDate(cell.date, cell.time);
