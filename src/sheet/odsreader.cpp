@@ -119,6 +119,8 @@ ParsedCell readCell(QXmlStreamReader &xml, qsizetype cap, bool &cut)
     }
     if (c.kind == SheetCell::Kind::Empty && !shown.isEmpty())
         c.kind = SheetCell::Kind::Text;
+    else if (c.kind == SheetCell::Kind::Text && shown.isEmpty())
+        c.kind = SheetCell::Kind::Empty; // an empty string is an empty cell
     if (shown.isEmpty() && c.kind != SheetCell::Kind::Text) {
         // A file written without the shown text: what a spreadsheet would show.
         switch (c.kind) {

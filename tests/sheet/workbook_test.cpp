@@ -194,6 +194,53 @@ TEST(Workbook, XlsxCellsOfEveryType)
     EXPECT_EQ(sheet->cell(2, 4).time, QTime(10, 30));
 }
 
+// The same for OpenDocument: value types LibreOffice writes for other formats, the text of
+// paragraphs with spaces, tabs, breaks, spans and a note that is not the cell's text.
+TEST(Workbook, OdsCellsOfEveryType)
+{
+    const QByteArray rows =
+        R"(<table:table-row table:visibility="collapse">)"
+        R"(<table:table-cell office:value-type="percentage" office:value="0.125"><text:p>12,5%</text:p></table:table-cell>)"
+        R"(<table:table-cell office:value-type="currency" office:currency="RUB" office:value="1500"><text:p>1 500,00 ₽</text:p></table:table-cell>)"
+        R"(<table:table-cell office:value-type="time" office:time-value="PT10H30M00S"><text:p>10:30</text:p></table:table-cell>)"
+        R"(<table:table-cell office:value-type="boolean" office:boolean-value="false"/>)"
+        R"(<table:table-cell office:value-type="float" office:value="2.5"/>)"
+        R"(<table:table-cell office:value-type="date" office:date-value="2024-03-15T08:05:00"><text:p>15.03.2024 08:05</text:p></table:table-cell>)"
+        R"(</table:table-row><table:table-row>)"
+        R"(<table:table-cell office:value-type="string"><office:annotation><text:p>примечание</text:p></office:annotation>)"
+        R"(<text:p>а<text:s text:c="3"/>б<text:tab/>в<text:line-break/>г <text:span text:style-name="T1">д</text:span></text:p></table:table-cell>)"
+        R"(<table:table-cell office:value-type="string"><text:p/></table:table-cell>)"
+        R"(<table:table-cell table:number-columns-repeated="2" office:value-type="string"><text:p>x</text:p></table:table-cell>)"
+        R"(</table:table-row>)";
+    sheettest::TempFiles dir;
+    SheetFile file = readWorkbook(dir.write(QStringLiteral("a.ods"), sheettest::odsWith(rows)));
+    ASSERT_TRUE(file.ok()) << file.error().toStdString();
+    const auto sheet = file.readSheet(0);
+    ASSERT_TRUE(sheet) << file.error().toStdString();
+    EXPECT_TRUE(sheet->isRowHidden(0));
+    const std::vector<std::tuple<int, int, Kind, double, QString>> cells = {
+        {0, 0, Kind::Number, 0.125, QStringLiteral("12,5%")},
+        {0, 1, Kind::Number, 1500, QStringLiteral("1 500,00 ₽")},
+        {0, 2, Kind::Date, 0.4375, QStringLiteral("10:30")},
+        {0, 3, Kind::Bool, 0, QStringLiteral("ЛОЖЬ")},                // no text: shown as a spreadsheet would
+        {0, 4, Kind::Number, 2.5, QStringLiteral("2,5")},
+        {0, 5, Kind::Date, 45366 + 8.0 / 24 + 5.0 / 1440, QStringLiteral("15.03.2024 08:05")},
+        {1, 0, Kind::Text, 0, QStringLiteral("а   б\tв\nг д")},
+        {1, 1, Kind::Empty, 0, QString()},
+        {1, 2, Kind::Text, 0, QStringLiteral("x")},
+        {1, 3, Kind::Text, 0, QStringLiteral("x")},
+    };
+    for (const auto &[r, c, kind, number, shown] : cells) {
+        SCOPED_TRACE(testing::Message() << r << ":" << c);
+        EXPECT_EQ(sheet->cell(r, c).kind, kind);
+        EXPECT_NEAR(sheet->cell(r, c).number, number, 1e-9);
+        EXPECT_EQ(sheet->cell(r, c).shown, shown);
+    }
+    EXPECT_EQ(sheet->cell(0, 2).time, QTime(10, 30));
+    EXPECT_FALSE(sheet->cell(0, 2).date.isValid());
+    EXPECT_EQ(sheet->cell(0, 5).time, QTime(8, 5));
+}
+
 TEST(Workbook, CellReferences)
 {
     int row = -1, column = -1;
