@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian 12 packages the build and the tests need; skips what is there.
 set -euo pipefail
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libcups2-dev libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libcups2-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
           qt6-l10n-tools qt6-translations-l10n xvfb xauth fonts-dejavu-core fonts-liberation)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Windows version from Debian 12: a cross-built Qt (kept in a cache folder, built once),
-# then tabulon.exe and tabulon-cli.exe from this same CMake project, a folder that runs on Windows
+# a static zlib (the sheet reader inflates .xlsx and .ods with it), then tabulon.exe and
+# tabulon-cli.exe from this same CMake project, a folder that runs on Windows
 # without anything else installed, an NSIS installer and a portable zip.
 #
-#   bash tools/windows/build.sh [deps|qt|app|package|all]     (default: all, each step resumes)
+#   bash tools/windows/build.sh [deps|qt|zlib|app|package|all]     (default: all, each step resumes)
 #
-# TABULON_WINDOWS_CACHE  the Qt source, build and install (default /var/cache/tabulon-windows)
+# TABULON_WINDOWS_CACHE  the Qt and zlib sources, builds and installs (default /var/cache/tabulon-windows)
 # TABULON_WINDOWS_BUILD  this project's cross build and its output (default build-windows/)
 # TABULON_JOBS           parallel jobs (default: nproc)
 set -euo pipefail
@@ -105,6 +106,56 @@ build_qt() {
   log "Qt $version for Windows installed in $prefix"
 }
 
+# zlib for the sheet reader: Qt is built with its own copy inside QtCore, which it does not export
+# for others, so the program links a static zlib of its own. Built from Debian's source of the
+# installed zlib1g (the same deb-src that the Qt source comes from); when apt-get source cannot
+# get it, from the copy in Qt's source tree (qtbase/src/3rdparty/zlib), unpacked by the Qt step.
+zlib_version() { dpkg-query -W -f='${Version}' zlib1g; }
+
+zlib_prefix() { echo "$cache/zlib-$(zlib_version | sed 's/^[0-9]*://; s/-[^-]*$//')-mingw"; }
+
+build_zlib() {
+  local prefix src build f objects=()
+  prefix="$(zlib_prefix)"
+  if [ -f "$prefix/.complete" ]; then
+    log "zlib for Windows: cached in $prefix"
+    return
+  fi
+  $sudo mkdir -p "$cache/src"
+  [ -w "$cache" ] || $sudo chown "$(id -u):$(id -g)" "$cache"
+  src="$cache/src/zlib-debian"
+  if [ ! -f "$src/inflate.c" ]; then
+    rm -rf "$src"
+    if (cd "$cache/src" && apt-get source --download-only "zlib=$(zlib_version)") && ls "$cache"/src/zlib_*.orig.tar.* >/dev/null 2>&1; then
+      mkdir -p "$src"
+      # The upstream tarball alone, as for Qt: the Debian patches are about packaging.
+      tar -C "$src" --strip-components=1 -xf "$(ls "$cache"/src/zlib_*.orig.tar.* | head -1)"
+    else
+      src="$(ls -d "$cache"/src/qtbase-everywhere-src-*/src/3rdparty/zlib/src 2>/dev/null | head -1)"
+      log "apt-get source zlib failed: building Qt's copy in ${src:-(none: run '$0 qt' first)}"
+    fi
+  fi
+  if [ -z "$src" ] || [ ! -f "$src/inflate.c" ] || [ ! -f "$src/zconf.h" ]; then
+    echo "no zlib source for the Windows build" >&2
+    exit 1
+  fi
+  log "building zlib for $mingw from $src"
+  build="$cache/zlib-build"
+  rm -rf "$build" "$prefix"
+  mkdir -p "$build" "$prefix/include" "$prefix/lib"
+  # The library's sources as zlib's own win32/Makefile.gcc lists them; the gz* files only where
+  # the copy has them (Qt's leaves them out).
+  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil; do
+    [ -f "$src/$f.c" ] || continue
+    "$mingw-gcc-posix" -O2 -Wall -I"$src" -c "$src/$f.c" -o "$build/$f.o"
+    objects+=("$build/$f.o")
+  done
+  "$mingw-ar" rcs "$prefix/lib/libz.a" "${objects[@]}"
+  cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
+  touch "$prefix/.complete"
+  log "zlib for Windows installed in $prefix"
+}
+
 # The DLLs a program or library needs that do not come with Windows, found among Qt's and MinGW's,
 # copied next to it, and theirs in turn.
 copy_dlls() {
@@ -132,11 +183,15 @@ build_app() {
   local qt
   qt="$(qt_prefix)"
   [ -f "$qt/.complete" ] || { echo "no Qt for Windows in $qt: run '$0 qt' first" >&2; exit 1; }
+  local zlib
+  zlib="$(zlib_prefix)"
+  [ -f "$zlib/.complete" ] || { echo "no zlib for Windows in $zlib: run '$0 zlib' first" >&2; exit 1; }
   log "cross-building tabulon.exe and tabulon-cli.exe into $out/build"
   cmake -S "$root" -B "$out/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" \
     -DCMAKE_FIND_ROOT_PATH="$qt" -DCMAKE_PREFIX_PATH="$qt" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DZLIB_INCLUDE_DIR="$zlib/include" -DZLIB_LIBRARY="$zlib/lib/libz.a" \
     -DCMAKE_BUILD_TYPE=Release -DTABULON_BUILD_TESTS=OFF -DTABULON_BUILD_BENCH=OFF \
     -DTABULON_QT_TRANSLATIONS_DIR=/usr/share/qt6/translations
   cmake --build "$out/build" --parallel "$jobs"
@@ -174,8 +229,9 @@ make_package() {
 case "${1:-all}" in
   deps) install_deps ;;
   qt) install_deps; build_qt ;;
+  zlib) install_deps; build_zlib ;;
   app) build_app ;;
   package) build_app; make_package ;;
-  all) install_deps; build_qt; build_app; make_package ;;
-  *) echo "usage: $0 [deps|qt|app|package|all]" >&2; exit 2 ;;
+  all) install_deps; build_qt; build_zlib; build_app; make_package ;;
+  *) echo "usage: $0 [deps|qt|zlib|app|package|all]" >&2; exit 2 ;;
 esac
