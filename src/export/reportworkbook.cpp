@@ -124,6 +124,23 @@ XlsCellStyle cellStyle(const report::PreparedStyle &s)
     return c;
 }
 
+// The last column a box starting in `first` and ending at `right` covers: it takes a further
+// column only over more than half of that column's width. Edges within a millimetre count as one
+// column starting at the leftmost (boxes of a signature line 197 mm, a table's cells 198 mm), so a
+// box ending a millimetre into the next column must not take it: every box right of it would
+// move a column on and the sheet's last one land beyond its columns.
+int lastColumnOf(const std::vector<double> &columns, const std::vector<double> &widths, int first, double right)
+{
+    int last = first;
+    while (size_t(last) + 1 < columns.size()) {
+        const double start = columns[size_t(last) + 1], width = widths[size_t(last) + 1];
+        if (right - start <= std::max(width, 0.1) / 2)
+            break;
+        ++last;
+    }
+    return last;
+}
+
 struct SheetCell
 {
     const report::GridCell *cell;
@@ -254,9 +271,7 @@ void ReportWorkbookFilter::write(const report::PreparedReport &report, QIODevice
             for (const report::GridCell &c : line.cells) {
                 column = std::max(column, report::columnOf(columns, c.x));
                 // A box over several columns (a title, a group's name) is one merged cell.
-                // (columnOf allows a millimetre either way: a box ending where the next column
-                // starts does not reach into it.)
-                const int last = std::max(column, report::columnOf(columns, c.x + c.width - 2.0));
+                const int last = lastColumnOf(columns, widths, column, c.x + c.width);
                 // A box over the rows below (a column title over two rows of titles) merges down.
                 size_t lastLine = l;
                 while (lastLine + 1 < lines.size() && lines[lastLine + 1].top < line.top + c.item->rect.height() - 0.5)
