@@ -232,14 +232,17 @@ void ReportWorkbookFilter::write(const report::PreparedReport &report, QIODevice
             book.setPageSetup(setup);
     };
     startSheet(report.title);
-    int row = 0;
+    int row = 0, pagesOnSheet = 0;
+    auto isHeader = [](const report::GridRow &line) {
+        return !line.cells.empty() && line.cells.front().item->part == PagePart::Header;
+    };
     for (int p = 0; p < pageCount; ++p) {
         const report::PreparedPage &page = report.pages[size_t(p)];
-        // The rows this page gives the sheet: no footer, the header on the first page only.
+        // The rows this page gives the sheet: no footer, the page header only where a sheet starts.
         std::vector<report::GridRow> lines;
         for (report::GridRow &line : report::gridRows(page)) {
             const PagePart part = line.cells.empty() ? PagePart::Body : line.cells.front().item->part;
-            if (part == PagePart::Footer || (part == PagePart::Header && p > 0))
+            if (part == PagePart::Footer)
                 continue;
             const bool empty = std::all_of(line.cells.begin(), line.cells.end(),
                                            [](const report::GridCell &c) { return c.item->text.isEmpty(); });
@@ -247,15 +250,21 @@ void ReportWorkbookFilter::write(const report::PreparedReport &report, QIODevice
                 continue;
             lines.push_back(std::move(line));
         }
-        if (lines.empty())
+        const int bodyLines = int(std::count_if(lines.begin(), lines.end(), [&](const auto &l) { return !isHeader(l); }));
+        if (lines.empty() || (bodyLines == 0 && row > 0))
             continue;
-        // A sheet holds 65,536 rows; a longer report goes on to a further sheet, at a page's start.
-        if (row + int(lines.size()) > XlsWorkbook::kMaxRows) {
+        // A sheet holds 65,536 rows and its readers take 1,026 page breaks; a longer report goes on
+        // to a further sheet, at a page's start, whose first rows are the page header again.
+        if (row > 0 && (row + bodyLines > XlsWorkbook::kMaxRows || pagesOnSheet > XlsWorkbook::kMaxPageBreaks)) {
             startSheet(report.title + QStringLiteral(" (%1)").arg(book.sheetCount() + 1));
             row = 0;
+            pagesOnSheet = 0;
         }
-        if (row > 0)
+        if (row > 0) {
+            std::erase_if(lines, isHeader);
             book.addPageBreak(row);
+        }
+        ++pagesOnSheet;
         // A row reaches down to the next one (gaps included), the page's last as far as its boxes.
         std::vector<SheetCell> cells;
         int titleFirst = -1, titleLast = -1;
@@ -280,7 +289,7 @@ void ReportWorkbookFilter::write(const report::PreparedReport &report, QIODevice
                 column = last + 1;
             }
         }
-        if (p == 0 && titleFirst >= 0)
+        if (row == 0 && titleFirst >= 0)
             book.setPrintTitleRows(titleFirst, titleLast);
         for (const SheetCell &s : cells) {
             const QString &text = s.cell->item->text;

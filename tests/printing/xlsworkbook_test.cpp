@@ -289,6 +289,37 @@ TEST(ReportWorkbook, BoxesTakeTheColumnsTheyCoverNotOnesTheirEdgeTouches)
     }
 }
 
+// Readers take 1,026 page breaks on a sheet: later pages of a long report lost theirs and ran
+// together. Such a report goes on on a further sheet, which starts with the page header again.
+TEST(ReportWorkbook, ALongReportGoesOnToASheetThatStartsWithThePageHeader)
+{
+    using report::PagePart;
+    report::PreparedReport r;
+    r.styles = {report::PreparedStyle{}};
+    const int pages = XlsWorkbook::kMaxPageBreaks + 3;
+    for (int n = 1; n <= pages; ++n) {
+        report::PreparedPage p{QSizeF(210, 297), {}};
+        p.items.push_back({report::ObjectKind::Text, QRectF(20, 10, 30, 6), 0, QStringLiteral("№"), PagePart::Header});
+        p.items.push_back({report::ObjectKind::Text, QRectF(20, 16, 30, 6), 0, QString::number(n)});
+        r.pages.push_back(p);
+    }
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ReportWorkbookFilter().write(r, out);
+    const XlsContent c = readXls(out.data());
+    ASSERT_TRUE(c.error.isEmpty()) << c.error.toStdString();
+    ASSERT_EQ(c.sheets.size(), 2u);
+    const XlsSheet &first = c.sheets[0], &second = c.sheets[1];
+    EXPECT_EQ(first.pageBreaks.size(), size_t(XlsWorkbook::kMaxPageBreaks));
+    EXPECT_EQ(first.dimensionRows, 1 + pages - 2) << "the header once, then a row per page";
+    EXPECT_EQ(first.titleRows, (std::pair<int, int>{0, 0}));
+    EXPECT_EQ(second.cells.at({0, 0}), (std::variant<QString, double>(QStringLiteral("№"))));
+    EXPECT_EQ(second.cells.at({1, 0}), (std::variant<QString, double>(double(pages - 1))));
+    EXPECT_EQ(second.cells.at({2, 0}), (std::variant<QString, double>(double(pages))));
+    EXPECT_EQ(second.titleRows, (std::pair<int, int>{0, 0}));
+    EXPECT_EQ(second.pageBreaks, std::vector<int>{2});
+}
+
 // The sheet's footer numbers its pages where the report printed each page's own number, and
 // keeps every other number as printed.
 TEST(ReportWorkbook, FooterNumbersBecomeThePageCodesOnlyWhereEveryPageCounts)
