@@ -124,6 +124,23 @@ XlsCellStyle cellStyle(const report::PreparedStyle &s)
     return c;
 }
 
+// The last column a box starting in `first` and ending at `right` covers: it takes a further
+// column only over more than half of that column's width. Edges within a millimetre count as one
+// column starting at the leftmost (boxes of a signature line 197 mm, a table's cells 198 mm), so a
+// box ending a millimetre into the next column must not take it: every box right of it would
+// move a column on and the sheet's last one land beyond its columns.
+int lastColumnOf(const std::vector<double> &columns, const std::vector<double> &widths, int first, double right)
+{
+    int last = first;
+    while (size_t(last) + 1 < columns.size()) {
+        const double start = columns[size_t(last) + 1], width = widths[size_t(last) + 1];
+        if (right - start <= std::max(width, 0.1) / 2)
+            break;
+        ++last;
+    }
+    return last;
+}
+
 struct SheetCell
 {
     const report::GridCell *cell;
@@ -215,14 +232,17 @@ void ReportWorkbookFilter::write(const report::PreparedReport &report, QIODevice
             book.setPageSetup(setup);
     };
     startSheet(report.title);
-    int row = 0;
+    int row = 0, pagesOnSheet = 0;
+    auto isHeader = [](const report::GridRow &line) {
+        return !line.cells.empty() && line.cells.front().item->part == PagePart::Header;
+    };
     for (int p = 0; p < pageCount; ++p) {
         const report::PreparedPage &page = report.pages[size_t(p)];
-        // The rows this page gives the sheet: no footer, the header on the first page only.
+        // The rows this page gives the sheet: no footer, the page header only where a sheet starts.
         std::vector<report::GridRow> lines;
         for (report::GridRow &line : report::gridRows(page)) {
             const PagePart part = line.cells.empty() ? PagePart::Body : line.cells.front().item->part;
-            if (part == PagePart::Footer || (part == PagePart::Header && p > 0))
+            if (part == PagePart::Footer)
                 continue;
             const bool empty = std::all_of(line.cells.begin(), line.cells.end(),
                                            [](const report::GridCell &c) { return c.item->text.isEmpty(); });
@@ -230,15 +250,21 @@ void ReportWorkbookFilter::write(const report::PreparedReport &report, QIODevice
                 continue;
             lines.push_back(std::move(line));
         }
-        if (lines.empty())
+        const int bodyLines = int(std::count_if(lines.begin(), lines.end(), [&](const auto &l) { return !isHeader(l); }));
+        if (lines.empty() || (bodyLines == 0 && row > 0))
             continue;
-        // A sheet holds 65,536 rows; a longer report goes on to a further sheet, at a page's start.
-        if (row + int(lines.size()) > XlsWorkbook::kMaxRows) {
+        // A sheet holds 65,536 rows and its readers take 1,026 page breaks; a longer report goes on
+        // to a further sheet, at a page's start, whose first rows are the page header again.
+        if (row > 0 && (row + bodyLines > XlsWorkbook::kMaxRows || pagesOnSheet > XlsWorkbook::kMaxPageBreaks)) {
             startSheet(report.title + QStringLiteral(" (%1)").arg(book.sheetCount() + 1));
             row = 0;
+            pagesOnSheet = 0;
         }
-        if (row > 0)
+        if (row > 0) {
+            std::erase_if(lines, isHeader);
             book.addPageBreak(row);
+        }
+        ++pagesOnSheet;
         // A row reaches down to the next one (gaps included), the page's last as far as its boxes.
         std::vector<SheetCell> cells;
         int titleFirst = -1, titleLast = -1;
@@ -254,9 +280,7 @@ void ReportWorkbookFilter::write(const report::PreparedReport &report, QIODevice
             for (const report::GridCell &c : line.cells) {
                 column = std::max(column, report::columnOf(columns, c.x));
                 // A box over several columns (a title, a group's name) is one merged cell.
-                // (columnOf allows a millimetre either way: a box ending where the next column
-                // starts does not reach into it.)
-                const int last = std::max(column, report::columnOf(columns, c.x + c.width - 2.0));
+                const int last = lastColumnOf(columns, widths, column, c.x + c.width);
                 // A box over the rows below (a column title over two rows of titles) merges down.
                 size_t lastLine = l;
                 while (lastLine + 1 < lines.size() && lines[lastLine + 1].top < line.top + c.item->rect.height() - 0.5)
@@ -265,7 +289,7 @@ void ReportWorkbookFilter::write(const report::PreparedReport &report, QIODevice
                 column = last + 1;
             }
         }
-        if (p == 0 && titleFirst >= 0)
+        if (row == 0 && titleFirst >= 0)
             book.setPrintTitleRows(titleFirst, titleLast);
         for (const SheetCell &s : cells) {
             const QString &text = s.cell->item->text;

@@ -110,13 +110,10 @@ void RtfExportFilter::write(const PreparedReport &report, QIODevice &out) const
     const bool landscape = sheet.width() > sheet.height();
     if (landscape)
         r += "\\landscape";
-    // Every section (a page of the report) states its sheet again: readers reset it with \sectd.
-    const QByteArray section = "\\sectd\\sbkpage" + QByteArray(landscape ? "\\lndscpsxn" : "")
-                               + "\\pgwsxn" + QByteArray::number(twips(sheet.width()))
-                               + "\\pghsxn" + QByteArray::number(twips(sheet.height()))
-                               + "\\marglsxn" + QByteArray::number(twips(left)) + "\\margrsxn" + QByteArray::number(twips(right))
-                               + "\\margtsxn" + QByteArray::number(twips(top)) + "\\margbsxn" + QByteArray::number(twips(5));
-    r += "\n" + section + "\n";
+    r += "\n\\sectd\\sbknone" + QByteArray(landscape ? "\\lndscpsxn" : "")
+         + "\\pgwsxn" + QByteArray::number(twips(sheet.width())) + "\\pghsxn" + QByteArray::number(twips(sheet.height()))
+         + "\\marglsxn" + QByteArray::number(twips(left)) + "\\margrsxn" + QByteArray::number(twips(right))
+         + "\\margtsxn" + QByteArray::number(twips(top)) + "\\margbsxn" + QByteArray::number(twips(5)) + "\n";
 
     auto cellEdge = [&](double at) { return QByteArray::number(twips((at - left) * scale)); };
     for (size_t p = 0; p < report.pages.size(); ++p) {
@@ -186,14 +183,17 @@ void RtfExportFilter::write(const PreparedReport &report, QIODevice &out) const
             }
             r += defs + "\n" + texts + "\\row\n";
         }
-        // A page of the report is a section of its own. A table cannot end a section: a paragraph
-        // of a twentieth of a point does, and the next page starts with its first row.
+        // Each later page of the report starts with a paragraph a twentieth of a point high that
+        // breaks the page before it. Not a section per page: a section that starts with a table
+        // loses its break in some readers, which then run two pages of the report together.
         if (p + 1 < report.pages.size())
-            r += "\\pard\\plain\\fs2\\sl-1\\slmult0\\sect" + section + "\n";
+            r += "\\pard\\plain\\pagebb\\fs2\\sl-1\\slmult0\\par\n";
         writeAll(out, r); // page by page: a long report is never held twice in memory
         r.clear();
     }
-    r += "\\pard\\plain\\fs2\\par\n}\n";
+    // A document cannot end with a table. The closing paragraph is as thin as the page breaks:
+    // a full last page has no room for a line of text.
+    r += "\\pard\\plain\\fs2\\sl-1\\slmult0\\par\n}\n";
     writeAll(out, r);
 }
 

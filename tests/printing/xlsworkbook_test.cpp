@@ -236,6 +236,90 @@ TEST(ReportWorkbook, PrintsOnTheReportsPagesWithTheHeaderOnceAndTheFooterAsTheSh
     EXPECT_NEAR(s.rowHeights.at(2), 10 * 1440 / 25.4, 1);
 }
 
+// A box takes the sheet's columns it covers, not one its right edge just touches. Edges a
+// millimetre apart make one column (a signature line at 197 mm over cells at 198 mm); a cell
+// ending at 198 mm once took that column too and pushed every cell right of it a column on.
+TEST(ReportWorkbook, BoxesTakeTheColumnsTheyCoverNotOnesTheirEdgeTouches)
+{
+    struct Box
+    {
+        double x, y, w;
+        const char *text;
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<Box> boxes;
+        std::map<QString, std::pair<int, int>> at; // text → (row, column)
+        std::vector<std::array<int, 4>> merges;    // first row, last row, first column, last column
+    } cases[] = {
+        {"signature a millimetre left of the cells",
+         {{197, 10, 90, "sign"}, {182, 20, 16, "a"}, {198, 20, 16, "b"}, {214, 20, 45, "c"}},
+         {{"sign", {0, 1}}, {"a", {1, 0}}, {"b", {1, 1}}, {"c", {1, 2}}},
+         {{0, 0, 1, 2}}},
+        {"a narrow column wholly inside a box",
+         {{165, 10, 122, "sign"}, {137, 20, 31, "range"}, {168, 20, 14, "month"}},
+         {{"sign", {0, 1}}, {"range", {1, 0}}, {"month", {1, 2}}},
+         {{0, 0, 1, 2}, {1, 1, 0, 1}}},
+        {"boxes meeting exactly", {{15, 10, 10, "n"}, {25, 10, 55, "name"}, {80, 10, 38, "type"}},
+         {{"n", {0, 0}}, {"name", {0, 1}}, {"type", {0, 2}}}, {}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        report::PreparedReport r;
+        r.styles = {report::PreparedStyle{}};
+        report::PreparedPage p{QSizeF(297, 210), {}};
+        for (const Box &b : k.boxes)
+            p.items.push_back({report::ObjectKind::Text, QRectF(b.x, b.y, b.w, 6), 0, QString::fromUtf8(b.text)});
+        r.pages = {p};
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ReportWorkbookFilter().write(r, out);
+        const XlsContent c = readXls(out.data());
+        ASSERT_TRUE(c.error.isEmpty()) << c.error.toStdString();
+        const XlsSheet &s = c.sheets[0];
+        for (const auto &[text, cell] : k.at) {
+            const auto found = s.cells.find(cell);
+            ASSERT_NE(found, s.cells.end()) << text.toStdString() << " has no cell at its place";
+            EXPECT_EQ(found->second, (std::variant<QString, double>(text))) << text.toStdString();
+        }
+        auto merges = s.merges;
+        std::sort(merges.begin(), merges.end());
+        EXPECT_EQ(merges, k.merges);
+    }
+}
+
+// Readers take 1,026 page breaks on a sheet: later pages of a long report lost theirs and ran
+// together. Such a report goes on on a further sheet, which starts with the page header again.
+TEST(ReportWorkbook, ALongReportGoesOnToASheetThatStartsWithThePageHeader)
+{
+    using report::PagePart;
+    report::PreparedReport r;
+    r.styles = {report::PreparedStyle{}};
+    const int pages = XlsWorkbook::kMaxPageBreaks + 3;
+    for (int n = 1; n <= pages; ++n) {
+        report::PreparedPage p{QSizeF(210, 297), {}};
+        p.items.push_back({report::ObjectKind::Text, QRectF(20, 10, 30, 6), 0, QStringLiteral("№"), PagePart::Header});
+        p.items.push_back({report::ObjectKind::Text, QRectF(20, 16, 30, 6), 0, QString::number(n)});
+        r.pages.push_back(p);
+    }
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ReportWorkbookFilter().write(r, out);
+    const XlsContent c = readXls(out.data());
+    ASSERT_TRUE(c.error.isEmpty()) << c.error.toStdString();
+    ASSERT_EQ(c.sheets.size(), 2u);
+    const XlsSheet &first = c.sheets[0], &second = c.sheets[1];
+    EXPECT_EQ(first.pageBreaks.size(), size_t(XlsWorkbook::kMaxPageBreaks));
+    EXPECT_EQ(first.dimensionRows, 1 + pages - 2) << "the header once, then a row per page";
+    EXPECT_EQ(first.titleRows, (std::pair<int, int>{0, 0}));
+    EXPECT_EQ(second.cells.at({0, 0}), (std::variant<QString, double>(QStringLiteral("№"))));
+    EXPECT_EQ(second.cells.at({1, 0}), (std::variant<QString, double>(double(pages - 1))));
+    EXPECT_EQ(second.cells.at({2, 0}), (std::variant<QString, double>(double(pages))));
+    EXPECT_EQ(second.titleRows, (std::pair<int, int>{0, 0}));
+    EXPECT_EQ(second.pageBreaks, std::vector<int>{2});
+}
+
 // The sheet's footer numbers its pages where the report printed each page's own number, and
 // keeps every other number as printed.
 TEST(ReportWorkbook, FooterNumbersBecomeThePageCodesOnlyWhereEveryPageCounts)

@@ -114,9 +114,12 @@ TEST(Export, RtfKeepsATwoRowTitleAsRowsOfTheLayoutsHeights)
     EXPECT_TRUE(defs[1].startsWith("\\trowd\\trgaph34\\trleft0\\trrh-567\\clvmrg")) << defs[1].toStdString();
     EXPECT_FALSE(defs[1].contains("\\clvmgf"));
     EXPECT_FALSE(defs[2].contains("\\clvm"));
-    EXPECT_EQ(out.count("\\sect\\sectd"), 1) << "the second page is a section of its own";
+    // The second page starts with a paragraph breaking the page before it. A section per page
+    // ran pages together in LibreOffice: a section starting with a table loses its break there.
+    EXPECT_EQ(out.count("\\pagebb"), 1) << "the second page starts on a page of its own";
+    EXPECT_FALSE(out.contains("\\sect\\")) << "one section for the whole report";
     EXPECT_TRUE(out.contains("\\landscape")) << "the template's sheet across";
-    EXPECT_EQ(out.count("\\lndscpsxn"), 2) << "and so is every section";
+    EXPECT_EQ(out.count("\\lndscpsxn"), 1) << "and so is the section's";
 }
 
 TEST(Export, FiltersKeepTheOptionsThePrintDialogGivesThem)
