@@ -121,7 +121,7 @@ void TdlgNewSchedule::check()
 
 QString TdlgNewSchedule::chooseInto(QLineEdit *edit, const QString &title)
 {
-    const QString chosen = desktop_.chooseFolder(title, edit->text());
+    const QString chosen = desktop_.chooseFolder(title, edit->text(), edit == target_);
     if (!chosen.isEmpty())
         edit->setText(QDir::toNativeSeparators(chosen));
     return chosen;

@@ -97,10 +97,45 @@ MessageButton QtDesktop::message(const Message &m)
     }
 }
 
-QString QtDesktop::chooseFolder(const QString &title, const QString &startFolder)
+namespace {
+
+// Qt's folder dialog refuses a folder that does not exist. Where a new folder is welcome, a name
+// typed in an existing folder is taken as the new folder's (the caller creates it).
+class FolderDialog : public QFileDialog
+{
+public:
+    FolderDialog(QWidget *parent, const QString &title, const QString &start, bool mayBeNew)
+        : QFileDialog(parent, title, start), mayBeNew_(mayBeNew)
+    {}
+    QString newFolder() const { return newFolder_; }
+
+    void accept() override
+    {
+        if (mayBeNew_) {
+            if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+                const QString typed = QDir::fromNativeSeparators(name->text().trimmed());
+                const QFileInfo info(QDir::isAbsolutePath(typed) ? typed : directory().filePath(typed));
+                if (!typed.isEmpty() && !info.exists() && QFileInfo(info.absolutePath()).isDir()) {
+                    newFolder_ = QDir::cleanPath(info.absoluteFilePath());
+                    QDialog::accept();
+                    return;
+                }
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    bool mayBeNew_;
+    QString newFolder_;
+};
+
+} // namespace
+
+QString QtDesktop::chooseFolder(const QString &title, const QString &startFolder, bool mayBeNew)
 {
     const FocusReturn focus;
-    QFileDialog dialog(focus.window(owner_), title, startFolder);
+    FolderDialog dialog(focus.window(owner_), title, startFolder, mayBeNew);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -121,6 +156,8 @@ QString QtDesktop::chooseFolder(const QString &title, const QString &startFolder
     }
     if (dialog.exec() != QDialog::Accepted)
         return {};
+    if (!dialog.newFolder().isEmpty())
+        return dialog.newFolder();
     // The folder named in the name field is the one chosen: the list may still have another
     // (a parent met while the path was typed) selected.
     if (name) {

@@ -14,7 +14,7 @@ public:
     void setOwner(QWidget *owner) { owner_ = owner; }
 
     MessageButton message(const Message &m) override;
-    QString chooseFolder(const QString &title, const QString &startFolder) override;
+    QString chooseFolder(const QString &title, const QString &startFolder, bool mayBeNew = false) override;
     QString chooseOpenFile(const QString &title, const QString &startFolder, const QStringList &filters,
                            int *selectedFilter) override;
     QString chooseSaveFile(const QString &title, const QString &startPath, const QStringList &filters,

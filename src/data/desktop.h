@@ -42,8 +42,9 @@ public:
         message(Message{text, QString(), MessageButton::Ok, MessageButton::Ok, MessageIcon::None, false});
     }
 
-    // A folder chosen by the user, or empty when the dialog was cancelled.
-    virtual QString chooseFolder(const QString &title, const QString &startFolder) = 0;
+    // A folder chosen by the user, or empty when the dialog was cancelled. With mayBeNew the user
+    // may also type the name of a folder that does not exist yet (the caller creates it).
+    virtual QString chooseFolder(const QString &title, const QString &startFolder, bool mayBeNew = false) = 0;
     // A file to open or to save; filters as "Описание (*.ext)"; selectedFilter in and out.
     virtual QString chooseOpenFile(const QString &title, const QString &startFolder,
                                    const QStringList &filters, int *selectedFilter) = 0;

@@ -9,6 +9,7 @@
 #include "registry.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace tabulon {
 
@@ -99,9 +100,30 @@ bool DocumentCommands::saveAs()
 {
     if (!doc_.isLoaded())
         return false;
-    QString folder = doc_.folder();
-    if (!selectFolder(QStringLiteral("Укажите папку для сохранения"), folder))
+    // The dialog opens beside the open folder, where a copy of it usually goes; a new folder's name
+    // may be typed and the folder is made for the save.
+    QString folder = QDir::toNativeSeparators(QFileInfo(doc_.folder()).absolutePath() + u'/');
+    const QString chosen = doc_.desktop().chooseFolder(QStringLiteral("Укажите папку для сохранения"), folder, true);
+    if (chosen.isEmpty())
         return false;
+    folder = QDir::toNativeSeparators(chosen);
+    struct MadeFolder
+    {
+        QString path;
+        bool keep = false;
+        ~MadeFolder()
+        {
+            if (!path.isEmpty() && !keep)
+                QDir().rmdir(path); // only while still empty
+        }
+    } made;
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder)) {
+            doc_.desktop().showSystemError(QStringLiteral("Не удалось создать папку\n") + folder);
+            return false;
+        }
+        made.path = folder;
+    }
     if (!guard_.mayWriteInto(folder) || !guard_.mayReplaceSchedule(folder))
         return false;
     if (QDir(folder) == QDir(doc_.folder())) {
@@ -112,6 +134,7 @@ bool DocumentCommands::saveAs()
     // The chosen folder becomes the data folder only once everything was written into it.
     if (!doc_.saveAs(folder))
         return false;
+    made.keep = true;
     guard_.savedInto(folder);
     view_.setCaption(FolderGuard::caption(doc_));
     recent_.add(folder);

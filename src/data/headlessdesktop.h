@@ -13,7 +13,7 @@ public:
         shown << m.text;
         return m.defaultButton;
     }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
+    QString chooseFolder(const QString &, const QString &, bool) override { return {}; }
     QString chooseOpenFile(const QString &, const QString &, const QStringList &, int *) override { return {}; }
     QString chooseSaveFile(const QString &, const QString &, const QStringList &, int *) override { return {}; }
     bool deleteFile(const QString &, bool) override { return false; }

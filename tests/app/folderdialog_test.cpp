@@ -72,5 +72,26 @@ TEST(FolderDialog, TheTypedPathIsTheFolderChosen)
     }
 }
 
+TEST(FolderDialog, ANewFolderMayBeTypedWhereTheCallerMakesIt)
+{
+    // Save As and «Новый график...»: a name typed in an existing folder is the new folder chosen.
+    ensureWidgetApplication();
+    QTemporaryDir root;
+    QtDesktop desktop;
+    whenModal([&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_TRUE(name);
+        name->setText(QStringLiteral("Новый заказчик"));
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    EXPECT_EQ(desktop.chooseFolder(QStringLiteral("Укажите папку для сохранения"), root.path(), true),
+              QDir(root.path()).filePath(QStringLiteral("Новый заказчик")));
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("Новый заказчик")))) << "the dialog makes nothing";
+}
+
 } // namespace
 } // namespace tabulon::test

@@ -1,5 +1,6 @@
 // Open, recent folders, save, save as and the unsaved-changes question, with the settings that
 // remember the folders.
+#include "support/faultyfilesystem.h"
 #include "data/commatext.h"
 #include "data/document.h"
 #include "data/documentcommands.h"
@@ -227,6 +228,31 @@ TEST_F(Commands, SaveAsWritesEverythingIntoTheChosenFolderWhichBecomesTheDataFol
     ASSERT_TRUE(commands.save());
     EXPECT_TRUE(target.readBytes(QStringLiteral("schedule.txt")).contains(TestFolder::cp1251(QStringLiteral("ПОСЛЕ-SAVE-AS"))));
     EXPECT_FALSE(first.readBytes(QStringLiteral("schedule.txt")).contains(TestFolder::cp1251(QStringLiteral("ПОСЛЕ-SAVE-AS"))));
+}
+
+TEST_F(Commands, SaveAsStartsBesideTheOpenFolderAndMakesANewOneTyped)
+{
+    ASSERT_TRUE(commands.openRecent(first.path()));
+    TestFolder parent;
+    const QString made = parent.filePath(QStringLiteral("Новый заказчик/2028"));
+    desktop.expectFolder(made);
+    ASSERT_TRUE(commands.saveAs());
+    EXPECT_EQ(desktop.folderDialogs().back().second,
+              QDir::toNativeSeparators(QFileInfo(first.path()).absolutePath() + u'/'))
+        << "the dialog opens beside the open folder, not inside it";
+    EXPECT_EQ(QDir(made).entryList(QDir::Files).size(), 11);
+    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(doc.folder())), QDir::cleanPath(made));
+
+    // A save that fails leaves no folder it made behind.
+    const QString failed = parent.filePath(QStringLiteral("не вышло"));
+    FaultyFileSystem fs;
+    fs.failAt(FaultyFileSystem::Op::Rename, 1, ENOSPC);
+    doc.setFileSystem(fs);
+    desktop.allowSystemErrors(true);
+    desktop.expectFolder(failed);
+    EXPECT_FALSE(commands.saveAs());
+    EXPECT_FALSE(QFileInfo::exists(failed));
+    doc.setFileSystem(FileSystem::native());
 }
 
 TEST_F(Commands, SaveAsOverAnotherScheduleAsksFirstAndCancelWritesNothing)

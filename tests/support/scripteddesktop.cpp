@@ -32,7 +32,7 @@ MessageButton ScriptedDesktop::message(const Message &m)
     return answer;
 }
 
-QString ScriptedDesktop::chooseFolder(const QString &title, const QString &startFolder)
+QString ScriptedDesktop::chooseFolder(const QString &title, const QString &startFolder, bool)
 {
     folderDialogs_.emplace_back(title, startFolder);
     if (folderAnswers_.empty()) {

@@ -44,7 +44,7 @@ public:
     void verifyDone();
 
     MessageButton message(const Message &m) override;
-    QString chooseFolder(const QString &title, const QString &startFolder) override;
+    QString chooseFolder(const QString &title, const QString &startFolder, bool mayBeNew = false) override;
     QString chooseOpenFile(const QString &title, const QString &, const QStringList &filters, int *selected) override;
     QString chooseSaveFile(const QString &title, const QString &, const QStringList &filters, int *selected) override;
     bool deleteFile(const QString &path, bool permanently) override;
