@@ -1,6 +1,7 @@
 #include "gridexport.h"
 
 #include "xlsworkbook.h"
+#include "xlsxworkbook.h"
 #include "data/safefilewriter.h"
 #include "memtable/cp1251.h"
 
@@ -21,8 +22,10 @@ GridExportFormat gridExportFormatForFilter(int filterIndex)
     case 1:
         return GridExportFormat::Xls;
     case 2:
-        return GridExportFormat::Html;
+        return GridExportFormat::Xlsx;
     case 3:
+        return GridExportFormat::Html;
+    case 4:
         return GridExportFormat::Text;
     default:
         return GridExportFormat::Rtf;
@@ -36,6 +39,8 @@ bool gridExportFormatFromKey(QStringView key, GridExportFormat *format)
         *format = GridExportFormat::Rtf;
     else if (k == u"xls")
         *format = GridExportFormat::Xls;
+    else if (k == u"xlsx")
+        *format = GridExportFormat::Xlsx;
     else if (k == u"html" || k == u"htm")
         *format = GridExportFormat::Html;
     else if (k == u"txt")
@@ -216,14 +221,18 @@ QByteArray gridToRtf(const GridSheet &sheet)
 
 // ---------------------------------------------------------------- Excel
 
-QByteArray gridToXls(const GridSheet &sheet, const QString &sheetName)
+namespace {
+
+// The cells both workbook formats hold: titles bold (a band over its columns and a one-level title
+// over both title rows merged), numbers, dates and texts typed as the grid has them. Rows past what
+// a sheet holds go on to further sheets.
+template<class Workbook>
+void fillWorkbook(Workbook &book, const GridSheet &sheet, const QString &sheetName)
 {
-    XlsWorkbook book;
     const std::vector<SheetBand> bands = sheet.bands();
     const std::vector<int> band = bandOf(sheet, bands);
     const int titleRows = bands.empty() ? 1 : 2;
-    const int perSheet = XlsWorkbook::kMaxRows - titleRows;
-    const int columns = std::min<int>(int(sheet.columns.size()), XlsWorkbook::kMaxColumns);
+    const int columns = std::min<int>(int(sheet.columns.size()), Workbook::kMaxColumns);
     size_t next = 0;
     int part = 0;
     do {
@@ -246,7 +255,7 @@ QByteArray gridToXls(const GridSheet &sheet, const QString &sheetName)
                 book.setText(1, c, col.lower, true);
             }
         }
-        for (int r = titleRows; r < XlsWorkbook::kMaxRows && next < sheet.rows.size(); ++r, ++next) {
+        for (int r = titleRows; r < Workbook::kMaxRows && next < sheet.rows.size(); ++r, ++next) {
             const std::vector<QVariant> &row = sheet.rows[next];
             for (int c = 0; c < columns; ++c) {
                 const QVariant &v = row[size_t(c)];
@@ -261,8 +270,23 @@ QByteArray gridToXls(const GridSheet &sheet, const QString &sheetName)
             }
         }
         ++part;
-        Q_UNUSED(perSheet);
     } while (next < sheet.rows.size());
+}
+
+} // namespace
+
+QByteArray gridToXls(const GridSheet &sheet, const QString &sheetName)
+{
+    XlsWorkbook book;
+    fillWorkbook(book, sheet, sheetName);
+    return book.toBytes();
+}
+
+QByteArray gridToXlsx(const GridSheet &sheet, const QString &sheetName)
+{
+    XlsxWorkbook book;
+    fillWorkbook(book, sheet, sheetName);
+    book.freezeRows(sheet.bands().empty() ? 1 : 2);
     return book.toBytes();
 }
 
@@ -358,6 +382,8 @@ QByteArray gridToBytes(const GridSheet &sheet, GridExportFormat format, const QS
         return gridToRtf(sheet);
     case GridExportFormat::Xls:
         return gridToXls(sheet);
+    case GridExportFormat::Xlsx:
+        return gridToXlsx(sheet);
     case GridExportFormat::Html:
         return gridToHtml(sheet, title);
     case GridExportFormat::Text:

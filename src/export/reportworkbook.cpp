@@ -4,6 +4,7 @@
 #include "report/exportfilters.h"
 #include "report/textgrid.h"
 #include "xlsworkbook.h"
+#include "xlsxworkbook.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -147,14 +148,14 @@ struct SheetCell
     int row, lastRow, column, lastColumn;
 };
 
-} // namespace
-
-void ReportWorkbookFilter::write(const report::PreparedReport &report, QIODevice &out) const
+// The report's cells laid out into a workbook of either format: the same columns, merges, rows,
+// page setup and breaks; only the limits of a sheet differ.
+template<class Workbook>
+void layOut(const report::PreparedReport &report, bool keepEmptyLines, Workbook &book)
 {
     using report::PagePart;
     // The page footer goes into the sheet's own footer: its boxes make no columns.
     const std::vector<double> columns = report::gridColumns(report, false);
-    XlsWorkbook book;
     // Each column as wide as the report's widest box that starts in it and ends before the next.
     std::vector<double> widths(columns.size(), 0);
     for (size_t c = 0; c + 1 < columns.size(); ++c)
@@ -226,7 +227,7 @@ void ReportWorkbookFilter::write(const report::PreparedReport &report, QIODevice
 
     auto startSheet = [&](const QString &name) {
         book.addSheet(name);
-        for (size_t c = 0; c < widths.size() && c < size_t(XlsWorkbook::kMaxColumns); ++c)
+        for (size_t c = 0; c < widths.size() && c < size_t(Workbook::kMaxColumns); ++c)
             book.setColumnWidth(int(c), widthInCharacters(widths[c]));
         if (pageCount > 0)
             book.setPageSetup(setup);
@@ -255,7 +256,7 @@ void ReportWorkbookFilter::write(const report::PreparedReport &report, QIODevice
             continue;
         // A sheet holds 65,536 rows and its readers take 1,026 page breaks; a longer report goes on
         // to a further sheet, at a page's start, whose first rows are the page header again.
-        if (row > 0 && (row + bodyLines > XlsWorkbook::kMaxRows || pagesOnSheet > XlsWorkbook::kMaxPageBreaks)) {
+        if (row > 0 && (row + bodyLines > Workbook::kMaxRows || pagesOnSheet > Workbook::kMaxPageBreaks)) {
             startSheet(report.title + QStringLiteral(" (%1)").arg(book.sheetCount() + 1));
             row = 0;
             pagesOnSheet = 0;
@@ -305,7 +306,7 @@ void ReportWorkbookFilter::write(const report::PreparedReport &report, QIODevice
                     break;
                 lastRow = r;
             }
-            if ((s.lastColumn > s.column || lastRow > s.row) && s.lastColumn < XlsWorkbook::kMaxColumns)
+            if ((s.lastColumn > s.column || lastRow > s.row) && s.lastColumn < Workbook::kMaxColumns)
                 book.merge(s.row, lastRow, s.column, s.lastColumn);
             const XlsCellStyle style = cellStyle(report.style(*s.cell->item));
             if (const std::optional<double> n = printedNumber(text))
@@ -317,6 +318,21 @@ void ReportWorkbookFilter::write(const report::PreparedReport &report, QIODevice
         }
         row += int(lines.size());
     }
+}
+
+} // namespace
+
+void ReportWorkbookFilter::write(const report::PreparedReport &report, QIODevice &out) const
+{
+    XlsWorkbook book;
+    layOut(report, keepEmptyLines, book);
+    report::writeAll(out, book.toBytes());
+}
+
+void ReportXlsxFilter::write(const report::PreparedReport &report, QIODevice &out) const
+{
+    XlsxWorkbook book;
+    layOut(report, keepEmptyLines, book);
     report::writeAll(out, book.toBytes());
 }
 
@@ -324,9 +340,11 @@ std::unique_ptr<report::ExportFilter> createReportExportFilter(QStringView key)
 {
     if (key.compare(u"xls", Qt::CaseInsensitive) == 0)
         return std::make_unique<ReportWorkbookFilter>();
+    if (key.compare(u"xlsx", Qt::CaseInsensitive) == 0)
+        return std::make_unique<ReportXlsxFilter>();
     return report::ExportFilters::create(key);
 }
 
-QStringList reportExportKeys() { return report::ExportFilters::keys() << QStringLiteral("xls"); }
+QStringList reportExportKeys() { return report::ExportFilters::keys() << QStringLiteral("xls") << QStringLiteral("xlsx"); }
 
 } // namespace tabulon

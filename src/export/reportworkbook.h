@@ -19,7 +19,18 @@ public:
     void write(const report::PreparedReport &report, QIODevice &out) const override;
 };
 
-// A report export filter by key: the engine's own (pdf, rtf, csv, html, txt, frp) and "xls";
+// "Excel (.xlsx)": the same cells as an Office Open XML workbook, without the older format's limits
+// of rows and text length.
+class ReportXlsxFilter : public report::ExportFilter
+{
+public:
+    QString key() const override { return QStringLiteral("xlsx"); }
+    QString title() const override { return QStringLiteral("Excel (.xlsx)"); }
+    QString extension() const override { return QStringLiteral("xlsx"); }
+    void write(const report::PreparedReport &report, QIODevice &out) const override;
+};
+
+// A report export filter by key: the engine's own (pdf, rtf, csv, html, txt, frp), "xls" and "xlsx";
 // nullptr for an unknown key.
 std::unique_ptr<report::ExportFilter> createReportExportFilter(QStringView key);
 QStringList reportExportKeys();

@@ -497,9 +497,10 @@ void TdlgPrint::acPreviewExecute()
 void TdlgPrint::acExportExecute()
 {
     static const QStringList filters{QStringLiteral("Документ RTF (*.rtf)"), QStringLiteral("Книга MS Excel (*.xls)"),
-                                     QStringLiteral("Страница HTML (*.htm)"), QStringLiteral("Текстовый файл (*.txt)")};
-    static const QStringList extensions{QStringLiteral("rtf"), QStringLiteral("xls"), QStringLiteral("htm"),
-                                        QStringLiteral("txt")};
+                                     QStringLiteral("Книга Excel (*.xlsx)"), QStringLiteral("Страница HTML (*.htm)"),
+                                     QStringLiteral("Текстовый файл (*.txt)")};
+    static const QStringList extensions{QStringLiteral("rtf"), QStringLiteral("xls"), QStringLiteral("xlsx"),
+                                        QStringLiteral("htm"), QStringLiteral("txt")};
     int filter = 0;
     QString file = owner_.printDesktop().chooseSaveFile(QStringLiteral("Экспорт"), QString(), filters, &filter);
     if (file.isEmpty())
@@ -521,9 +522,11 @@ void TdlgPrint::acExportExecute()
     }
     if (!rbExtReports->isChecked() || selectedIndex() <= 0 || !LoadFile())
         return;
-    // "MS Excel" writes a workbook of the cells the ";" text would hold.
+    // "MS Excel" and "Excel (.xlsx)" write a workbook of the cells the ";" text would hold; the
+    // engine's filters follow in the dialog's order.
     std::vector<std::unique_ptr<report::ExportFilter>> all = report::ExportFilters::all();
     all[1] = std::make_unique<ReportWorkbookFilter>();
+    all.insert(all.begin() + 2, std::make_unique<ReportXlsxFilter>());
     report::ExportFilter &f = *all[size_t(filter)];
     f.scaleX = filter == 0 ? 1.3 : 1.0;
     f.scaleY = 1.0;

@@ -280,7 +280,7 @@ TEST_F(TypedText, EveryCommandThatEndsAnEditTakesTheEditorsTextIntoTheTableAndTh
                  auto *dialog = qobject_cast<TdlgPrint *>(QApplication::activeModalWidget());
                  ASSERT_TRUE(dialog);
                  dialog->rgCurrentGrid->click();
-                 desktop.expectSaveFile(elsewhere.filePath("grid.txt"), 3);
+                 desktop.expectSaveFile(elsewhere.filePath("grid.txt"), 4);
                  dialog->acExportExecute();
                  dialog->reject();
              });

@@ -110,14 +110,14 @@ TEST_F(PrintingFromTheMainWindow, LeavesTheGridsRowFilterAndOrderAsTheyWere)
         {"preview the template", false, [](TdlgPrint &d) { closeAbove(&d), d.acPreviewExecute(); }, {}},
         {"export the template", false,
          [&](TdlgPrint &d) {
-             desktop.expectSaveFile(out.filePath("g.txt"), 3);
+             desktop.expectSaveFile(out.filePath("g.txt"), 4);
              d.acExportExecute();
          },
          out.filePath("g.txt")},
         {"print the grid", true, [](TdlgPrint &d) { d.acAcceptExecute(); }, printed},
         {"export the grid", true,
          [&](TdlgPrint &d) {
-             desktop.expectSaveFile(out.filePath("grid.txt"), 3);
+             desktop.expectSaveFile(out.filePath("grid.txt"), 4);
              d.acExportExecute();
          },
          out.filePath("grid.txt")},

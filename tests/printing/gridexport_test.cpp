@@ -63,13 +63,21 @@ TEST(GridExport, FilterIndexAndKeyPickTheFormat)
     {
         int filter;
         GridExportFormat format;
-    } filters[] = {{0, GridExportFormat::Rtf}, {1, GridExportFormat::Xls}, {2, GridExportFormat::Html},
-                   {3, GridExportFormat::Text}, {-1, GridExportFormat::Rtf}};
+    } filters[] = {{0, GridExportFormat::Rtf},  {1, GridExportFormat::Xls},  {2, GridExportFormat::Xlsx},
+                   {3, GridExportFormat::Html}, {4, GridExportFormat::Text}, {-1, GridExportFormat::Rtf}};
     for (const auto &f : filters)
         EXPECT_EQ(gridExportFormatForFilter(f.filter), f.format) << f.filter;
     GridExportFormat k;
-    for (const char *key : {"rtf", "XLS", "html", "htm", "txt"})
-        EXPECT_TRUE(gridExportFormatFromKey(QString::fromLatin1(key), &k)) << key;
+    const struct
+    {
+        const char *key;
+        GridExportFormat format;
+    } keys[] = {{"rtf", GridExportFormat::Rtf},   {"XLS", GridExportFormat::Xls},   {"xlsx", GridExportFormat::Xlsx},
+                {"html", GridExportFormat::Html}, {"htm", GridExportFormat::Html}, {"txt", GridExportFormat::Text}};
+    for (const auto &key : keys) {
+        EXPECT_TRUE(gridExportFormatFromKey(QString::fromLatin1(key.key), &k)) << key.key;
+        EXPECT_EQ(k, key.format) << key.key;
+    }
     EXPECT_FALSE(gridExportFormatFromKey(u"pdf", &k));
     EXPECT_FALSE(gridExportFormatFromKey(u"", &k));
 }

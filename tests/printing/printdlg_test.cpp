@@ -419,13 +419,15 @@ TEST_F(PrintDialog, ExportInEachFilterAndMode)
     } cases[] = {
         {false, 0, "t.rtf", "t.rtf", "{\\rtf1"},
         {false, 1, "t", "t.xls", "\xD0\xCF\x11\xE0"}, // a workbook too
-        {false, 2, "t.htm", "t.htm", nullptr},
-        {false, 3, "t.txt", "t.txt", nullptr},
+        {false, 2, "t", "t.xlsx", "PK\x03\x04"},
+        {false, 3, "t.htm", "t.htm", nullptr},
+        {false, 4, "t.txt", "t.txt", nullptr},
         {false, 0, "typed.htm", "typed.htm", "{\\rtf1"}, // the filter, not the extension, decides
         {true, 0, "g.rtf", "g.rtf", "{\\rtf1"},
         {true, 1, "g", "g.xls", "\xD0\xCF\x11\xE0"},
-        {true, 2, "g.htm", "g.htm", "<!DOCTYPE html>"},
-        {true, 3, "g.txt", "g.txt", "\xEF\xBB\xBF"},
+        {true, 2, "g", "g.xlsx", "PK\x03\x04"},
+        {true, 3, "g.htm", "g.htm", "<!DOCTYPE html>"},
+        {true, 4, "g.txt", "g.txt", "\xEF\xBB\xBF"},
     };
     for (const auto &c : cases) {
         (c.listMode ? d->rgCurrentGrid : d->rbExtReports)->click();
@@ -455,7 +457,8 @@ TEST_F(PrintDialog, ExportInEachFilterAndMode)
         QFile::remove(out.filePath(QString::fromUtf8(c.written)));
     }
     EXPECT_EQ(desktop.fileDialogs()[0].filters,
-              (QStringList{"Документ RTF (*.rtf)", "Книга MS Excel (*.xls)", "Страница HTML (*.htm)", "Текстовый файл (*.txt)"}));
+              (QStringList{"Документ RTF (*.rtf)", "Книга MS Excel (*.xls)", "Книга Excel (*.xlsx)", "Страница HTML (*.htm)",
+                           "Текстовый файл (*.txt)"}));
     EXPECT_EQ(desktop.fileDialogs()[0].selectedFilter, 0);
     desktop.expectSaveFile(QString(), 0); // cancelled: nothing is written
     d->acExportExecute();
@@ -563,7 +566,7 @@ TEST_F(PrintDialog, ScheduleGridExportInListModeCoversAllRows)
 {
     auto *d = open<TdlgPrintSchedule>();
     useGrid();
-    desktop.expectSaveFile(out.filePath("all.txt"), 3);
+    desktop.expectSaveFile(out.filePath("all.txt"), 4);
     d->acExportExecute();
     const QStringList lines = QString::fromUtf8(out.readBytes("all.txt")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 2 + 420);
@@ -576,7 +579,7 @@ TEST_F(PrintDialog, AGroupedTemplateGetsEachKindsRowsWhateverTheGridsSort)
     w().dbgData->applySorting();
     auto *d = open<TdlgPrintSchedule>();
     select("g");
-    desktop.expectSaveFile(out.filePath("g.txt"), 3);
+    desktop.expectSaveFile(out.filePath("g.txt"), 4);
     d->acExportExecute();
     const QString text = QString::fromUtf8(out.readBytes("g.txt"));
     EXPECT_FALSE(text.isEmpty());

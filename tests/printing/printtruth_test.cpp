@@ -284,7 +284,7 @@ TEST_F(PrintTruth, WarningsAreShownWhereverATemplateIsUsed)
         win->close();
     };
 
-    desktop.expectSaveFile(out.filePath("u.txt"), 3);
+    desktop.expectSaveFile(out.filePath("u.txt"), 4);
     d->acExportExecute();
     expectWarned(d, "export");
 

@@ -48,6 +48,7 @@ std::vector<Writer> writers()
         // Past the writer's buffer: the file goes out in several writes, each of which can fail.
         {"grid_txt_large", QStringLiteral("график.txt"), gridExport(GridExportFormat::Text, 6000)},
         {"grid_xls", QStringLiteral("график.xls"), gridExport(GridExportFormat::Xls, 3)},
+        {"grid_xlsx", QStringLiteral("график.xlsx"), gridExport(GridExportFormat::Xlsx, 3)},
         {"grid_html", QStringLiteral("график.htm"), gridExport(GridExportFormat::Html, 3)},
         {"grid_txt", QStringLiteral("график.txt"), gridExport(GridExportFormat::Text, 3)},
         // The workbook gives the system's text alone; its callers name the file.

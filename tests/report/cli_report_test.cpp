@@ -33,7 +33,7 @@ TEST(CliReport, DemoFolderThroughEachSampleIntoEveryFormat)
         QByteArray start; // how the file begins
     };
     const Format formats[] = {{"pdf", "%PDF-"}, {"rtf", "{\\rtf1"}, {"csv", "\xEF\xBB\xBF"}, {"html", "<!DOCTYPE html>"}, {"txt", "\xEF\xBB\xBF"},
-                             {"xls", "\xD0\xCF\x11\xE0"}, {"frp", "<?xml"}};
+                             {"xls", "\xD0\xCF\x11\xE0"}, {"xlsx", "PK\x03\x04"}, {"frp", "<?xml"}};
     for (const char *name : {"График поверки СИ.frf", "Перечень СИ по графику.frf"}) {
         for (const Format &f : formats) {
             const QString out = dir.filePath(QStringLiteral("out.") + QLatin1String(f.key));

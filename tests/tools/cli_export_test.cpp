@@ -3,6 +3,7 @@
 #include "clirun.h"
 #include "support/testfolder.h"
 #include "printing/xlsreader.h"
+#include "sheet/sheetfile.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ TEST(CliExport, EachFormatHoldsTheScheduleColumnsAndEveryRow)
         QByteArray starts;
     } cases[] = {{"rtf", "s.rtf", "{\\rtf1\\ansi\\ansicpg1251"},
                  {"xls", "s.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)},
+                 {"xlsx", "s.xlsx", "PK\x03\x04"},
                  {"html", "s.htm", "<!DOCTYPE html>"},
                  {"txt", "s.txt", "\xEF\xBB\xBF"}};
     for (const auto &c : cases) {
@@ -41,6 +43,20 @@ TEST(CliExport, EachFormatHoldsTheScheduleColumnsAndEveryRow)
     ASSERT_TRUE(x.error.isEmpty()) << x.error.toStdString();
     EXPECT_EQ(x.sheets[0].dimensionRows, 422);
     EXPECT_EQ(x.sheets[0].dimensionColumns, 18);
+    // The .xlsx holds the cells the .xls holds, typed alike.
+    sheet::SheetFile book = sheet::readWorkbook(out.filePath("s.xlsx"));
+    ASSERT_TRUE(book.ok()) << book.error().toStdString();
+    const std::optional<sheet::Sheet> s = book.readSheet(0);
+    ASSERT_TRUE(s) << book.error().toStdString();
+    EXPECT_EQ(s->rowCount(), 422);
+    EXPECT_EQ(s->columnCount(), 18);
+    for (const auto &[at, value] : x.sheets[0].cells) {
+        const sheet::SheetCell &cell = s->cell(at.first, at.second);
+        if (const QString *text = std::get_if<QString>(&value))
+            EXPECT_EQ(cell.shown, *text) << at.first << "," << at.second;
+        else
+            EXPECT_EQ(cell.number, std::get<double>(value)) << at.first << "," << at.second;
+    }
     const QString html = QString::fromUtf8(out.readBytes("s.htm"));
     EXPECT_EQ(html.count(u"<tr>"), 2 + 420);
     EXPECT_TRUE(html.contains(u"<th colspan=\"5\">Прибор</th>")) << "the instrument's five columns";
@@ -54,7 +70,7 @@ TEST(CliExport, UsageErrors)
                                     QStringList{"export", demoFolder(), "extra", "--format", "rtf", "-o", out.filePath("x")}}) {
         const CliRun r = cli(args);
         EXPECT_EQ(r.code, 2) << args.join(u' ').toStdString();
-        EXPECT_TRUE(r.err.contains(u"export FOLDER --format rtf|xls|html|txt -o FILE"));
+        EXPECT_TRUE(r.err.contains(u"export FOLDER --format rtf|xls|xlsx|html|txt -o FILE"));
     }
     const CliRun missing = cli({"export", "/nonexistent/folder", "--format", "rtf", "-o", out.filePath("x.rtf")});
     EXPECT_EQ(missing.code, 1);

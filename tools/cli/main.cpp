@@ -4,9 +4,9 @@
 //                              load the folder and write all ten tables into OUT; refused when
 //                              loading skipped anything, unless the loss is accepted, and into a
 //                              folder open in the program elsewhere, unless the lock is ignored
-//   report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt|xls|frp -o FILE
+//   report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt|xls|xlsx|frp -o FILE
 //                              print a report template over the folder into a file
-//   export FOLDER --format rtf|xls|html|txt -o FILE
+//   export FOLDER --format rtf|xls|xlsx|html|txt -o FILE
 //                              write the schedule grid (its columns and every row) into a file
 //   due FOLDER                 list the schedule rows that are not in order (plancommands.cpp)
 //   next-year FOLDER --to OUT [--accept-loss]
@@ -160,7 +160,7 @@ int exportSchedule(const QStringList &args)
         return usage(QStringLiteral("export ожидает папку, --format и -o FILE"));
     GridExportFormat kind;
     if (!gridExportFormatFromKey(format, &kind))
-        return usage(QStringLiteral("неизвестный формат «%1» (rtf|xls|html|txt)").arg(format));
+        return usage(QStringLiteral("неизвестный формат «%1» (rtf|xls|xlsx|html|txt)").arg(format));
 
     LoadedFolder loaded;
     Document &doc = loaded.doc;
