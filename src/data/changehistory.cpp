@@ -117,7 +117,13 @@ void ChangeHistory::deleted(Table &table)
         record(std::move(change), QStringLiteral("Удаление строки"), detail);
 }
 
-void ChangeHistory::beginStep() { ++depth_; }
+void ChangeHistory::beginStep(const QString &title, const QString &detail)
+{
+    if (depth_++ == 0) {
+        openTitle_ = title;
+        openDetail_ = detail;
+    }
+}
 
 void ChangeHistory::endStep()
 {
@@ -126,6 +132,17 @@ void ChangeHistory::endStep()
     if (open_ && !open_->isEmpty())
         push(std::move(open_));
     open_.reset();
+    openTitle_.clear();
+    openDetail_.clear();
+}
+
+QString ChangeHistory::rollBackStep()
+{
+    if (!open_)
+        return {};
+    const QString why = open_->undo(cursors_);
+    open_.reset();
+    return why;
 }
 
 void ChangeHistory::record(RowChange change, const QString &title, const QString &detail)
@@ -133,7 +150,8 @@ void ChangeHistory::record(RowChange change, const QString &title, const QString
     if (depth_ > 0) {
         // The first change names the step: the schedule row the serial numbers followed.
         if (!open_)
-            open_ = std::make_unique<RowChangesStep>(title, detail);
+            open_ = openTitle_.isEmpty() ? std::make_unique<RowChangesStep>(title, detail)
+                                         : std::make_unique<RowChangesStep>(openTitle_, openDetail_);
         open_->add(std::move(change));
         return;
     }

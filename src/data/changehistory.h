@@ -32,14 +32,22 @@ public:
     // A row is about to be deleted (the user confirmed), and was.
     void deleting(memtable::Table &table);
     void deleted(memtable::Table &table);
-    // Changes recorded until the matching endStep make one step.
-    void beginStep();
+    // Changes recorded until the matching endStep make one step. A title given to the outermost
+    // beginStep names the step (a command of many rows); else its first change does.
+    void beginStep(const QString &title = {}, const QString &detail = {});
     void endStep();
+    // Puts back the changes recorded since the outermost beginStep and forgets them, for a
+    // command that changes all or nothing. Empty when done, else why they could not be put back.
+    QString rollBackStep();
     // beginStep for as long as it lives, also when what it spans throws.
     class StepScope
     {
     public:
-        explicit StepScope(ChangeHistory &history) : history_(history) { history_.beginStep(); }
+        explicit StepScope(ChangeHistory &history, const QString &title = {}, const QString &detail = {})
+            : history_(history)
+        {
+            history_.beginStep(title, detail);
+        }
         ~StepScope() { history_.endStep(); }
         StepScope(const StepScope &) = delete;
         StepScope &operator=(const StepScope &) = delete;
@@ -105,6 +113,8 @@ private:
     // The step being gathered between beginStep and endStep.
     std::unique_ptr<RowChangesStep> open_;
     int depth_ = 0;
+    QString openTitle_;
+    QString openDetail_;
     // Rows captured before they are stored or deleted, per table.
     std::map<int, std::optional<RowImage>> before_;
     std::map<int, QString> deletingDetail_;

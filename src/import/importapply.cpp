@@ -1,0 +1,143 @@
+#include "importapply.h"
+
+#include "data/changehistory.h"
+#include "data/monthnames.h"
+#include "schedule/scheduledocument.h"
+
+namespace tabulon::import {
+
+namespace {
+
+using memtable::Table;
+
+// While rows go in one by one, the grids hear of them once at the end.
+class QuietTables
+{
+public:
+    QuietTables(Table &a, Table &b) : a_(a), b_(b)
+    {
+        a_.disableControls();
+        b_.disableControls();
+    }
+    ~QuietTables()
+    {
+        b_.enableControls();
+        a_.enableControls();
+    }
+
+private:
+    Table &a_;
+    Table &b_;
+};
+
+void setText(Table &t, QStringView field, const QString &value)
+{
+    if (!value.isEmpty())
+        t.fieldByName(field).setAsString(value);
+}
+
+// The reason a post was refused, as the rules give it.
+QString refusalOf(Table &table, const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const memtable::DbError *>(&e))
+        return db->text();
+    // The rules turned a duplicate into an abort after saying so.
+    if (const auto &last = table.lastPostError(); last && last->text().contains(QStringLiteral("Duplicate index value")))
+        return QStringLiteral("Дублирование записей: такая строка уже есть в графике");
+    if (const auto &last = table.lastPostError())
+        return last->text();
+    return QStringLiteral("строка не принята");
+}
+
+} // namespace
+
+QString rowCountText(int rows)
+{
+    const int tens = rows % 100;
+    const int units = rows % 10;
+    const char16_t *word = u"строк";
+    if (units == 1 && tens != 11)
+        word = u"строка";
+    else if (units >= 2 && units <= 4 && (tens < 12 || tens > 14))
+        word = u"строки";
+    return QString::number(rows) + u' ' + QString::fromUtf16(word);
+}
+
+ApplyResult applyPlan(ScheduleDocument &document, const ImportPlan &plan, const ApplyOptions &options)
+{
+    ApplyResult result;
+    Table &schedule = document.tables().tSchedule;
+    Table &serials = document.tables().tVendorNumbers;
+    if (!schedule.isActive() || schedule.readOnly()) {
+        result.refusals << QStringLiteral("График открыт только для чтения");
+        return result;
+    }
+    if (schedule.isEditing() || serials.isEditing()) {
+        result.refusals << QStringLiteral("Сначала сохраните или отмените строку, которую вы правите");
+        return result;
+    }
+    if (plan.rows.empty()) {
+        result.refusals << QStringLiteral("В списке нет строк для графика");
+        return result;
+    }
+
+    ChangeHistory &history = document.history();
+    const bool wasModified = document.isModified();
+    const memtable::RowId current = schedule.bookmark();
+    {
+        QuietTables quiet(schedule, serials);
+        ChangeHistory::StepScope step(history, QStringLiteral("Импорт из %1").arg(options.fileName),
+                                      rowCountText(int(plan.rows.size())));
+        for (const PlannedRow &row : plan.rows) {
+            const QString where = QStringLiteral("Строка списка %1 (%2)").arg(row.lines.front() + 1).arg(monthName(row.month));
+            try {
+                schedule.insert();
+                setText(schedule, u"maintenance_type_id", options.maintenanceTypeId);
+                setText(schedule, u"service_place_id", options.servicePlaceId);
+                setText(schedule, u"si_category_id", options.siCategoryId);
+                setText(schedule, u"client_branch_id", row.departmentId);
+                setText(schedule, u"instrument_id", row.instrumentId);
+                schedule.fieldByName(u"schedule_month").setAsInteger(row.month);
+                if (options.year > 0)
+                    schedule.fieldByName(u"schedule_year").setAsInteger(options.year);
+                schedule.fieldByName(u"count_perfect").setAsInteger(row.count);
+                setText(schedule, u"service_id", row.kindOfWorkId);
+                if (row.lastDate.isValid())
+                    schedule.fieldByName(u"verification_last_date").setValue(row.lastDate);
+                setText(schedule, u"notes", row.notes);
+                schedule.post();
+            } catch (const std::exception &e) {
+                result.refusals << where + QStringLiteral(": ") + refusalOf(schedule, e);
+                schedule.cancel();
+                continue;
+            }
+            ++result.rowsAdded;
+            // The rules left the cursor on the row just stored: its serial numbers go under it.
+            for (const QString &number : row.serials) {
+                try {
+                    serials.insert();
+                    serials.fieldByName(u"vendor_number").setAsString(number);
+                    serials.post();
+                } catch (const std::exception &e) {
+                    result.refusals << where + QStringLiteral(", заводской номер «%1»: ").arg(number) + refusalOf(serials, e);
+                    serials.cancel();
+                }
+            }
+        }
+        if (!result.refusals.isEmpty()) {
+            result.rowsAdded = 0;
+            if (const QString why = history.rollBackStep(); !why.isEmpty())
+                result.refusals << QStringLiteral("Добавленные строки не удалось убрать: ") + why;
+        }
+    }
+    if (!result.refusals.isEmpty()) {
+        document.setModified(wasModified);
+        if (schedule.bookmarkValid(current))
+            schedule.gotoBookmark(current);
+        return result;
+    }
+    result.applied = true;
+    return result;
+}
+
+} // namespace tabulon::import

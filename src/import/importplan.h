@@ -1,0 +1,68 @@
+#pragma once
+// The schedule rows a client's list becomes, before anything is changed: the lines that name one
+// instrument by its serial number gather into rows by instrument, department, month, kind of work
+// and last verification date (the count is how many serial numbers there are); a line that gives
+// a count brings that many. Every line of the list ends with a fate the user can read: the row it
+// added, the row it joined, or why it was left out.
+#include "importmapping.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace tabulon::import {
+
+class CatalogueMatcher;
+
+// What a line takes when the list has no column for it or leaves the cell empty.
+struct PlanDefaults
+{
+    int month = 0;
+    QString departmentId;
+    QString kindOfWorkId;
+};
+
+struct PlannedRow
+{
+    QString instrumentId;
+    QString departmentId;
+    QString kindOfWorkId;
+    int month = 0;
+    QDate lastDate;
+    int count = 0;
+    QStringList serials;
+    QString notes;
+    // The list's rows (from 0, as the sheet counts) that make it.
+    std::vector<int> lines;
+};
+
+struct LineFate
+{
+    enum class Kind { Added, Merged, LeftOut };
+
+    // The list's row, from 0.
+    int line = 0;
+    Kind kind = Kind::LeftOut;
+    // The planned row the line added or joined, from 0; -1 when left out.
+    int row = -1;
+    // Left out: why, as the user reads it.
+    QString why;
+};
+
+struct ImportPlan
+{
+    std::vector<PlannedRow> rows;
+    // One for every line under the header, in the list's order.
+    std::vector<LineFate> fates;
+    // Why nothing at all could be planned (no header, no column of names); empty otherwise.
+    QString problem;
+
+    int leftOutCount() const;
+};
+
+ImportPlan planImport(const sheet::Sheet &sheet, const ListHeader &header, const ImportMapping &mapping,
+                      const CatalogueMatcher &catalogue, const PlanDefaults &defaults = {});
+
+} // namespace tabulon::import
