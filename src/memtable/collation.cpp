@@ -28,6 +28,17 @@ QCollator &caseInsensitive()
     return c;
 }
 
+QCollator &readersOrder()
+{
+    static QCollator c = [] {
+        QCollator k(QLocale(QLocale::Russian, QLocale::Russia));
+        k.setCaseSensitivity(Qt::CaseInsensitive);
+        k.setNumericMode(true);
+        return k;
+    }();
+    return c;
+}
+
 } // namespace
 
 int compare(QStringView a, QStringView b)
@@ -43,5 +54,7 @@ int compareIgnoreCase(QStringView a, QStringView b)
 }
 
 QCollatorSortKey sortKey(const QString &text) { return caseSensitive().sortKey(text); }
+
+QCollatorSortKey readersSortKey(const QString &text) { return readersOrder().sortKey(text); }
 
 } // namespace memtable::Collation

@@ -1,23 +1,12 @@
 #include "sortedrows.h"
 
-#include <QCollator>
-#include <QLocale>
+#include "memtable/collation.h"
+
 #include <algorithm>
 #include <numeric>
 
 namespace tabulon::report {
 namespace {
-
-QCollator &readersOrder()
-{
-    static QCollator c = [] {
-        QCollator k(QLocale(QLocale::Russian, QLocale::Russia));
-        k.setCaseSensitivity(Qt::CaseInsensitive);
-        k.setNumericMode(true);
-        return k;
-    }();
-    return c;
-}
 
 // Kinds of key in the order they sort among themselves, so that a column mixing numbers and
 // texts still sorts the same way whatever the rows' order.
@@ -91,7 +80,7 @@ const QCollatorSortKey &SortedRows::sortKey(const QString &text)
         return *it;
     if (sortKeys_.size() > 100000)
         sortKeys_.clear(); // a bound for lists of unique texts
-    return *sortKeys_.insert(text, readersOrder().sortKey(text));
+    return *sortKeys_.insert(text, memtable::Collation::readersSortKey(text));
 }
 
 void SortedRows::next()

@@ -15,15 +15,6 @@ namespace {
 
 const QString kWhat = QStringLiteral("Новый график");
 
-bool sameFolder(const QString &a, const QString &b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QFileInfo ia(a), ib(b);
-    return QDir::cleanPath(ia.absoluteFilePath()) == QDir::cleanPath(ib.absoluteFilePath())
-        || (!ia.canonicalFilePath().isEmpty() && ia.canonicalFilePath() == ib.canonicalFilePath());
-}
-
 // The catalogue files a folder lacks (the schedule and serial numbers may be missing).
 QStringList missingCatalogues(const QString &folder)
 {

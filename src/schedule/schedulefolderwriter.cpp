@@ -13,9 +13,7 @@ namespace tabulon {
 using memtable::RowId;
 using memtable::Table;
 
-namespace {
-
-bool samePlace(const QString &a, const QString &b)
+bool sameFolder(const QString &a, const QString &b)
 {
     if (a.isEmpty() || b.isEmpty())
         return false;
@@ -25,6 +23,8 @@ bool samePlace(const QString &a, const QString &b)
     const QString ca = ia.canonicalFilePath();
     return !ca.isEmpty() && ca == ib.canonicalFilePath();
 }
+
+namespace {
 
 // Every row of from into to, as stored (the catalogues are read-only to the user, not to a copy).
 void copyTable(Table &from, Table &to)
@@ -55,7 +55,7 @@ QString newFolderProblem(const QString &target, const QString &loadedFolder, con
     if (target.isEmpty())
         return QStringLiteral("Не указана папка для графика.");
     const QString shown = QDir::toNativeSeparators(target);
-    if (samePlace(target, loadedFolder))
+    if (sameFolder(target, loadedFolder))
         return QStringLiteral("«%1» — папка этого графика. %2 записывается в другую, пустую папку.").arg(shown, what);
     const QFileInfo info(target);
     if (!info.exists())

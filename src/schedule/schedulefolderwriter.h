@@ -13,6 +13,9 @@ class Desktop;
 class FileSystem;
 class TableSet;
 
+// Whether a and b name one folder (a link to it included).
+bool sameFolder(const QString &a, const QString &b);
+
 // Why target cannot take a new schedule, or an empty text when it can: it must be an empty
 // folder (or not exist yet) and not the loaded folder. what names the schedule in the messages
 // («График на следующий год»). With lockTaken the folder's lock, which the caller took for the
