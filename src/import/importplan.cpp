@@ -1,6 +1,7 @@
 #include "importplan.h"
 
 #include "cataloguematch.h"
+#include "importtext.h"
 #include "importvalues.h"
 
 #include <algorithm>
@@ -54,10 +55,14 @@ public:
         LineFate fate;
         fate.line = row;
         QString why;
-        if (std::optional<PlannedRow> planned = read(row, why))
+        if (std::optional<PlannedRow> planned = read(row, fate, why))
             place(std::move(*planned), fate, why);
-        if (!why.isEmpty())
-            fate = LineFate{row, LineFate::Kind::LeftOut, -1, why};
+        if (!why.isEmpty()) {
+            fate.kind = LineFate::Kind::LeftOut;
+            fate.row = -1;
+            fate.why = why;
+            fate.note.clear();
+        }
         plan_.fates.push_back(fate);
     }
 
@@ -71,7 +76,7 @@ private:
     QString text(int row, ImportField field) const { return cell(row, field).shown.simplified(); }
 
     // The line as a row of its own, or nothing with why set.
-    std::optional<PlannedRow> read(int row, QString &why) const
+    std::optional<PlannedRow> read(int row, LineFate &fate, QString &why) const
     {
         if (rowIsEmpty(sheet_, row)) {
             why = QStringLiteral("пустая строка");
@@ -90,11 +95,24 @@ private:
         out.lines = {row};
         const QString model = text(row, ImportField::InstrumentModel);
         const QString shownName = model.isEmpty() ? name : name + u' ' + model;
-        const std::optional<QString> instrument =
-            lookedUp(catalogue_.instrument(name, model), QStringLiteral("прибор"), shownName, why);
-        if (!instrument)
-            return std::nullopt;
-        out.instrumentId = *instrument;
+        fate.instrumentName = name;
+        fate.instrumentModel = model;
+        const auto chosen = defaults_.instrumentChoices.find(instrumentChoiceKey(name, model));
+        if (chosen != defaults_.instrumentChoices.end()) {
+            if (chosen->second.isEmpty()) {
+                why = QStringLiteral("прибор %1 оставлен без выбора").arg(quoted(shownName));
+                return std::nullopt;
+            }
+            out.instrumentId = chosen->second;
+        } else {
+            const std::optional<QString> instrument =
+                lookedUp(catalogue_.instrument(name, model), QStringLiteral("прибор"), shownName, why);
+            if (!instrument) {
+                fate.instrumentUnresolved = true;
+                return std::nullopt;
+            }
+            out.instrumentId = *instrument;
+        }
 
         out.departmentId = defaults_.departmentId;
         if (const QString department = text(row, ImportField::Department); !department.isEmpty()) {
@@ -144,13 +162,14 @@ private:
         return out;
     }
 
-    // Adds the line's row, or joins the planned row it shares its instrument, department, month,
-    // kind of work and date with.
+    // Adds the line's row, or joins the planned row it shares its instrument, department, month
+    // and kind of work with: the schedule keeps one row for them. Lines of one row that give
+    // different last dates leave the row the latest, and the line says so.
     void place(PlannedRow line, LineFate &fate, QString &why)
     {
         const auto same = [&](const PlannedRow &r) {
             return r.instrumentId == line.instrumentId && r.departmentId == line.departmentId
-                && r.kindOfWorkId == line.kindOfWorkId && r.month == line.month && r.lastDate == line.lastDate;
+                && r.kindOfWorkId == line.kindOfWorkId && r.month == line.month;
         };
         const auto it = std::find_if(plan_.rows.begin(), plan_.rows.end(), same);
         if (it == plan_.rows.end()) {
@@ -167,6 +186,22 @@ private:
                           .arg(row.lines.front() + 1);
                 return;
             }
+        if (line.lastDate != row.lastDate && line.lastDate.isValid()) {
+            const QString other = row.lastDate.isValid() ? row.lastDate.toString(QStringLiteral("dd.MM.yyyy"))
+                                                         : QStringLiteral("без даты");
+            const QString mine = line.lastDate.toString(QStringLiteral("dd.MM.yyyy"));
+            if (line.lastDate > row.lastDate || !row.lastDate.isValid()) {
+                fate.note = QStringLiteral("дата последней поверки строки %1 списка (%2) заменена на %3: в графике одна дата на строку")
+                                .arg(row.lines.front() + 1)
+                                .arg(other, mine);
+                row.lastDate = line.lastDate;
+            } else {
+                fate.note = QStringLiteral("дата последней поверки %1 не взята: у строки %2 списка более поздняя %3")
+                                .arg(mine)
+                                .arg(row.lines.front() + 1)
+                                .arg(other);
+            }
+        }
         row.count += line.count;
         row.serials += line.serials;
         row.lines.push_back(line.lines.front());
@@ -184,6 +219,27 @@ private:
 };
 
 } // namespace
+
+QString instrumentChoiceKey(const QString &name, const QString &model)
+{
+    return matchKey(name) + u'\x1f' + matchKey(model);
+}
+
+std::vector<UnresolvedInstrument> ImportPlan::unresolvedInstruments() const
+{
+    std::vector<UnresolvedInstrument> out;
+    std::map<QString, size_t> seen;
+    for (const LineFate &fate : fates) {
+        if (!fate.instrumentUnresolved)
+            continue;
+        const QString key = instrumentChoiceKey(fate.instrumentName, fate.instrumentModel);
+        const auto [it, isNew] = seen.emplace(key, out.size());
+        if (isNew)
+            out.push_back({key, fate.instrumentName, fate.instrumentModel, {}});
+        out[it->second].lines.push_back(fate.line);
+    }
+    return out;
+}
 
 int ImportPlan::leftOutCount() const
 {

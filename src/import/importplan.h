@@ -10,18 +10,26 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <vector>
 
 namespace tabulon::import {
 
 class CatalogueMatcher;
 
-// What a line takes when the list has no column for it or leaves the cell empty.
+// The key an instrument's name and type are chosen under: the same for every spelling the
+// catalogue's match treats as one («манометр мп–100» and «Манометр МП-100»).
+QString instrumentChoiceKey(const QString &name, const QString &model);
+
+// What a line takes when the list has no column for it or leaves the cell empty, and what the
+// user chose for instruments the catalogue could not decide on.
 struct PlanDefaults
 {
     int month = 0;
     QString departmentId;
     QString kindOfWorkId;
+    // By instrumentChoiceKey: the instrument's id, or an empty id to leave those lines out.
+    std::map<QString, QString> instrumentChoices;
 };
 
 struct PlannedRow
@@ -49,6 +57,22 @@ struct LineFate
     int row = -1;
     // Left out: why, as the user reads it.
     QString why;
+    // Added or merged: what the user should know all the same («дата последней поверки ...»).
+    QString note;
+    // The instrument as the line names it, and whether the catalogue found none or several for
+    // it (then the user may choose one under instrumentChoiceKey).
+    QString instrumentName;
+    QString instrumentModel;
+    bool instrumentUnresolved = false;
+};
+
+// One instrument text the catalogue could not decide on, with every line that names it.
+struct UnresolvedInstrument
+{
+    QString key;
+    QString name;
+    QString model;
+    std::vector<int> lines;
 };
 
 struct ImportPlan
@@ -60,6 +84,9 @@ struct ImportPlan
     QString problem;
 
     int leftOutCount() const;
+    // The instruments to ask the user about, once per text, in the order the list first names them;
+    // those the user already chose to leave out are not asked again.
+    std::vector<UnresolvedInstrument> unresolvedInstruments() const;
 };
 
 ImportPlan planImport(const sheet::Sheet &sheet, const ListHeader &header, const ImportMapping &mapping,
