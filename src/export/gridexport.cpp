@@ -223,6 +223,22 @@ QByteArray gridToRtf(const GridSheet &sheet)
 
 namespace {
 
+// Printed as the grid prints on paper: A4 landscape, shrunk to the page across but never below
+// three quarters of the size (a wider grid goes on over more pages across), the column titles on
+// every page and the page numbers below.
+XlsPageSetup gridPageSetup(double widthInCharacters)
+{
+    constexpr double kMmPerCharacter = 1.9; // a character of the default 10 pt font, with its gap
+    constexpr double kSmallest = 0.75;
+    XlsPageSetup page;
+    page.landscape = true;
+    page.left = page.right = page.top = page.bottom = 10;
+    const double across = (297 - page.left - page.right) / std::max(1.0, widthInCharacters * kMmPerCharacter);
+    page.scale = int(100 * std::clamp(across, kSmallest, 1.0));
+    page.footer = QStringLiteral("&CЛист &P из &N");
+    return page;
+}
+
 // The cells both workbook formats hold: titles bold (a band over its columns and a one-level title
 // over both title rows merged), numbers, dates and texts typed as the grid has them. Rows past what
 // a sheet holds go on to further sheets.
@@ -237,10 +253,13 @@ void fillWorkbook(Workbook &book, const GridSheet &sheet, const QString &sheetNa
     int part = 0;
     do {
         book.addSheet(part == 0 ? sheetName : sheetName + QStringLiteral(" (%1)").arg(part + 1));
+        double widthInCharacters = 0;
         for (int c = 0; c < columns; ++c) {
             const SheetColumn &col = sheet.columns[size_t(c)];
             // Screen pixels to characters of the default font (about 7 pixels each).
-            book.setColumnWidth(c, std::max(4, (col.width + 6) / 7) + 0.5); // half a character of padding
+            const double width = std::max(4, (col.width + 6) / 7) + 0.5; // half a character of padding
+            book.setColumnWidth(c, width);
+            widthInCharacters += width;
             if (bands.empty()) {
                 book.setText(0, c, col.lower, true);
             } else if (band[size_t(c)] < 0) {
@@ -255,6 +274,8 @@ void fillWorkbook(Workbook &book, const GridSheet &sheet, const QString &sheetNa
                 book.setText(1, c, col.lower, true);
             }
         }
+        book.setPageSetup(gridPageSetup(widthInCharacters));
+        book.setPrintTitleRows(0, titleRows - 1);
         for (int r = titleRows; r < Workbook::kMaxRows && next < sheet.rows.size(); ++r, ++next) {
             const std::vector<QVariant> &row = sheet.rows[next];
             for (int c = 0; c < columns; ++c) {

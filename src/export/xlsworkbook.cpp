@@ -168,7 +168,7 @@ void pageSetupRecords(QByteArray &out, const XlsPageSetup &p, const std::vector<
     record(out, 0x0029, inches(p.bottom));
     Bytes setup;
     setup.u16(quint16(p.paper));
-    setup.u16(100);                      // scale, %
+    setup.u16(quint16(std::clamp(p.scale, 10, 400))); // scale, %
     setup.u16(1);                        // first page number
     setup.u16(p.fitToWidth ? 1 : 0);     // pages across
     setup.u16(0);                        // pages down: as many as it takes

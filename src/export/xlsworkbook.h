@@ -25,6 +25,7 @@ struct XlsPageSetup
     double headerMargin = 5, footerMargin = 5; // from the sheet's edge to the header, the footer
     QString header, footer;
     bool fitToWidth = false; // shrinks the columns onto one page across
+    int scale = 100;         // %, when not fitted: wider sheets go on over more pages across
 };
 
 // How a cell shows its value: the report's font, alignment and frame.

@@ -307,6 +307,8 @@ QByteArray XlsxWorkbook::sheetXml(const Sheet &s, int index, SharedStrings &stri
             + (p.landscape ? "landscape" : "portrait") + "\"";
         if (p.fitToWidth)
             out += " fitToWidth=\"1\" fitToHeight=\"0\"";
+        else if (p.scale != 100)
+            out += " scale=\"" + QByteArray::number(std::clamp(p.scale, 10, 400)) + "\"";
         out += "/>";
         if (!p.header.isEmpty() || !p.footer.isEmpty()) {
             out += "<headerFooter>";

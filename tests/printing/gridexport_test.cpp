@@ -155,6 +155,51 @@ TEST(GridExport, XlsReadsBackWithMergedTitlesAndNumbersAsNumbers)
     EXPECT_EQ(merges, expected);
 }
 
+// The workbook prints as the grid does: landscape, titles on every page, «Лист N из M» below, and
+// a grid wider than the page shrunk to it, but never below three quarters (then more pages across).
+TEST(GridExport, XlsPrintsLikeTheGrid)
+{
+    GridSheet wide = smallSheet();
+    for (SheetColumn &c : wide.columns)
+        c.width *= 4;
+    const struct
+    {
+        const char *label;
+        GridSheet sheet;
+        int scale;
+        std::pair<int, int> titleRows;
+    } cases[] = {
+        {"fits across", smallSheet(), 100, {0, 1}},
+        {"shrunk to the page", [] {
+             GridSheet s = smallSheet();
+             for (SheetColumn &c : s.columns)
+                 c.width *= 3;
+             return s;
+         }(), 0, {0, 1}},
+        {"too wide: three quarters", wide, 75, {0, 1}},
+        {"one title row", [] {
+             GridSheet s;
+             s.columns = {SheetColumn{"", "N", 40, true}};
+             s.rows = {{qint64(1)}};
+             return s;
+         }(), 100, {0, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const XlsContent x = readXls(gridToXls(c.sheet, QStringLiteral("График")));
+        ASSERT_TRUE(x.error.isEmpty()) << x.error.toStdString();
+        const XlsSheet &s = x.sheets[0];
+        EXPECT_TRUE(s.landscape);
+        EXPECT_EQ(s.paper, 9) << "A4";
+        if (c.scale)
+            EXPECT_EQ(s.scale, c.scale);
+        else
+            EXPECT_TRUE(s.scale > 75 && s.scale < 100) << s.scale;
+        EXPECT_EQ(s.titleRows, c.titleRows);
+        EXPECT_EQ(s.footer, QStringLiteral("&CЛист &P из &N"));
+    }
+}
+
 TEST(GridExport, XlsGoesOnToFurtherSheetsPastTheRowLimit)
 {
     GridSheet s;

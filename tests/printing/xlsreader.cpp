@@ -153,6 +153,7 @@ XlsContent readXls(const QByteArray &file)
             case 0x00A1:
                 if (sheet) {
                     sheet->paper = u16(s, body);
+                    sheet->scale = u16(s, body + 2);
                     sheet->landscape = !(u16(s, body + 10) & 0x0002);
                 }
                 break;

@@ -22,6 +22,7 @@ struct XlsSheet
     QString footer;
     int paper = 0;
     bool landscape = false;
+    int scale = 0; // %
     std::pair<int, int> titleRows{-1, -1}; // the rows repeated on every page
 };
 

@@ -139,6 +139,21 @@ TEST(GridXlsx, RowsPastTheXlsLimitStayOnOneSheet)
     }
 }
 
+// The same page as the .xls: landscape, the titles on every page, a wide grid at three quarters.
+TEST(GridXlsx, PrintsLikeTheGrid)
+{
+    GridSheet s = datedSheet();
+    for (grid::SheetColumn &c : s.columns)
+        c.width = 400;
+    sheet::ZipReader zip;
+    ASSERT_TRUE(zip.open(gridToXlsx(s, QStringLiteral("График"))));
+    const QByteArray sheet = zip.read(QStringLiteral("xl/worksheets/sheet1.xml")).value_or(QByteArray());
+    const QByteArray workbook = zip.read(QStringLiteral("xl/workbook.xml")).value_or(QByteArray());
+    for (const char *part : {"orientation=\"landscape\" scale=\"75\"", "<oddFooter>&amp;CЛист &amp;P из &amp;N</oddFooter>"})
+        EXPECT_TRUE(sheet.contains(part)) << part << "\n" << sheet.toStdString();
+    EXPECT_TRUE(workbook.contains("_xlnm.Print_Titles")) << workbook.toStdString();
+}
+
 TEST(GridXlsx, EmptyGridStillMakesAWorkbook)
 {
     const ReadBack book(gridToXlsx(GridSheet{}));
