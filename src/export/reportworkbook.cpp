@@ -345,6 +345,16 @@ std::unique_ptr<report::ExportFilter> createReportExportFilter(QStringView key)
     return report::ExportFilters::create(key);
 }
 
+std::vector<std::unique_ptr<report::ExportFilter>> reportExportFilters()
+{
+    std::vector<std::unique_ptr<report::ExportFilter>> all = report::ExportFilters::all();
+    const auto rtf = std::find_if(all.begin(), all.end(), [](const auto &f) { return f->key() == u"rtf"; });
+    const auto at = rtf == all.end() ? 0 : rtf - all.begin() + 1;
+    all.insert(all.begin() + at, std::make_unique<ReportXlsxFilter>());
+    all.insert(all.begin() + at, std::make_unique<ReportWorkbookFilter>());
+    return all;
+}
+
 QStringList reportExportKeys() { return report::ExportFilters::keys() << QStringLiteral("xls") << QStringLiteral("xlsx"); }
 
 } // namespace tabulon

@@ -7,6 +7,7 @@
 #include "report/exportfilter.h"
 
 #include <memory>
+#include <vector>
 
 namespace tabulon {
 
@@ -14,7 +15,7 @@ class ReportWorkbookFilter : public report::ExportFilter
 {
 public:
     QString key() const override { return QStringLiteral("xls"); }
-    QString title() const override { return QStringLiteral("MS Excel"); }
+    QString title() const override { return QStringLiteral("Книга MS Excel"); }
     QString extension() const override { return QStringLiteral("xls"); }
     void write(const report::PreparedReport &report, QIODevice &out) const override;
 };
@@ -25,7 +26,7 @@ class ReportXlsxFilter : public report::ExportFilter
 {
 public:
     QString key() const override { return QStringLiteral("xlsx"); }
-    QString title() const override { return QStringLiteral("Excel (.xlsx)"); }
+    QString title() const override { return QStringLiteral("Книга Excel"); }
     QString extension() const override { return QStringLiteral("xlsx"); }
     void write(const report::PreparedReport &report, QIODevice &out) const override;
 };
@@ -34,5 +35,9 @@ public:
 // nullptr for an unknown key.
 std::unique_ptr<report::ExportFilter> createReportExportFilter(QStringView key);
 QStringList reportExportKeys();
+// Every format a prepared report can be saved in, fresh filters with their default options: the
+// engine's in its order with the two workbooks after RTF (RTF, xls, xlsx, CSV, HTML, text, PDF,
+// prepared report).
+std::vector<std::unique_ptr<report::ExportFilter>> reportExportFilters();
 
 } // namespace tabulon

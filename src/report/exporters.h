@@ -30,8 +30,8 @@ class CsvExportFilter : public ExportFilter
 {
 public:
     QString key() const override { return QStringLiteral("csv"); }
-    QString title() const override { return QStringLiteral("Книга MS Excel"); }
-    QString extension() const override { return QStringLiteral("xls"); }
+    QString title() const override { return QStringLiteral("Текст CSV"); }
+    QString extension() const override { return QStringLiteral("csv"); }
     void write(const PreparedReport &report, QIODevice &out) const override;
     QChar delimiter = u';';
 };

@@ -1,5 +1,6 @@
 #include "previewwindow.h"
 
+#include "export/reportworkbook.h"
 #include "report/exportfilters.h"
 #include "report/preparedfile.h"
 #include "report/report.h"
@@ -257,7 +258,7 @@ namespace {
 // The engine's own file first (what Load opens), then the export filters in their order.
 std::vector<std::unique_ptr<ExportFilter>> saveFilterList()
 {
-    std::vector<std::unique_ptr<ExportFilter>> all = ExportFilters::all();
+    std::vector<std::unique_ptr<ExportFilter>> all = reportExportFilters();
     std::stable_partition(all.begin(), all.end(), [](const auto &f) { return f->key() == u"frp"; });
     return all;
 }

@@ -226,8 +226,8 @@ TEST_F(PrintTruth, PreviewSavesThroughEveryFilterAndLoadsItsOwnFile)
 
     const QStringList filters = report::PreviewWindow::saveFilters();
     const std::pair<QString, QByteArray> expected[] = {
-        {"frp", "<?xml"}, {"rtf", "{\\rtf1"}, {"xls", "\xEF\xBB\xBF"}, {"htm", "<!DOCTYPE html>"},
-        {"txt", "\xEF\xBB\xBF"}, {"pdf", "%PDF"},
+        {"frp", "<?xml"}, {"rtf", "{\\rtf1"}, {"xls", QByteArray::fromHex("d0cf11e0")}, {"xlsx", "PK"},
+        {"csv", "\xEF\xBB\xBF"}, {"htm", "<!DOCTYPE html>"}, {"txt", "\xEF\xBB\xBF"}, {"pdf", "%PDF"},
     };
     ASSERT_EQ(filters.size(), qsizetype(std::size(expected)));
     for (int i = 0; i < filters.size(); ++i) {

@@ -129,7 +129,7 @@ TEST(Export, FiltersKeepTheOptionsThePrintDialogGivesThem)
     EXPECT_DOUBLE_EQ(rtf.scaleY, 1.0);
     CsvExportFilter csv;
     EXPECT_EQ(csv.delimiter, QChar(u';'));
-    EXPECT_EQ(csv.title(), QStringLiteral("Книга MS Excel"));
+    EXPECT_EQ(csv.title(), QStringLiteral("Текст CSV"));
     EXPECT_EQ(ExportFilters::keys(), QStringList({"rtf", "csv", "html", "txt", "pdf", "frp"}));
     EXPECT_FALSE(ExportFilters::create(u"xlsx"));
 }
