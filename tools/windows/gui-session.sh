@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Run by test.sh inside xvfb-run: starts tabulon.exe under Wine, screenshots its main window, opens
 # the first recent folder from the «Файл» menu, screenshots again and closes the window the way a
-# user does (WM_CLOSE), so that the program writes its settings. Leaves main.png, demo.png and
-# "closed" in the folder given.
+# user does (WM_CLOSE), so that the program writes its settings. On the way it opens the print
+# dialog once. Leaves main.png, demo.png, print.png and
+# "closed" in the folder given. The third argument is what the title holds once the folder is open
+# (default: demo).
 set -u
 program="$1"
 cd "$2" || exit 1
+opened="${3:-demo}"
 
 wait_window() { # a window title pattern; seconds. Prints the first shown window whose title matches.
   # Only windows that are mapped: Qt and Wine keep hidden windows of their own, some with a title.
@@ -51,15 +54,27 @@ if window="$(wait_window '^Графики' 180)" && wait_painted "$window" 60; t
   sleep 1
   # Alt to the menu bar, Down opens «Файл», "1" is the first recent folder.
   xdotool key --delay 300 alt Down 1
-  if ! wait_window 'Графики .*demo' 30 >/dev/null; then
+  if ! wait_window "Графики .*$opened" 30 >/dev/null; then
     # Else a click on «Файл», the first item of the menu bar at the window's top left.
     eval "$(xdotool getwindowgeometry --shell "$window")"
     xdotool mousemove $((X + 20)) $((Y + 10)) click 1 sleep 1 key 1
   fi
-  if demo="$(wait_window 'Графики .*demo' 60)" && wait_painted "$demo" 60; then
+  if demo="$(wait_window "Графики .*$opened" 60)" && wait_painted "$demo" 60; then
     # The title changes as the folder is read; the grid is drawn a moment later.
     sleep 3
     import -window root demo.png
+    # «Печать» is the third button of the first tool bar: the print dialog lists the templates of
+    # the report folder the program chose (print.png), and Escape closes it.
+    eval "$(xdotool getwindowgeometry --shell "$demo")"
+    xdotool mousemove $((X + 66)) $((Y + 17)) click 1
+    if print="$(wait_window '^Печать$' 30)" && wait_painted "$print" 30; then
+      import -window root print.png
+      xdotool windowactivate --sync "$print" 2>/dev/null
+      xdotool key Escape
+      sleep 1
+    else
+      import -window root noprint.png
+    fi
   fi
 fi
 # What the screen showed, when a screenshot was not taken, to see why.

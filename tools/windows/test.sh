@@ -50,6 +50,10 @@ result "file version 1.0.0.9 in tabulon.exe" grep -q "1.0.0.9" <(strings -el "$p
 wcli() { wine "$prog/tabulon-cli.exe" "$@" | tr -d '\r'; }
 
 cp -r "$root/examples/demo" demo
+# A client's folder as users name them: Cyrillic letters and spaces all along the path.
+client="$work/Данные заказчика/График ООО Ромашка"
+mkdir -p "$(dirname "$client")"
+cp -r "$root/examples/demo" "$client"
 # Both run here on the same relative folder, so their output can be the same to the byte.
 "$lcli" check demo >check-linux.txt; echo "exit $?" >>check-linux.txt
 wcli check demo >check-windows.txt; echo "exit $?" >>check-windows.txt
@@ -60,6 +64,10 @@ sed 's/^/      /' check-windows.txt
 wcli resave demo --to resaved-windows >/dev/null
 result "resave on Windows: byte-identical to the demo" diff -r demo resaved-windows
 result "resave on Windows: byte-identical to Linux's" diff -r resaved-linux resaved-windows
+wcli check "$(winepath -w "$client")" >check-client.txt; echo "exit $?" >>check-client.txt
+result "check of a folder on a Cyrillic path with spaces" cmp -s check-linux.txt check-client.txt
+wcli resave "$(winepath -w "$client")" --to "$(winepath -w "$work/Данные заказчика/Копия графика")" >/dev/null
+result "resave from and to Cyrillic paths with spaces: byte-identical" diff -r demo "$work/Данные заказчика/Копия графика"
 
 pdf_pages() { grep -a -c '^/Type /Page$' "$1"; }
 for template in "$root"/examples/reports/*.frf; do
@@ -74,27 +82,48 @@ done
 echo "== the windowed program on a virtual X server"
 key='HKCU\Software\ORVEX\Tabulon\Forms\TfmMain'
 wine reg delete 'HKCU\Software\ORVEX' /f >/dev/null 2>&1
-# A recent folder to open from the menu: the demo, by its Windows path.
-demo="$(winepath -w "$work/demo")"
-wine reg add "$key" /v MRUList /t REG_SZ /d "$demo" /f >/dev/null
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/tools/windows/gui-session.sh" "$prog/tabulon.exe" "$work"
+# A recent folder to open from the menu: the client's folder on its Cyrillic path, by its Windows path.
+# The list is comma text: a path with spaces stands in quotes.
+demo="$(winepath -w "$client")"
+wine reg add "$key" /v MRUList /t REG_SZ /d "\"$demo\"" /f >/dev/null
+# As for a user without administrator rights, the program's folder cannot be written (immutable even
+# for root, who runs this): the templates must come from the user's own folder, filled on first use.
+appdata="$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')")"
+chattr +i "$prog"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/tools/windows/gui-session.sh" "$prog/tabulon.exe" "$work" "Ромашка"
+chattr -i "$prog"
 result "the main window showed (screenshot main.png)" test -s main.png
 result "the demo opened from the recent list (screenshot demo.png)" test -s demo.png
 result "the program closed by itself" test -f closed
+result "the print dialog showed (screenshot print.png)" test -s print.png
+shipped="$(ls "$out/Tabulon/"*.frf | wc -l)"
+result "a read-only program folder: the $shipped templates copied into the user's folder" \
+  test "$(ls "$appdata/Tabulon/Отчеты/"*.frf 2>/dev/null | wc -l)" -eq "$shipped"
 
 wine reg query "$key" /s | tr -d '\r' >registry.txt
 sed 's/^/      /' registry.txt
-result "MRUList: REG_SZ $demo" grep -qF "MRUList    REG_SZ    $demo" registry.txt
-result "Path: REG_SZ $demo" grep -qF "Path    REG_SZ    $demo" registry.txt
+# The console shows Cyrillic as "?": the values are read from an export (UTF-16), where a backslash
+# and a quote are written escaped.
+wine reg export "$key" registry.reg /y >/dev/null 2>&1
+iconv -f UTF-16 -t UTF-8 registry.reg | tr -d '\r' >registry-utf8.txt
+reg_text() { printf '%s' "$1" | sed 's/\\/\\\\/g; s/"/\\"/g'; }
+result "MRUList: \"$demo\"" grep -qF "\"MRUList\"=\"$(reg_text "\"$demo\"")\"" registry-utf8.txt
+result "Path: $demo" grep -qF "\"Path\"=\"$(reg_text "$demo")\"" registry-utf8.txt
 result "the layout: Toolbars and Size REG_BINARY, State REG_SZ" \
   bash -c "grep -qE '^\s+Toolbars\s+REG_BINARY' registry.txt && grep -qE '^\s+Size\s+REG_BINARY' registry.txt && grep -qE '^\s+State\s+REG_SZ' registry.txt"
 result "a grid's Layout REG_BINARY in a key of its own" grep -qE '^\s+Layout\s+REG_BINARY' registry.txt
 
+# Templates the user made: one saved into the program's folder, one in the user's own folder.
+mkdir -p "$appdata/Tabulon/Отчеты"
+cp "$prog/Перечень СИ по графику.frf" "$prog/Мой шаблон.frf"
+cp "$prog/Перечень СИ по графику.frf" "$appdata/Tabulon/Отчеты/Мой шаблон.frf"
 wine "$prog/Uninstall.exe" /S
 sleep 2
 wineserver -w
 result "the uninstaller removes the program and its Start-menu entry" \
   test ! -e "$prog/tabulon.exe" -a ! -e "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Графики.lnk"
+result "the user's own templates stay after the uninstall" \
+  test -f "$prog/Мой шаблон.frf" -a -f "$appdata/Tabulon/Отчеты/Мой шаблон.frf"
 
 echo "== output in $work"
 if ((failures)); then echo "$failures check(s) failed"; exit 1; fi
