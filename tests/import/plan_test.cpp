@@ -89,8 +89,8 @@ TEST_F(ImportPlanTest, LinesBecomeRowsAndEachLineSaysWhatBecameOfIt)
         {6, Fate::Merged, 1},
         {7, Fate::LeftOut, -1, "пустая строка"},
         {8, Fate::LeftOut, -1, "несколько"},
-        {9, Fate::LeftOut, -1, "«Манометр МП-999» не найдено"},
-        {10, Fate::LeftOut, -1, "«Цех 3» не найдено"},
+        {9, Fate::LeftOut, -1, "прибор «Манометр МП-999» не найден в справочнике"},
+        {10, Fate::LeftOut, -1, "подразделение «Цех 3» не найдено"},
         {11, Fate::LeftOut, -1, "«весна»"},
         {12, Fate::LeftOut, -1, "заводских номеров 2, а количество 1"},
         {13, Fate::LeftOut, -1, "«31.02.2026»"},
@@ -100,7 +100,7 @@ TEST_F(ImportPlanTest, LinesBecomeRowsAndEachLineSaysWhatBecameOfIt)
         {17, Fate::LeftOut, -1, "количество 0"},
         {18, Fate::LeftOut, -1, "не указан месяц"},
         {19, Fate::LeftOut, -1, "повторяется"},
-        {20, Fate::LeftOut, -1, "«Ремонт» не найдено"},
+        {20, Fate::LeftOut, -1, "вид работ «Ремонт» не найден"},
     });
     EXPECT_EQ(p.leftOutCount(), 14);
 
@@ -200,7 +200,7 @@ TEST_F(ImportPlanTest, TheClientListWithDefaults)
             {5, Fate::Added, 0},
             {6, Fate::Added, 1},
             {7, Fate::LeftOut, -1, "пустая строка"},
-            {8, Fate::LeftOut, -1, "«Весы электронные ВЭ-15» не найдено"},
+            {8, Fate::LeftOut, -1, "«Весы электронные ВЭ-15» не найден"},
         });
         ASSERT_EQ(p.rows.size(), 2u);
         EXPECT_EQ(p.rows[0].instrumentId, g(27));
