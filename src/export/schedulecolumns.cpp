@@ -1,6 +1,7 @@
 #include "schedulecolumns.h"
 
 #include "data/tableset.h"
+#include "grid/gridmodel.h"
 #include "memtable/rowstore.h"
 
 #include <QHash>
@@ -153,6 +154,18 @@ std::vector<GridColumn> scheduleGridColumns(TableSet *tables)
 
     c.push_back(col("notes", "Примечание"));
     return c;
+}
+
+grid::GridSheet scheduleExportSheet(TableSet &tables)
+{
+    grid::GridModel model;
+    model.setTable(&tables.tSchedule);
+    model.setColumns(scheduleGridColumns(&tables));
+    std::vector<int> order;
+    for (int c = 0; c < model.columnCount(); ++c)
+        if (model.columns()[size_t(c)].visible)
+            order.push_back(c);
+    return grid::sheetFromModel(model, order, {}, grid::SheetUse::Export);
 }
 
 } // namespace tabulon

@@ -172,15 +172,7 @@ int exportSchedule(const QStringList &args)
     QString problem;
     if (!loaded.load(folder, problem))
         return fail(problem);
-    TableSet &tables = doc.tables();
-    grid::GridModel model;
-    model.setTable(&tables.tSchedule);
-    model.setColumns(scheduleGridColumns(&tables));
-    std::vector<int> order;
-    for (int c = 0; c < model.columnCount(); ++c)
-        if (model.columns()[size_t(c)].visible)
-            order.push_back(c);
-    const grid::GridSheet sheet = grid::sheetFromModel(model, order, {}, grid::SheetUse::Export);
+    const grid::GridSheet sheet = scheduleExportSheet(doc.tables());
     QString error;
     if (!exportGridSheet(sheet, kind, output, &error, QStringLiteral("График")))
         return fail(error);
