@@ -7,8 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tabulon {
@@ -86,19 +86,19 @@ private:
         QString id;
         QString shown;
     };
-    using Index = std::map<QString, std::vector<Entry>>;
+    using Index = std::unordered_map<QString, std::vector<Entry>>;
     static CatalogueMatch matchOf(const std::vector<Entry> *entries);
     static CatalogueMatch byName(const Index &index, const QString &name);
 
     Index instruments_;      // by name and type
     Index instrumentNames_;  // by name alone
-    std::map<QString, InstrumentValues> values_; // by id
+    std::unordered_map<QString, InstrumentValues> values_; // by id
     Index departments_;
     Index kindsOfWork_;
     Index siCategories_;
     Index servicePlaces_;
     Index maintenanceTypes_;
-    std::set<QString> scheduleKeys_;
+    std::unordered_set<QString> scheduleKeys_;
 };
 
 } // namespace tabulon::import

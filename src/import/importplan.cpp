@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_map>
 #include <optional>
 
 namespace tabulon::import {
@@ -228,23 +229,24 @@ private:
     // different last dates leave the row the latest, and the line says so.
     void place(PlannedRow line, LineFate &fate, QString &why)
     {
-        const QString key = keyOf(line).text();
-        const auto same = [&](const PlannedRow &r) { return keyOf(r).text() == key; };
-        const auto it = std::find_if(plan_.rows.begin(), plan_.rows.end(), same);
-        if (it == plan_.rows.end()) {
+        const auto [at, isNew] = rowByKey_.try_emplace(keyOf(line).text(), int(plan_.rows.size()));
+        const int rowIndex = at->second;
+        const auto serialKey = [rowIndex](const QString &serial) -> QString { return QString::number(rowIndex) + u'\x1f' + serial; };
+        if (!isNew)
+            for (const QString &serial : line.serials)
+                if (const auto seen = serialLine_.find(serialKey(serial)); seen != serialLine_.end()) {
+                    why = QStringLiteral("заводской номер %1 уже есть в строке %2 списка").arg(quoted(serial)).arg(seen->second + 1);
+                    return;
+                }
+        for (const QString &serial : line.serials)
+            serialLine_.emplace(serialKey(serial), line.lines.front());
+        if (isNew) {
             fate.kind = LineFate::Kind::Added;
-            fate.row = int(plan_.rows.size());
+            fate.row = rowIndex;
             plan_.rows.push_back(std::move(line));
             return;
         }
-        PlannedRow &row = *it;
-        for (const QString &serial : line.serials)
-            if (row.serials.contains(serial)) {
-                why = QStringLiteral("заводской номер %1 уже есть в строке %2 списка")
-                          .arg(quoted(serial))
-                          .arg(row.lines.front() + 1);
-                return;
-            }
+        PlannedRow &row = plan_.rows[size_t(rowIndex)];
         if (line.lastDate != row.lastDate && line.lastDate.isValid()) {
             const QString other = row.lastDate.isValid() ? row.lastDate.toString(QStringLiteral("dd.MM.yyyy"))
                                                          : QStringLiteral("без даты");
@@ -280,7 +282,7 @@ private:
         if (!line.notes.isEmpty() && !row.notes.split(QStringLiteral("; ")).contains(line.notes))
             row.notes = row.notes.isEmpty() ? line.notes : row.notes + QStringLiteral("; ") + line.notes;
         fate.kind = LineFate::Kind::Merged;
-        fate.row = int(it - plan_.rows.begin());
+        fate.row = rowIndex;
     }
 
     const Sheet &sheet_;
@@ -288,6 +290,10 @@ private:
     const CatalogueMatcher &catalogue_;
     const PlanDefaults &defaults_;
     ImportPlan &plan_;
+    // The planned rows by their key: a list of thousands of lines finds its row at once.
+    std::unordered_map<QString, int> rowByKey_;
+    // The line each planned row's serial number came from, by row and number.
+    std::unordered_map<QString, int> serialLine_;
 };
 
 } // namespace
