@@ -4,6 +4,7 @@
 #include "sheet/sheetfixture.h"
 #include "support/testfolder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ TEST_F(CliImport, RunsThatWriteNothing)
         {"a dry run with a loss accepted", withLoss, {"--dry-run", "--accept-loss"}, 0, "", "Пробный запуск"},
         {"a dry run with a loss", withLoss, {"--dry-run"}, 1, "пропущено строк списка: 1", "строка 6: пропущена"},
         {"no value for a key the catalogue has several of", good, {"--kind", "Поверка"}, 1,
-         "не указано категория СИ у строк списка 3, 5", "", nullptr, false},
+         "не указана категория СИ у строк списка 3, 5", "", nullptr, false},
         {"a name the catalogue lacks", good, {"--place", "Луна"}, 1,
          "--place «Луна»: оборудование не найдено (в справочнике: «Лаборатория давления»"},
         {"a mapping that is not one", good, {"--map", "0=name;0=model"}, 2, "ожидается «столбец=поле;...»"},
@@ -198,6 +199,24 @@ TEST_F(CliImport, TheColumnsGivenByMap)
     EXPECT_TRUE(r.out.contains(u"Строка заголовков не найдена, заголовками взята строка 1")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(u"строка 2: добавлена в строку графика 1"));
     EXPECT_EQ(checked(folder), u"Строк графика: 1, заводских номеров: 1, пропущено: 0");
+}
+
+// A folder open in the program elsewhere is not written behind its user's back; a dry run, which
+// writes nothing, still reports.
+TEST_F(CliImport, AFolderOpenElsewhereIsNotWritten)
+{
+    const QString folder = newFolder();
+    const QByteArray lock = "user=ivanov\ncomputer=another-computer\nprocess=1\ntime="
+        + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8() + "\ntoken=1\n";
+    work.writeBytes(QStringLiteral("клиент/.tabulon.lock"), lock);
+    const auto before = bytesOf(folder);
+    const QString file = list("список.csv", kList);
+    const CliRun refused = import(file, folder);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(u"пользователем ivanov на компьютере another-computer")) << refused.err.toStdString();
+    const CliRun dry = import(file, folder, kDefaults + QStringList{"--dry-run"});
+    EXPECT_EQ(dry.code, 0) << dry.err.toStdString();
+    EXPECT_EQ(bytesOf(folder), before);
 }
 
 // A disk that fails under the save (here: a file size limit the schedule is over) leaves the

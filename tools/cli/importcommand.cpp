@@ -40,17 +40,23 @@ QString offered(memtable::Table &table, QStringView field)
 struct DefaultChoice
 {
     const char *option;
-    const char16_t *what;
+    const char16_t *what;     // «категория СИ»
+    const char16_t *notFound; // «не найдена»
+    const char16_t *missing;  // «не указана»
     ImportField field;
     memtable::Table *table;
     const char16_t *idField;
     const char16_t *nameField;
     CatalogueMatch (CatalogueMatcher::*find)(const QString &) const;
+    QString PlanDefaults::*chosen;
+    // The planned row's value that the rules need, or null when a row may go without it.
+    QString PlannedRow::*needed;
 };
 
 // Empty when the value was found (or none is needed), else why not.
-QString chooseDefault(const DefaultChoice &c, const Arguments &a, const CatalogueMatcher &catalogue, QString &id)
+QString chooseDefault(const DefaultChoice &c, const Arguments &a, const CatalogueMatcher &catalogue, PlanDefaults &defaults)
 {
+    QString &id = defaults.*c.chosen;
     const QString name = a.value(c.option);
     if (name.isEmpty()) {
         // The only entry of a catalogue is what every line means.
@@ -63,9 +69,11 @@ QString chooseDefault(const DefaultChoice &c, const Arguments &a, const Catalogu
         id = match.id();
         return {};
     }
+    if (match.result == CatalogueMatch::Result::Several)
+        return QStringLiteral("%1 %2: в справочнике несколько таких (%3)")
+            .arg(QString::fromLatin1(c.option), quoted(name), match.names.join(QStringLiteral(", ")));
     return QStringLiteral("%1 %2: %3 %4 (%5)")
-        .arg(QString::fromLatin1(c.option), quoted(name), QString::fromUtf16(c.what),
-             match.result == CatalogueMatch::Result::Several ? QStringLiteral("неоднозначно") : QStringLiteral("не найдено"),
+        .arg(QString::fromLatin1(c.option), quoted(name), QString::fromUtf16(c.what), QString::fromUtf16(c.notFound),
              offered(*c.table, c.nameField));
 }
 
@@ -87,6 +95,27 @@ QString lineList(const std::vector<int> &lines)
     if (lines.size() > 10)
         out << QStringLiteral("…");
     return out.join(QStringLiteral(", "));
+}
+
+// Where the header was found and what each column goes to, with the mapping as --map takes it.
+QString columnsText(const ListHeader &header, const ImportMapping &mapping, bool assumed)
+{
+    QString text = assumed                 ? QStringLiteral("Строка заголовков не найдена, заголовками взята строка 1")
+                   : header.rowCount == 1 ? QStringLiteral("Заголовки в строке %1").arg(header.row + 1)
+                                          : QStringLiteral("Заголовки в строках %1–%2").arg(header.row + 1).arg(header.row + 2);
+    text += QStringLiteral("; столбцы (--map \"%1\"):\n").arg(mappingToString(mapping));
+    for (int c = 0; c < std::max<int>(int(header.titles.size()), mapping.columnCount()); ++c) {
+        const ImportField f = mapping.field(c);
+        const QString title = header.titles.value(c);
+        if (title.isEmpty() && f == ImportField::None)
+            continue;
+        text += QStringLiteral("  %1 (%2) %3 → %4\n")
+                    .arg(c)
+                    .arg(sheet::columnName(c), title.isEmpty() ? QStringLiteral("без заголовка") : quoted(title),
+                         f == ImportField::None ? QStringLiteral("не берётся")
+                                                : importFieldName(f) + QStringLiteral(" (") + importFieldCaption(f) + u')');
+    }
+    return text;
 }
 
 } // namespace
@@ -189,20 +218,22 @@ int importList(const QStringList &args)
     PlanDefaults defaults;
     defaults.month = defaultMonth;
     const DefaultChoice choices[] = {
-        {"--department", u"подразделение", ImportField::Department, &tables.tClientsBranchs, u"client_branch_id", u"client_branch_name",
-         &CatalogueMatcher::department},
-        {"--kind", u"вид работ", ImportField::KindOfWork, &tables.tServices, u"service_id", u"service_name", &CatalogueMatcher::kindOfWork},
-        {"--category", u"категория СИ", ImportField::SiCategory, &tables.tSICategories, u"si_category_id", u"si_category_name",
-         &CatalogueMatcher::siCategory},
-        {"--place", u"оборудование", ImportField::ServicePlace, &tables.tServicePlaces, u"service_place_id", u"service_place_name",
-         &CatalogueMatcher::servicePlace},
-        {"--maintenance", u"сфера ГМК", ImportField::MaintenanceType, &tables.tMaintenanceTypes,
-         u"maintenance_type_id", u"maintenance_type_name", &CatalogueMatcher::maintenanceType},
+        {"--department", u"подразделение", u"не найдено", u"не указано", ImportField::Department, &tables.tClientsBranchs,
+         u"client_branch_id", u"client_branch_name", &CatalogueMatcher::department, &PlanDefaults::departmentId, nullptr},
+        {"--kind", u"вид работ", u"не найден", u"не указан", ImportField::KindOfWork, &tables.tServices, u"service_id",
+         u"service_name", &CatalogueMatcher::kindOfWork, &PlanDefaults::kindOfWorkId, nullptr},
+        {"--category", u"категория СИ", u"не найдена", u"не указана", ImportField::SiCategory, &tables.tSICategories,
+         u"si_category_id", u"si_category_name", &CatalogueMatcher::siCategory, &PlanDefaults::siCategoryId,
+         &PlannedRow::siCategoryId},
+        {"--place", u"оборудование", u"не найдено", u"не указано", ImportField::ServicePlace, &tables.tServicePlaces,
+         u"service_place_id", u"service_place_name", &CatalogueMatcher::servicePlace, &PlanDefaults::servicePlaceId,
+         &PlannedRow::servicePlaceId},
+        {"--maintenance", u"сфера ГМК", u"не найдена", u"не указана", ImportField::MaintenanceType,
+         &tables.tMaintenanceTypes, u"maintenance_type_id", u"maintenance_type_name", &CatalogueMatcher::maintenanceType,
+         &PlanDefaults::maintenanceTypeId, &PlannedRow::maintenanceTypeId},
     };
-    QString *ids[] = {&defaults.departmentId, &defaults.kindOfWorkId, &defaults.siCategoryId, &defaults.servicePlaceId,
-                      &defaults.maintenanceTypeId};
-    for (size_t i = 0; i < std::size(choices); ++i)
-        if (const QString why = chooseDefault(choices[i], a, catalogue, *ids[i]); !why.isEmpty())
+    for (const DefaultChoice &choice : choices)
+        if (const QString why = chooseDefault(choice, a, catalogue, defaults); !why.isEmpty())
             return fail(why);
 
     const ImportPlan plan = planImport(*list, header, mapping, catalogue, defaults);
@@ -214,42 +245,26 @@ int importList(const QStringList &args)
           << Qt::endl;
     for (const QString &warning : list->warnings)
         out() << QStringLiteral("Замечание: ") << warning << Qt::endl;
-    if (header.found()) {
-        out() << (headerAssumed ? QStringLiteral("Строка заголовков не найдена, заголовками взята строка 1")
-                  : header.rowCount == 1 ? QStringLiteral("Заголовки в строке %1").arg(header.row + 1)
-                                         : QStringLiteral("Заголовки в строках %1–%2").arg(header.row + 1).arg(header.row + 2))
-              << QStringLiteral("; столбцы (--map \"%1\"):").arg(mappingToString(mapping)) << Qt::endl;
-        for (int c = 0; c < std::max<int>(int(header.titles.size()), mapping.columnCount()); ++c) {
-            const ImportField f = mapping.field(c);
-            const QString title = header.titles.value(c);
-            if (title.isEmpty() && f == ImportField::None)
-                continue;
-            out() << QStringLiteral("  %1 (%2) %3 → %4")
-                         .arg(c)
-                         .arg(sheet::columnName(c), title.isEmpty() ? QStringLiteral("без заголовка") : quoted(title),
-                              f == ImportField::None ? QStringLiteral("не берётся")
-                                                     : importFieldName(f) + QStringLiteral(" (") + importFieldCaption(f) + u')')
-                  << Qt::endl;
-        }
-    }
+    if (header.found())
+        out() << columnsText(header, mapping, headerAssumed);
     if (!plan.problem.isEmpty())
         return fail(plan.problem + QStringLiteral("; ничего не записано"));
     out() << importReportText(plan) << importSummaryText(plan) << Qt::endl;
 
     // A row without a value its key needs is refused by the rules: say once what to add.
-    for (size_t i = 2; i < std::size(choices); ++i) {
+    for (const DefaultChoice &choice : choices) {
+        if (!choice.needed)
+            continue;
         std::vector<int> lines;
-        for (const PlannedRow &row : plan.rows) {
-            const QString &id = i == 2 ? row.siCategoryId : i == 3 ? row.servicePlaceId : row.maintenanceTypeId;
-            if (id.isEmpty())
+        for (const PlannedRow &row : plan.rows)
+            if ((row.*choice.needed).isEmpty())
                 lines.push_back(row.lines.front());
-        }
         if (!lines.empty())
-            return fail(QStringLiteral("не указано %1 у строк списка %2: в списке нет столбца «%3» или ячейки пусты; "
-                                       "укажите %4 ИМЯ (%5); ничего не записано")
-                            .arg(QString::fromUtf16(choices[i].what), lineList(lines),
-                                 importFieldCaption(choices[i].field), QString::fromLatin1(choices[i].option),
-                                 offered(*choices[i].table, choices[i].nameField)));
+            return fail(QStringLiteral("%1 %2 у строк списка %3: в списке нет столбца «%4» или ячейки пусты; "
+                                       "укажите %5 ИМЯ (%6); ничего не записано")
+                            .arg(QString::fromUtf16(choice.missing), QString::fromUtf16(choice.what), lineList(lines),
+                                 importFieldCaption(choice.field), QString::fromLatin1(choice.option),
+                                 offered(*choice.table, choice.nameField)));
     }
     if (plan.lostCount() > 0 && !lossAccepted)
         return fail(QStringLiteral("пропущено строк списка: %1; ничего не записано. Чтобы добавить остальные, добавьте %2")
