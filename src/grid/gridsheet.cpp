@@ -75,6 +75,7 @@ GridSheet sheetFromModel(const GridModel &model, const std::vector<int> &logical
     const int rows = model.rowCount();
     std::vector<bool> seenNumber(logicalOrder.size(), false), seenOther(logicalOrder.size(), false);
     std::vector<std::function<QVariant(memtable::RowId)>> exported(logicalOrder.size());
+    std::vector<int> longestExported(logicalOrder.size(), 0);
     if (use == SheetUse::Export && model.table())
         for (size_t i = 0; i < logicalOrder.size(); ++i)
             if (const GridColumn &c = model.columns()[size_t(logicalOrder[i])]; c.exportValues)
@@ -88,6 +89,7 @@ GridSheet sheetFromModel(const GridModel &model, const std::vector<int> &logical
             if (exported[i]) {
                 const int pos = model.tablePosition(r);
                 v = pos < 0 ? QVariant() : exported[i](model.table()->rowIdAt(pos));
+                longestExported[i] = std::max(longestExported[i], int(v.toString().size()));
             } else {
                 v = model.value(r, logicalOrder[i]);
             }
@@ -117,6 +119,9 @@ GridSheet sheetFromModel(const GridModel &model, const std::vector<int> &logical
             col.width = c.width;
         else
             col.width = estimatedWidth(model.field(logicalOrder[i]), parts.lower);
+        // What the screen does not show gets room of its own, up to about sixty characters.
+        if (exported[i])
+            col.width = std::max(col.width, std::min(longestExported[i], 60) * 7 + 8);
         col.numeric = seenNumber[i] && !seenOther[i];
         if (!seenNumber[i] && !seenOther[i]) {
             // An empty column takes its kind from the field.
