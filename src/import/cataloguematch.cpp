@@ -2,9 +2,11 @@
 
 #include "data/tableset.h"
 #include "importtext.h"
+#include "memtable/field.h"
 #include "memtable/rowstore.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace tabulon::import {
 
@@ -63,6 +65,13 @@ CatalogueMatcher::CatalogueMatcher(TableSet &tables)
     byName(tables.tMaintenanceTypes, u"maintenance_type_id", u"maintenance_type_name", maintenanceTypes_);
 
     memtable::Table &schedule = tables.tSchedule;
+    for (const auto &[field, table, name] : {std::tuple{ImportField::SerialNumber, &tables.tVendorNumbers, u"vendor_number"},
+                                            std::tuple{ImportField::InstrumentModel, &schedule, u"CustomInstrumentModel"},
+                                            std::tuple{ImportField::PrecisionClass, &schedule, u"CustomPrecisionClass"},
+                                            std::tuple{ImportField::LowRange, &schedule, u"CustomLowRange"},
+                                            std::tuple{ImportField::HighRange, &schedule, u"CustomHighRange"},
+                                            std::tuple{ImportField::Notes, &schedule, u"notes"}})
+        textLimits_[int(field)] = table->fieldByName(name).size();
     if (!schedule.isActive())
         return;
     const memtable::Field &branch = schedule.fieldByName(u"client_branch_id");
@@ -158,5 +167,11 @@ InstrumentValues CatalogueMatcher::instrumentValues(const QString &id) const
 }
 
 bool CatalogueMatcher::scheduleHas(const ScheduleRowKey &key) const { return scheduleKeys_.count(key.text()) > 0; }
+
+int CatalogueMatcher::textLimit(ImportField field) const
+{
+    const auto it = textLimits_.find(int(field));
+    return it == textLimits_.end() ? 0 : it->second;
+}
 
 } // namespace tabulon::import

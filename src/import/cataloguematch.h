@@ -4,6 +4,8 @@
 // category, a place and a kind of maintenance, whatever the case, spaces, ё, quotes and dashes the
 // client used. It also knows the schedule rows there already, so that a list brought in twice
 // does not add its rows twice.
+#include "importmapping.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -76,6 +78,9 @@ public:
     InstrumentValues instrumentValues(const QString &id) const;
     // Whether the schedule holds a row of that key already.
     bool scheduleHas(const ScheduleRowKey &key) const;
+    // How many characters the schedule keeps of a text field (serial number, type, class, range,
+    // note); 0 for a field it does not keep as text of its own.
+    int textLimit(ImportField field) const;
 
     // Class and range texts as they are compared: «1.6» and «1,6» are one value.
     static QString valueKey(const QString &text);
@@ -99,6 +104,7 @@ private:
     Index servicePlaces_;
     Index maintenanceTypes_;
     std::unordered_set<QString> scheduleKeys_;
+    std::unordered_map<int, int> textLimits_; // by ImportField
 };
 
 } // namespace tabulon::import

@@ -221,7 +221,31 @@ private:
         out.count = count.value.value_or(defective.value.value_or(0) > 0 ? int(out.serials.size())
                                                                           : std::max<int>(1, int(out.serials.size())));
         out.notes = text(row, ImportField::Notes);
+        if (!fits(out, why))
+            return std::nullopt;
         return out;
+    }
+
+    // Whether the schedule keeps every text of the row whole: a serial number or a class cut
+    // short would be another one.
+    bool fits(const PlannedRow &r, QString &why) const
+    {
+        const auto tooLong = [&](ImportField field, const QString &value, const char16_t *what) {
+            const int limit = catalogue_.textLimit(field);
+            if (limit <= 0 || value.size() <= limit)
+                return false;
+            const QString shown = value.size() > 40 ? value.left(40) + u'…' : value;
+            why = QStringLiteral("%1 %2 длиннее %3 знаков").arg(QString::fromUtf16(what), quoted(shown)).arg(limit);
+            return true;
+        };
+        for (const QString &serial : r.serials)
+            if (tooLong(ImportField::SerialNumber, serial, u"заводской номер"))
+                return false;
+        return !tooLong(ImportField::InstrumentModel, r.own.model, u"тип")
+            && !tooLong(ImportField::PrecisionClass, r.own.precisionClass, u"класс точности")
+            && !tooLong(ImportField::LowRange, r.own.lowRange, u"нижний предел")
+            && !tooLong(ImportField::HighRange, r.own.highRange, u"верхний предел")
+            && !tooLong(ImportField::Notes, r.notes, u"примечание");
     }
 
     // Adds the line's row, or joins the planned row it shares its instrument, department, month
@@ -279,8 +303,18 @@ private:
             row.defective = row.defective.value_or(0) + *line.defective;
         row.serials += line.serials;
         row.lines.push_back(line.lines.front());
-        if (!line.notes.isEmpty() && !row.notes.split(QStringLiteral("; ")).contains(line.notes))
-            row.notes = row.notes.isEmpty() ? line.notes : row.notes + QStringLiteral("; ") + line.notes;
+        if (!line.notes.isEmpty() && !row.notes.split(QStringLiteral("; ")).contains(line.notes)) {
+            const QString joined = row.notes.isEmpty() ? line.notes : row.notes + QStringLiteral("; ") + line.notes;
+            const int limit = catalogue_.textLimit(ImportField::Notes);
+            if (limit > 0 && joined.size() > limit) {
+                const QString note = QStringLiteral("примечание %1 не взято: в примечании строки графика нет места (%2 знаков)")
+                                         .arg(quoted(line.notes))
+                                         .arg(limit);
+                fate.note = fate.note.isEmpty() ? note : fate.note + QStringLiteral("; ") + note;
+            } else {
+                row.notes = joined;
+            }
+        }
         fate.kind = LineFate::Kind::Merged;
         fate.row = rowIndex;
     }

@@ -278,6 +278,32 @@ TEST_F(ImportPlanTest, TheSchedulesOwnColumns)
     EXPECT_EQ(p.lostCount(), 5);
 }
 
+// A text the schedule would cut is not cut: the line is left out, or a merged line's note
+// stays out of the row's full one.
+TEST_F(ImportPlanTest, TextsTheScheduleCannotKeepWhole)
+{
+    const QString longNote = QString(200, u'п');
+    const Sheet sheet = textSheet({
+        {"Наименование", "Тип", "Класс точности", "Зав. №", "Цех", "Месяц", "Примечание"},
+        {"Манометр", "МП-100", "", "123456789012345678901", "Цех 2", "март"},
+        {"Манометр", "МП-100", "класс точности по паспорту", "002", "Цех 2", "март"},
+        {"Манометр", "МП-100", "", "003", "Цех 2", "март", QString(256, u'п')},
+        {"Манометр", "МП-100", "", "004", "Цех 2", "март", longNote},
+        {"Манометр", "МП-100", "", "005", "Цех 2", "март", longNote + u'!'},
+    });
+    const ImportPlan p = plan(sheet, poverka());
+    expectFates(p, {
+        {1, Fate::LeftOut, -1, "заводской номер «123456789012345678901» длиннее 20 знаков"},
+        {2, Fate::LeftOut, -1, "класс точности «класс точности по паспорту» длиннее 20 знаков"},
+        {3, Fate::LeftOut, -1, "примечание «пппппппппппппппппппппппппппппппппппппппп…» длиннее 255 знаков"},
+        {4, Fate::Added, 0},
+        {5, Fate::Merged, 0},
+    });
+    EXPECT_TRUE(p.fates[4].note.contains(u"не взято: в примечании строки графика нет места (255 знаков)"))
+        << p.fates[4].note.toStdString();
+    EXPECT_EQ(p.rows[0].notes, longNote);
+}
+
 TEST_F(ImportPlanTest, NothingPlannedWithoutHeaderOrNames)
 {
     const Sheet noHeader = textSheet({{"Манометр", "МП-100"}});
