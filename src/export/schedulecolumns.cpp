@@ -1,12 +1,60 @@
 #include "schedulecolumns.h"
 
 #include "data/tableset.h"
+#include "grid/gridmodel.h"
+#include "memtable/rowstore.h"
+
+#include <QHash>
+#include <memory>
 
 namespace tabulon {
 
 using grid::EditorKind;
 using grid::FooterKind;
 using grid::GridColumn;
+
+namespace {
+
+// A row's key in the fields both tables share, as one text.
+struct KeyText
+{
+    std::vector<const memtable::Field *> fields;
+
+    explicit KeyText(const memtable::Table &table)
+    {
+        for (const QString &name : TableSet::scheduleKeyFields())
+            fields.push_back(&table.fieldByName(name));
+    }
+    QString of(const memtable::Table &table, memtable::RowId row) const
+    {
+        QString key;
+        for (const memtable::Field *f : fields) {
+            key += table.valueOf(row, *f).toString();
+            key += u'\x1f';
+        }
+        return key;
+    }
+};
+
+} // namespace
+
+std::function<QVariant(memtable::RowId)> scheduleRowSerials(TableSet &tables)
+{
+    // Read once for the whole sheet: every serial number by its row's key, in the order entered.
+    memtable::Table &serials = tables.tVendorNumbers;
+    const memtable::Field &number = serials.fieldByName(u"vendor_number");
+    const KeyText serialKey(serials);
+    auto byKey = std::make_shared<QHash<QString, QStringList>>();
+    for (const memtable::RowId row : serials.store().naturalOrder())
+        (*byKey)[serialKey.of(serials, row)] << serials.valueOf(row, number).toString();
+    memtable::Table *schedule = &tables.tSchedule;
+    return [schedule, byKey, rowKey = KeyText(tables.tSchedule)](memtable::RowId row) -> QVariant {
+        if (row == memtable::kNoRow)
+            return {};
+        const auto it = byKey->constFind(rowKey.of(*schedule, row));
+        return it == byKey->constEnd() ? QVariant() : QVariant(it->join(QStringLiteral("; ")));
+    };
+}
 
 std::vector<GridColumn> scheduleGridColumns(TableSet *tables)
 {
@@ -100,10 +148,24 @@ std::vector<GridColumn> scheduleGridColumns(TableSet *tables)
 
     GridColumn serials = col("vendor_numbers", "Заводские номера");
     serials.editor = EditorKind::Ellipsis;
+    if (tables)
+        serials.exportValues = [tables] { return scheduleRowSerials(*tables); };
     c.push_back(serials);
 
     c.push_back(col("notes", "Примечание"));
     return c;
+}
+
+grid::GridSheet scheduleExportSheet(TableSet &tables)
+{
+    grid::GridModel model;
+    model.setTable(&tables.tSchedule);
+    model.setColumns(scheduleGridColumns(&tables));
+    std::vector<int> order;
+    for (int c = 0; c < model.columnCount(); ++c)
+        if (model.columns()[size_t(c)].visible)
+            order.push_back(c);
+    return grid::sheetFromModel(model, order, {}, grid::SheetUse::Export);
 }
 
 } // namespace tabulon

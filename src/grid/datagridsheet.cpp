@@ -4,7 +4,7 @@
 
 namespace grid {
 
-GridSheet sheetFromGrid(const DataGrid &grid)
+GridSheet sheetFromGrid(const DataGrid &grid, SheetUse use)
 {
     std::vector<int> order, widths;
     for (int logical : grid.visualOrder()) {
@@ -14,7 +14,7 @@ GridSheet sheetFromGrid(const DataGrid &grid)
         order.push_back(logical);
         widths.push_back(grid.columnWidth(logical));
     }
-    return sheetFromModel(*grid.gridModel(), order, widths);
+    return sheetFromModel(*grid.gridModel(), order, widths, use);
 }
 
 } // namespace grid

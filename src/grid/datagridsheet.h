@@ -7,6 +7,6 @@ namespace grid {
 
 class DataGrid;
 
-GridSheet sheetFromGrid(const DataGrid &grid);
+GridSheet sheetFromGrid(const DataGrid &grid, SheetUse use = SheetUse::Print);
 
 } // namespace grid

@@ -1,8 +1,12 @@
 #pragma once
 // A column of a data grid: which field it shows and how its title, editor, footer and filter
 // cell behave. A grid keeps its columns in logical order; the header keeps the visual order.
+#include "memtable/types.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace memtable {
@@ -54,6 +58,11 @@ struct GridColumn
 
     FooterKind footer = FooterKind::None;
     QString footerText;
+
+    // An exported sheet's cells of the column, where the grid's own cell holds nothing of what the
+    // column stands for (the serial numbers under a schedule row, kept in a window of their own).
+    // Called once per export; what it gives is then asked for every row.
+    std::function<std::function<QVariant(memtable::RowId)>()> exportValues;
 
     FilterLookup filterLookup;
     // The values a filter cell offers in its list (a column of a few fixed values).

@@ -68,17 +68,31 @@ int estimatedWidth(const memtable::Field *f, const QString &title)
 
 } // namespace
 
-GridSheet sheetFromModel(const GridModel &model, const std::vector<int> &logicalOrder, const std::vector<int> &widths)
+GridSheet sheetFromModel(const GridModel &model, const std::vector<int> &logicalOrder, const std::vector<int> &widths,
+                         SheetUse use)
 {
     GridSheet sheet;
     const int rows = model.rowCount();
     std::vector<bool> seenNumber(logicalOrder.size(), false), seenOther(logicalOrder.size(), false);
+    std::vector<std::function<QVariant(memtable::RowId)>> exported(logicalOrder.size());
+    std::vector<int> longestExported(logicalOrder.size(), 0);
+    if (use == SheetUse::Export && model.table())
+        for (size_t i = 0; i < logicalOrder.size(); ++i)
+            if (const GridColumn &c = model.columns()[size_t(logicalOrder[i])]; c.exportValues)
+                exported[i] = c.exportValues();
     sheet.rows.resize(size_t(rows));
     for (int r = 0; r < rows; ++r) {
         std::vector<QVariant> &row = sheet.rows[size_t(r)];
         row.reserve(logicalOrder.size());
         for (size_t i = 0; i < logicalOrder.size(); ++i) {
-            const QVariant v = model.value(r, logicalOrder[i]);
+            QVariant v;
+            if (exported[i]) {
+                const int pos = model.tablePosition(r);
+                v = pos < 0 ? QVariant() : exported[i](model.table()->rowIdAt(pos));
+                longestExported[i] = std::max(longestExported[i], int(v.toString().size()));
+            } else {
+                v = model.value(r, logicalOrder[i]);
+            }
             if (!v.isValid() || v.isNull()) {
                 row.emplace_back();
             } else if (isInteger(v)) {
@@ -105,6 +119,9 @@ GridSheet sheetFromModel(const GridModel &model, const std::vector<int> &logical
             col.width = c.width;
         else
             col.width = estimatedWidth(model.field(logicalOrder[i]), parts.lower);
+        // What the screen does not show gets room of its own, up to about sixty characters.
+        if (exported[i])
+            col.width = std::max(col.width, std::min(longestExported[i], 60) * 7 + 8);
         col.numeric = seenNumber[i] && !seenOther[i];
         if (!seenNumber[i] && !seenOther[i]) {
             // An empty column takes its kind from the field.

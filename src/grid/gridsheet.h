@@ -38,8 +38,12 @@ struct GridSheet
     static QString text(const QVariant &value);
 };
 
+// What the sheet is for: printed as the grid shows it, or exported, where a column may write
+// what its cells stand for (GridColumn::exportValues).
+enum class SheetUse { Print, Export };
+
 // The model's columns in the given logical order (hidden columns left out by the caller).
 GridSheet sheetFromModel(const GridModel &model, const std::vector<int> &logicalOrder,
-                         const std::vector<int> &widths = {});
+                         const std::vector<int> &widths = {}, SheetUse use = SheetUse::Print);
 
 } // namespace grid

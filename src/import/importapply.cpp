@@ -89,18 +89,26 @@ ApplyResult applyPlan(ScheduleDocument &document, const ImportPlan &plan, const 
         ChangeHistory::StepScope step(history, QStringLiteral("Импорт из %1").arg(options.fileName),
                                       rowCountText(int(plan.rows.size())));
         for (const PlannedRow &row : plan.rows) {
-            const QString where = QStringLiteral("Строка списка %1 (%2)").arg(row.lines.front() + 1).arg(monthName(row.month));
+            const QString where = QStringLiteral("Строка списка %1 (%2)").arg(row.lines.front() + 1).arg(monthText(row.month));
             try {
                 schedule.insert();
-                setText(schedule, u"maintenance_type_id", options.maintenanceTypeId);
-                setText(schedule, u"service_place_id", options.servicePlaceId);
-                setText(schedule, u"si_category_id", options.siCategoryId);
+                const auto either = [](const QString &mine, const QString &fallback) { return mine.isEmpty() ? fallback : mine; };
+                setText(schedule, u"maintenance_type_id", either(row.maintenanceTypeId, options.maintenanceTypeId));
+                setText(schedule, u"service_place_id", either(row.servicePlaceId, options.servicePlaceId));
+                setText(schedule, u"si_category_id", either(row.siCategoryId, options.siCategoryId));
                 setText(schedule, u"client_branch_id", row.departmentId);
                 setText(schedule, u"instrument_id", row.instrumentId);
+                // After the instrument, whose values the rules have just copied into the row.
+                setText(schedule, u"CustomInstrumentModel", row.own.model);
+                setText(schedule, u"CustomPrecisionClass", row.own.precisionClass);
+                setText(schedule, u"CustomLowRange", row.own.lowRange);
+                setText(schedule, u"CustomHighRange", row.own.highRange);
                 schedule.fieldByName(u"schedule_month").setAsInteger(row.month);
                 if (options.year > 0)
                     schedule.fieldByName(u"schedule_year").setAsInteger(options.year);
                 schedule.fieldByName(u"count_perfect").setAsInteger(row.count);
+                if (row.defective)
+                    schedule.fieldByName(u"count_defective").setAsInteger(*row.defective);
                 setText(schedule, u"service_id", row.kindOfWorkId);
                 if (row.lastDate.isValid())
                     schedule.fieldByName(u"verification_last_date").setValue(row.lastDate);

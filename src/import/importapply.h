@@ -19,6 +19,7 @@ struct ApplyOptions
 {
     // The file's name as the history names the step.
     QString fileName;
+    // For rows whose list names none (PlannedRow leaves them empty).
     QString maintenanceTypeId;
     QString servicePlaceId;
     QString siCategoryId;

@@ -17,18 +17,27 @@ struct FieldInfo
     const char16_t *name;
     const char16_t *caption;
     // Title keys (see titleKey) a column title starts with.
-    std::array<const char16_t *, 5> titles;
+    std::array<const char16_t *, 6> titles;
 };
 
-const std::array<FieldInfo, 9> kFields = {{
+// In the order titles are tried: «Кол-во неисправных» is the defective count before it is a count.
+const std::array<FieldInfo, 16> kFields = {{
     {ImportField::InstrumentName, u"name", u"Наименование", {u"наименование", u"средствоизмерен", u"наименованиеси"}},
     {ImportField::InstrumentModel, u"model", u"Тип", {u"тип", u"модель", u"марка"}},
-    {ImportField::SerialNumber, u"serial", u"Заводской номер", {u"заводскойномер", u"заводской№", u"зав№", u"завномер", u"серийныйномер"}},
-    {ImportField::Count, u"count", u"Количество", {u"колво", u"количество"}},
+    {ImportField::SerialNumber, u"serial", u"Заводской номер",
+     {u"заводскойномер", u"заводскиеномер", u"заводской№", u"зав№", u"завномер", u"серийныйномер"}},
+    {ImportField::CountDefective, u"defective", u"Неисправных", {u"неиспр", u"колвонеиспр", u"количествонеиспр"}},
+    {ImportField::Count, u"count", u"Количество", {u"колво", u"количество", u"кво"}},
     {ImportField::Department, u"department", u"Подразделение", {u"подразделение", u"цех", u"участок"}},
-    {ImportField::Month, u"month", u"Месяц", {u"месяц"}},
+    {ImportField::Month, u"month", u"Месяц", {u"месяц", u"мц"}},
     {ImportField::LastDate, u"lastdate", u"Дата последней поверки", {u"датапоследнейповерки", u"датаповерки", u"датапоследней"}},
     {ImportField::KindOfWork, u"work", u"Вид работ", {u"видработ", u"видработы", u"видобслуживания"}},
+    {ImportField::PrecisionClass, u"class", u"Класс точности", {u"классточн"}},
+    {ImportField::LowRange, u"low", u"Нижний предел измерений", {u"нижн"}},
+    {ImportField::HighRange, u"high", u"Верхний предел измерений", {u"верх"}},
+    {ImportField::SiCategory, u"category", u"Категория СИ", {u"категория"}},
+    {ImportField::ServicePlace, u"place", u"Оборудование", {u"оборудование", u"местопровед", u"местоповерки"}},
+    {ImportField::MaintenanceType, u"maintenance", u"Сфера ГМК", {u"сфера"}},
     {ImportField::Notes, u"notes", u"Примечание", {u"примечан"}},
 }};
 
@@ -85,6 +94,19 @@ int knownTitles(const sheet::Sheet &sheet, int row, int rows)
 }
 
 } // namespace
+
+const std::vector<ImportField> &importFields()
+{
+    static const std::vector<ImportField> fields = {
+        ImportField::InstrumentName, ImportField::InstrumentModel, ImportField::PrecisionClass,
+        ImportField::LowRange,       ImportField::HighRange,       ImportField::SerialNumber,
+        ImportField::Count,          ImportField::CountDefective,  ImportField::Department,
+        ImportField::Month,          ImportField::LastDate,        ImportField::KindOfWork,
+        ImportField::SiCategory,     ImportField::ServicePlace,    ImportField::MaintenanceType,
+        ImportField::Notes,
+    };
+    return fields;
+}
 
 QString importFieldName(ImportField field)
 {

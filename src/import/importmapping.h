@@ -25,7 +25,19 @@ enum class ImportField : quint8 {
     LastDate,
     KindOfWork,
     Notes,
+    // The schedule's own columns, as its grid and its export name them: a list this program
+    // exported comes back whole.
+    CountDefective,
+    PrecisionClass,
+    LowRange,
+    HighRange,
+    SiCategory,
+    ServicePlace,
+    MaintenanceType,
 };
+
+// Every field a column may fill, in the order the user reads them.
+const std::vector<ImportField> &importFields();
 
 // "serial" for SerialNumber: the names a kept mapping is written with.
 QString importFieldName(ImportField field);

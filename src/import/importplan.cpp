@@ -4,7 +4,11 @@
 #include "importtext.h"
 #include "importvalues.h"
 
+#include "data/monthnames.h"
+
 #include <algorithm>
+#include <tuple>
+#include <unordered_map>
 #include <optional>
 
 namespace tabulon::import {
@@ -24,10 +28,24 @@ bool rowIsEmpty(const Sheet &sheet, int row)
     return true;
 }
 
+// What a catalogue holds, as a line's reason names it: «прибор … не найден».
+struct Catalogue
+{
+    const char16_t *what;
+    const char16_t *notFound;
+};
+constexpr Catalogue kInstrument{u"прибор", u"не найден"};
+constexpr Catalogue kDepartment{u"подразделение", u"не найдено"};
+constexpr Catalogue kKindOfWork{u"вид работ", u"не найден"};
+constexpr Catalogue kSiCategory{u"категория СИ", u"не найдена"};
+constexpr Catalogue kServicePlace{u"оборудование", u"не найдено"};
+constexpr Catalogue kMaintenance{u"сфера ГМК", u"не найдена"};
+
 // A catalogue's answer for a line, or why the line cannot use it.
-std::optional<QString> lookedUp(const CatalogueMatch &match, const QString &what, const QString &name,
+std::optional<QString> lookedUp(const CatalogueMatch &match, const Catalogue &catalogue, const QString &name,
                                 QString &why)
 {
+    const QString what = QString::fromUtf16(catalogue.what);
     switch (match.result) {
     case CatalogueMatch::Result::One:
         return match.id();
@@ -37,8 +55,23 @@ std::optional<QString> lookedUp(const CatalogueMatch &match, const QString &what
     case CatalogueMatch::Result::None:
         break;
     }
-    why = QStringLiteral("%1 %2 не найдено в справочнике").arg(what, quoted(name));
+    why = QStringLiteral("%1 %2 %3 в справочнике").arg(what, quoted(name), QString::fromUtf16(catalogue.notFound));
     return std::nullopt;
+}
+
+// The list's own value where it differs from the catalogue's; empty where the catalogue's stands.
+QString ownValue(const QString &listed, const QString &catalogue, bool number)
+{
+    if (listed.isEmpty())
+        return {};
+    const bool same = number ? CatalogueMatcher::valueKey(listed) == CatalogueMatcher::valueKey(catalogue)
+                             : matchKey(listed) == matchKey(catalogue);
+    return same ? QString() : listed;
+}
+
+ScheduleRowKey keyOf(const PlannedRow &r)
+{
+    return {r.departmentId, r.instrumentId, r.month, r.maintenanceTypeId, r.siCategoryId, r.kindOfWorkId, r.servicePlaceId};
 }
 
 class Planner
@@ -55,8 +88,14 @@ public:
         LineFate fate;
         fate.line = row;
         QString why;
-        if (std::optional<PlannedRow> planned = read(row, fate, why))
-            place(std::move(*planned), fate, why);
+        if (std::optional<PlannedRow> planned = read(row, fate, why)) {
+            if (catalogue_.scheduleHas(keyOf(*planned))) {
+                why = QStringLiteral("такая строка уже есть в графике: %1, %2").arg(shownInstrument(fate), monthText(planned->month));
+                fate.inSchedule = true;
+            } else {
+                place(std::move(*planned), fate, why);
+            }
+        }
         if (!why.isEmpty()) {
             fate.kind = LineFate::Kind::LeftOut;
             fate.row = -1;
@@ -67,6 +106,10 @@ public:
     }
 
 private:
+    static QString shownInstrument(const LineFate &fate)
+    {
+        return fate.instrumentModel.isEmpty() ? fate.instrumentName : fate.instrumentName + u' ' + fate.instrumentModel;
+    }
     const SheetCell &cell(int row, ImportField field) const
     {
         static const SheetCell kEmpty;
@@ -80,6 +123,7 @@ private:
     {
         if (rowIsEmpty(sheet_, row)) {
             why = QStringLiteral("пустая строка");
+            fate.blank = true;
             return std::nullopt;
         }
         if (sheet_.isRowHidden(row)) {
@@ -94,9 +138,11 @@ private:
         PlannedRow out;
         out.lines = {row};
         const QString model = text(row, ImportField::InstrumentModel);
-        const QString shownName = model.isEmpty() ? name : name + u' ' + model;
         fate.instrumentName = name;
         fate.instrumentModel = model;
+        const QString shownName = shownInstrument(fate);
+        const InstrumentValues listed{model, text(row, ImportField::PrecisionClass), text(row, ImportField::LowRange),
+                                      text(row, ImportField::HighRange)};
         const auto chosen = defaults_.instrumentChoices.find(instrumentChoiceKey(name, model));
         if (chosen != defaults_.instrumentChoices.end()) {
             if (chosen->second.isEmpty()) {
@@ -106,42 +152,56 @@ private:
             out.instrumentId = chosen->second;
         } else {
             const std::optional<QString> instrument =
-                lookedUp(catalogue_.instrument(name, model), QStringLiteral("прибор"), shownName, why);
+                lookedUp(catalogue_.instrument(name, model, listed), kInstrument, shownName, why);
             if (!instrument) {
                 fate.instrumentUnresolved = true;
                 return std::nullopt;
             }
             out.instrumentId = *instrument;
         }
+        const InstrumentValues known = catalogue_.instrumentValues(out.instrumentId);
+        out.own = {ownValue(listed.model, known.model, false), ownValue(listed.precisionClass, known.precisionClass, true),
+                   ownValue(listed.lowRange, known.lowRange, true), ownValue(listed.highRange, known.highRange, true)};
 
-        out.departmentId = defaults_.departmentId;
-        if (const QString department = text(row, ImportField::Department); !department.isEmpty()) {
-            const auto id = lookedUp(catalogue_.department(department), QStringLiteral("подразделение"), department, why);
-            if (!id)
-                return std::nullopt;
-            out.departmentId = *id;
-        }
-        out.kindOfWorkId = defaults_.kindOfWorkId;
-        if (const QString work = text(row, ImportField::KindOfWork); !work.isEmpty()) {
-            const auto id = lookedUp(catalogue_.kindOfWork(work), QStringLiteral("вид работ"), work, why);
-            if (!id)
-                return std::nullopt;
-            out.kindOfWorkId = *id;
-        }
+        // Each of the row's catalogues: the line's name found, else the default.
+        const auto fromCatalogue = [&](ImportField field, CatalogueMatch (CatalogueMatcher::*find)(const QString &) const,
+                                const Catalogue &catalogue, const QString &fallback, QString &id) {
+            id = fallback;
+            const QString listedName = text(row, field);
+            if (listedName.isEmpty())
+                return true;
+            const std::optional<QString> found = lookedUp((catalogue_.*find)(listedName), catalogue, listedName, why);
+            if (found)
+                id = *found;
+            return found.has_value();
+        };
+        if (!fromCatalogue(ImportField::Department, &CatalogueMatcher::department, kDepartment, defaults_.departmentId,
+                    out.departmentId)
+            || !fromCatalogue(ImportField::KindOfWork, &CatalogueMatcher::kindOfWork, kKindOfWork, defaults_.kindOfWorkId,
+                       out.kindOfWorkId)
+            || !fromCatalogue(ImportField::SiCategory, &CatalogueMatcher::siCategory, kSiCategory, defaults_.siCategoryId,
+                       out.siCategoryId)
+            || !fromCatalogue(ImportField::ServicePlace, &CatalogueMatcher::servicePlace, kServicePlace,
+                       defaults_.servicePlaceId, out.servicePlaceId)
+            || !fromCatalogue(ImportField::MaintenanceType, &CatalogueMatcher::maintenanceType, kMaintenance,
+                       defaults_.maintenanceTypeId, out.maintenanceTypeId))
+            return std::nullopt;
 
         const ReadValue<int> month = readMonth(cell(row, ImportField::Month));
         const ReadValue<QDate> lastDate = readDate(cell(row, ImportField::LastDate));
         const ReadValue<int> count = readCount(cell(row, ImportField::Count));
-        for (const QString &problem : {month.problem, lastDate.problem, count.problem})
+        const ReadValue<int> defective = readCount(cell(row, ImportField::CountDefective));
+        for (const QString &problem : {month.problem, lastDate.problem, count.problem, defective.problem})
             if (!problem.isEmpty()) {
                 why = problem;
                 return std::nullopt;
             }
-        out.month = month.value.value_or(defaults_.month);
-        if (out.month == 0) {
+        if (!month.value && defaults_.month == 0) {
             why = QStringLiteral("не указан месяц");
             return std::nullopt;
         }
+        out.month = month.value.value_or(defaults_.month);
+        out.defective = defective.value;
         out.lastDate = lastDate.value.value_or(QDate());
 
         out.serials = readSerials(cell(row, ImportField::SerialNumber));
@@ -149,7 +209,8 @@ private:
             why = QStringLiteral("заводской номер повторяется в строке");
             return std::nullopt;
         }
-        if (count.value && *count.value == 0) {
+        // A row of defective instruments only may count no working ones.
+        if (count.value && *count.value == 0 && defective.value.value_or(0) == 0) {
             why = QStringLiteral("количество 0");
             return std::nullopt;
         }
@@ -157,9 +218,34 @@ private:
             why = QStringLiteral("заводских номеров %1, а количество %2").arg(out.serials.size()).arg(*count.value);
             return std::nullopt;
         }
-        out.count = count.value.value_or(std::max<int>(1, int(out.serials.size())));
+        out.count = count.value.value_or(defective.value.value_or(0) > 0 ? int(out.serials.size())
+                                                                          : std::max<int>(1, int(out.serials.size())));
         out.notes = text(row, ImportField::Notes);
+        if (!fits(out, why))
+            return std::nullopt;
         return out;
+    }
+
+    // Whether the schedule keeps every text of the row whole: a serial number or a class cut
+    // short would be another one.
+    bool fits(const PlannedRow &r, QString &why) const
+    {
+        const auto tooLong = [&](ImportField field, const QString &value, const char16_t *what) {
+            const int limit = catalogue_.textLimit(field);
+            if (limit <= 0 || value.size() <= limit)
+                return false;
+            const QString shown = value.size() > 40 ? value.left(40) + u'…' : value;
+            why = QStringLiteral("%1 %2 длиннее %3 знаков").arg(QString::fromUtf16(what), quoted(shown)).arg(limit);
+            return true;
+        };
+        for (const QString &serial : r.serials)
+            if (tooLong(ImportField::SerialNumber, serial, u"заводской номер"))
+                return false;
+        return !tooLong(ImportField::InstrumentModel, r.own.model, u"тип")
+            && !tooLong(ImportField::PrecisionClass, r.own.precisionClass, u"класс точности")
+            && !tooLong(ImportField::LowRange, r.own.lowRange, u"нижний предел")
+            && !tooLong(ImportField::HighRange, r.own.highRange, u"верхний предел")
+            && !tooLong(ImportField::Notes, r.notes, u"примечание");
     }
 
     // Adds the line's row, or joins the planned row it shares its instrument, department, month
@@ -167,25 +253,24 @@ private:
     // different last dates leave the row the latest, and the line says so.
     void place(PlannedRow line, LineFate &fate, QString &why)
     {
-        const auto same = [&](const PlannedRow &r) {
-            return r.instrumentId == line.instrumentId && r.departmentId == line.departmentId
-                && r.kindOfWorkId == line.kindOfWorkId && r.month == line.month;
-        };
-        const auto it = std::find_if(plan_.rows.begin(), plan_.rows.end(), same);
-        if (it == plan_.rows.end()) {
+        const auto [at, isNew] = rowByKey_.try_emplace(keyOf(line).text(), int(plan_.rows.size()));
+        const int rowIndex = at->second;
+        const auto serialKey = [rowIndex](const QString &serial) -> QString { return QString::number(rowIndex) + u'\x1f' + serial; };
+        if (!isNew)
+            for (const QString &serial : line.serials)
+                if (const auto seen = serialLine_.find(serialKey(serial)); seen != serialLine_.end()) {
+                    why = QStringLiteral("заводской номер %1 уже есть в строке %2 списка").arg(quoted(serial)).arg(seen->second + 1);
+                    return;
+                }
+        for (const QString &serial : line.serials)
+            serialLine_.emplace(serialKey(serial), line.lines.front());
+        if (isNew) {
             fate.kind = LineFate::Kind::Added;
-            fate.row = int(plan_.rows.size());
+            fate.row = rowIndex;
             plan_.rows.push_back(std::move(line));
             return;
         }
-        PlannedRow &row = *it;
-        for (const QString &serial : line.serials)
-            if (row.serials.contains(serial)) {
-                why = QStringLiteral("заводской номер %1 уже есть в строке %2 списка")
-                          .arg(quoted(serial))
-                          .arg(row.lines.front() + 1);
-                return;
-            }
+        PlannedRow &row = plan_.rows[size_t(rowIndex)];
         if (line.lastDate != row.lastDate && line.lastDate.isValid()) {
             const QString other = row.lastDate.isValid() ? row.lastDate.toString(QStringLiteral("dd.MM.yyyy"))
                                                          : QStringLiteral("без даты");
@@ -202,13 +287,36 @@ private:
                                 .arg(other);
             }
         }
+        for (const auto &[mine, theirs, what] : {std::tuple{&line.own.model, &row.own.model, u"тип"},
+                                                 std::tuple{&line.own.precisionClass, &row.own.precisionClass, u"класс точности"},
+                                                 std::tuple{&line.own.lowRange, &row.own.lowRange, u"нижний предел"},
+                                                 std::tuple{&line.own.highRange, &row.own.highRange, u"верхний предел"}})
+            if (!mine->isEmpty() && *mine != *theirs) {
+                const QString kept = theirs->isEmpty() ? QStringLiteral("из справочника") : quoted(*theirs);
+                const QString note = QStringLiteral("%1 %2 не взят: в строке графика %3, как у строки %4 списка")
+                                         .arg(QString::fromUtf16(what), quoted(*mine), kept)
+                                         .arg(row.lines.front() + 1);
+                fate.note = fate.note.isEmpty() ? note : fate.note + QStringLiteral("; ") + note;
+            }
         row.count += line.count;
+        if (line.defective)
+            row.defective = row.defective.value_or(0) + *line.defective;
         row.serials += line.serials;
         row.lines.push_back(line.lines.front());
-        if (!line.notes.isEmpty() && !row.notes.split(QStringLiteral("; ")).contains(line.notes))
-            row.notes = row.notes.isEmpty() ? line.notes : row.notes + QStringLiteral("; ") + line.notes;
+        if (!line.notes.isEmpty() && !row.notes.split(QStringLiteral("; ")).contains(line.notes)) {
+            const QString joined = row.notes.isEmpty() ? line.notes : row.notes + QStringLiteral("; ") + line.notes;
+            const int limit = catalogue_.textLimit(ImportField::Notes);
+            if (limit > 0 && joined.size() > limit) {
+                const QString note = QStringLiteral("примечание %1 не взято: в примечании строки графика нет места (%2 знаков)")
+                                         .arg(quoted(line.notes))
+                                         .arg(limit);
+                fate.note = fate.note.isEmpty() ? note : fate.note + QStringLiteral("; ") + note;
+            } else {
+                row.notes = joined;
+            }
+        }
         fate.kind = LineFate::Kind::Merged;
-        fate.row = int(it - plan_.rows.begin());
+        fate.row = rowIndex;
     }
 
     const Sheet &sheet_;
@@ -216,9 +324,18 @@ private:
     const CatalogueMatcher &catalogue_;
     const PlanDefaults &defaults_;
     ImportPlan &plan_;
+    // The planned rows by their key: a list of thousands of lines finds its row at once.
+    std::unordered_map<QString, int> rowByKey_;
+    // The line each planned row's serial number came from, by row and number.
+    std::unordered_map<QString, int> serialLine_;
 };
 
 } // namespace
+
+QString monthText(int month)
+{
+    return month == 0 ? QStringLiteral("месяц 0") : monthName(month);
+}
 
 QString instrumentChoiceKey(const QString &name, const QString &model)
 {
@@ -245,6 +362,20 @@ int ImportPlan::leftOutCount() const
 {
     return int(std::count_if(fates.begin(), fates.end(),
                              [](const LineFate &f) { return f.kind == LineFate::Kind::LeftOut; }));
+}
+
+int ImportPlan::lostCount() const
+{
+    return int(std::count_if(fates.begin(), fates.end(),
+                             [](const LineFate &f) { return f.kind == LineFate::Kind::LeftOut && !f.blank; }));
+}
+
+int ImportPlan::serialCount() const
+{
+    int n = 0;
+    for (const PlannedRow &r : rows)
+        n += int(r.serials.size());
+    return n;
 }
 
 ImportPlan planImport(const Sheet &sheet, const ListHeader &header, const ImportMapping &mapping,

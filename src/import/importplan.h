@@ -1,9 +1,12 @@
 #pragma once
 // The schedule rows a client's list becomes, before anything is changed: the lines that name one
-// instrument by its serial number gather into rows by instrument, department, month, kind of work
-// and last verification date (the count is how many serial numbers there are); a line that gives
-// a count brings that many. Every line of the list ends with a fate the user can read: the row it
-// added, the row it joined, or why it was left out.
+// instrument by its serial number gather into rows by the schedule's key (instrument, department,
+// month, kind of work, SI category, place and kind of maintenance; the count is how many serial
+// numbers there are); a line that gives a count brings that many. A line whose row the schedule
+// holds already is left out: a list brought in twice adds nothing the second time. Every line of
+// the list ends with a fate the user can read: the row it added, the row it joined, or why it was
+// left out.
+#include "cataloguematch.h"
 #include "importmapping.h"
 
 #include <QDate>
@@ -11,11 +14,13 @@
 #include <QStringList>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace tabulon::import {
 
-class CatalogueMatcher;
+// A planned row's month as the user reads it: «март», «месяц 0» for a row not due this year.
+QString monthText(int month);
 
 // The key an instrument's name and type are chosen under: the same for every spelling the
 // catalogue's match treats as one («манометр мп–100» and «Манометр МП-100»).
@@ -25,9 +30,13 @@ QString instrumentChoiceKey(const QString &name, const QString &model);
 // user chose for instruments the catalogue could not decide on.
 struct PlanDefaults
 {
+    // 0: none (a list without months then leaves its lines out).
     int month = 0;
     QString departmentId;
     QString kindOfWorkId;
+    QString siCategoryId;
+    QString servicePlaceId;
+    QString maintenanceTypeId;
     // By instrumentChoiceKey: the instrument's id, or an empty id to leave those lines out.
     std::map<QString, QString> instrumentChoices;
 };
@@ -37,11 +46,20 @@ struct PlannedRow
     QString instrumentId;
     QString departmentId;
     QString kindOfWorkId;
+    // Empty: what the import's options give (ApplyOptions).
+    QString siCategoryId;
+    QString servicePlaceId;
+    QString maintenanceTypeId;
     int month = 0;
     QDate lastDate;
     int count = 0;
+    // The defective ones besides count; none when the list does not say.
+    std::optional<int> defective;
     QStringList serials;
     QString notes;
+    // The row's own type, class and range where the list gives them otherwise than the
+    // catalogue's instrument; empty where the instrument's stand.
+    InstrumentValues own;
     // The list's rows (from 0, as the sheet counts) that make it.
     std::vector<int> lines;
 };
@@ -64,6 +82,10 @@ struct LineFate
     QString instrumentName;
     QString instrumentModel;
     bool instrumentUnresolved = false;
+    // Left out for holding nothing: no loss.
+    bool blank = false;
+    // Left out because the schedule holds its row already (the list was brought in before).
+    bool inSchedule = false;
 };
 
 // One instrument text the catalogue could not decide on, with every line that names it.
@@ -84,6 +106,9 @@ struct ImportPlan
     QString problem;
 
     int leftOutCount() const;
+    // The lines left out that held something: what the schedule would lose.
+    int lostCount() const;
+    int serialCount() const;
     // The instruments to ask the user about, once per text, in the order the list first names them;
     // those the user already chose to leave out are not asked again.
     std::vector<UnresolvedInstrument> unresolvedInstruments() const;

@@ -70,7 +70,8 @@ ReadValue<int> readMonth(const SheetCell &cell)
         else if (!(month = romanMonth(text.toUpper())))
             month = namedMonth(text);
     }
-    if (month && *month >= 1 && *month <= 12)
+    // 0 is the schedule's own month of a row not due this year, as its grid and export write it.
+    if (month && *month >= 0 && *month <= 12)
         out.value = month;
     else
         out.problem = QStringLiteral("месяц %1 не понят").arg(quoted(cell.shown.trimmed()));

@@ -22,7 +22,7 @@ struct ReadValue
     bool empty() const { return !value && problem.isEmpty(); }
 };
 
-// 3, «3», «март», «Марта», «мар.», «III» → 3.
+// 3, «3», «март», «Марта», «мар.», «III» → 3; 0 for a row not due this year.
 ReadValue<int> readMonth(const sheet::SheetCell &cell);
 // A date cell, or «15.03.2024», «15.03.24».
 ReadValue<QDate> readDate(const sheet::SheetCell &cell);

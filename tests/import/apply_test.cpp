@@ -79,6 +79,30 @@ TEST_F(ImportApplyTest, RowsGoInAsOneStep)
     EXPECT_EQ(v.totalRowCount(), 5);
 }
 
+// What a row of the list names itself stands over the options; the row's own class and range
+// over the instrument's, which the rules copied in.
+TEST_F(ImportApplyTest, TheRowsOwnValues)
+{
+    ImportPlan plan;
+    plan.rows.push_back(plannedRow(21, 62, 71, 0, 0, {}));
+    PlannedRow &row = plan.rows.back();
+    row.defective = 2;
+    row.maintenanceTypeId = g(32);
+    row.own.precisionClass = QStringLiteral("2,5");
+    row.own.highRange = QStringLiteral("4");
+    const ApplyResult result = applyPlan(doc, plan, options);
+    ASSERT_TRUE(result.applied) << result.refusals.join(u'\n').toStdString();
+    ASSERT_TRUE(s.locate({"client_branch_id", "schedule_month"}, {g(62), 0}));
+    EXPECT_EQ(s.fieldByName(u"maintenance_type_id").asString(), g(32));
+    EXPECT_EQ(s.fieldByName(u"service_place_id").asString(), g(41)); // the options'
+    EXPECT_EQ(s.fieldByName(u"count_perfect").asInteger(), 0);
+    EXPECT_EQ(s.fieldByName(u"count_defective").asInteger(), 2);
+    EXPECT_EQ(s.fieldByName(u"CustomPrecisionClass").asString(), QStringLiteral("2,5"));
+    EXPECT_EQ(s.fieldByName(u"CustomHighRange").asString(), QStringLiteral("4"));
+    EXPECT_EQ(s.fieldByName(u"CustomLowRange").asString(), QStringLiteral("0"));
+    EXPECT_EQ(s.fieldByName(u"CustomInstrumentModel").asString(), QStringLiteral("МП-100"));
+}
+
 // A row the rules refuse is named with their reason, and the rows before it go away again.
 TEST_F(ImportApplyTest, RefusedRowLeavesTheScheduleAsItWas)
 {

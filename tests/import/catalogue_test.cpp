@@ -54,6 +54,51 @@ TEST_F(CatalogueMatchTest, InstrumentsByNameAndType)
     EXPECT_TRUE(matcher.instrument("манометр", "").names.contains(QStringLiteral("Манометр МП-160")));
 }
 
+// Several of one name and type: the class and range the list gives tell them apart, and the
+// candidates left read apart by them.
+TEST_F(CatalogueMatchTest, InstrumentsOfOneTypeByClassAndRange)
+{
+    const CatalogueMatcher matcher(doc.tables());
+    struct Case
+    {
+        InstrumentValues values;
+        QStringList ids;
+    };
+    const std::vector<Case> cases = {
+        {{"", "B", "", ""}, {g(22)}},
+        {{"", "a", "", ""}, {g(29)}},
+        {{"", "A", "-50", "200"}, {g(29)}},
+        {{"", "C", "-50", "200"}, {g(22), g(29)}}, // no class agrees: the range fits both
+        {{"", "", "", ""}, {g(22), g(29)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.values.precisionClass.toStdString());
+        const CatalogueMatch m = matcher.instrument("Термометр", "ТСП-8053", c.values);
+        QStringList ids = m.ids;
+        ids.sort();
+        EXPECT_EQ(ids, c.ids);
+    }
+    EXPECT_EQ(matcher.instrument("Термометр", "ТСП-8053").names,
+              (QStringList{"Термометр ТСП-8053 (класс B, -50…200)", "Термометр ТСП-8053 (класс A, -50…200)"}));
+    // Names that read apart stay as they are.
+    EXPECT_TRUE(matcher.instrument("Манометр", "", {"", "1.5", "0", "1.6"}).names.contains(QStringLiteral("Манометр МП-160")));
+    EXPECT_EQ(CatalogueMatcher::valueKey(QStringLiteral(" 1.6 ")), CatalogueMatcher::valueKey(QStringLiteral("1,6")));
+    EXPECT_EQ(matcher.instrumentValues(g(21)).highRange, QStringLiteral("1,6"));
+}
+
+TEST_F(CatalogueMatchTest, TheRowsTheScheduleHolds)
+{
+    const CatalogueMatcher matcher(doc.tables());
+    ScheduleRowKey key{g(61), g(21), 3, g(31), g(51), g(71), g(41)};
+    EXPECT_TRUE(matcher.scheduleHas(key));
+    for (auto change : {+[](ScheduleRowKey &k) { k.month = 4; }, +[](ScheduleRowKey &k) { k.servicePlaceId.clear(); },
+                        +[](ScheduleRowKey &k) { k.maintenanceTypeId = g(32); }}) {
+        ScheduleRowKey other = key;
+        change(other);
+        EXPECT_FALSE(matcher.scheduleHas(other));
+    }
+}
+
 TEST_F(CatalogueMatchTest, DepartmentsAndKindsOfWork)
 {
     const CatalogueMatcher matcher(doc.tables());
@@ -64,6 +109,10 @@ TEST_F(CatalogueMatchTest, DepartmentsAndKindsOfWork)
     EXPECT_EQ(matcher.kindOfWork("поверка").id(), g(71));
     EXPECT_EQ(matcher.kindOfWork("Калибровка ").id(), g(72));
     EXPECT_EQ(matcher.kindOfWork("Ремонт").result, Result::None);
+    EXPECT_EQ(matcher.siCategory("рабочее  си").id(), g(51));
+    EXPECT_EQ(matcher.servicePlace("ЛАБОРАТОРИЯ").id(), g(41));
+    EXPECT_EQ(matcher.maintenanceType("охрана труда").id(), g(31));
+    EXPECT_EQ(matcher.maintenanceType("").result, Result::None);
 }
 
 } // namespace

@@ -81,6 +81,20 @@ TEST(ListHeader, TitlesAsClientsWriteThem)
         {"Примечания", ImportField::Notes},
         {"Дата следующей поверки", ImportField::None},
         {"№ п/п", ImportField::None},
+        // The titles of the schedule's own grid and its export.
+        {"М-ц", ImportField::Month},
+        {"К-во", ImportField::Count},
+        {"Неиспр.", ImportField::CountDefective},
+        {"Кол-во неисправных", ImportField::CountDefective},
+        {"Заводские номера", ImportField::SerialNumber},
+        {"Класс точн.", ImportField::PrecisionClass},
+        {"Нижн. диапазон изм.", ImportField::LowRange},
+        {"Верх. диапазон изм.", ImportField::HighRange},
+        {"Категория СИ", ImportField::SiCategory},
+        {"Оборудование", ImportField::ServicePlace},
+        {"Сфера ГМК", ImportField::MaintenanceType},
+        {"Вид измерений", ImportField::None},
+        {"Год", ImportField::None},
     };
     for (const Case &c : cases) {
         // The row is a header whatever the title tried: two other fields stand around it.
@@ -143,6 +157,15 @@ TEST(ImportMapping, KeptAsAStringAndReadBack)
 
     for (const char *bad : {"0=name;1=name", "0=name;0=model", "x=name", "0=colour", "0name", "-1=name"})
         EXPECT_FALSE(mappingFromString(QString::fromUtf8(bad))) << bad;
+
+    // Every field has a name of its own that reads back, and a caption.
+    ImportMapping all;
+    int column = 0;
+    for (const ImportField f : importFields()) {
+        EXPECT_FALSE(importFieldCaption(f).isEmpty());
+        all.set(column++, f);
+    }
+    EXPECT_EQ(mappingFromString(mappingToString(all)), all) << mappingToString(all).toStdString();
 }
 
 } // namespace

@@ -89,8 +89,8 @@ TEST_F(ImportPlanTest, LinesBecomeRowsAndEachLineSaysWhatBecameOfIt)
         {6, Fate::Merged, 1},
         {7, Fate::LeftOut, -1, "пустая строка"},
         {8, Fate::LeftOut, -1, "несколько"},
-        {9, Fate::LeftOut, -1, "«Манометр МП-999» не найдено"},
-        {10, Fate::LeftOut, -1, "«Цех 3» не найдено"},
+        {9, Fate::LeftOut, -1, "прибор «Манометр МП-999» не найден в справочнике"},
+        {10, Fate::LeftOut, -1, "подразделение «Цех 3» не найдено"},
         {11, Fate::LeftOut, -1, "«весна»"},
         {12, Fate::LeftOut, -1, "заводских номеров 2, а количество 1"},
         {13, Fate::LeftOut, -1, "«31.02.2026»"},
@@ -100,7 +100,7 @@ TEST_F(ImportPlanTest, LinesBecomeRowsAndEachLineSaysWhatBecameOfIt)
         {17, Fate::LeftOut, -1, "количество 0"},
         {18, Fate::LeftOut, -1, "не указан месяц"},
         {19, Fate::LeftOut, -1, "повторяется"},
-        {20, Fate::LeftOut, -1, "«Ремонт» не найдено"},
+        {20, Fate::LeftOut, -1, "вид работ «Ремонт» не найден"},
     });
     EXPECT_EQ(p.leftOutCount(), 14);
 
@@ -200,7 +200,7 @@ TEST_F(ImportPlanTest, TheClientListWithDefaults)
             {5, Fate::Added, 0},
             {6, Fate::Added, 1},
             {7, Fate::LeftOut, -1, "пустая строка"},
-            {8, Fate::LeftOut, -1, "«Весы электронные ВЭ-15» не найдено"},
+            {8, Fate::LeftOut, -1, "«Весы электронные ВЭ-15» не найден"},
         });
         ASSERT_EQ(p.rows.size(), 2u);
         EXPECT_EQ(p.rows[0].instrumentId, g(27));
@@ -212,6 +212,96 @@ TEST_F(ImportPlanTest, TheClientListWithDefaults)
         EXPECT_EQ(p.rows[1].instrumentId, g(26));
         EXPECT_EQ(p.rows[1].serials, QStringList{"0012345"});
     }
+}
+
+// A list with the schedule's own columns, as its export writes them: each row's catalogues from
+// the line, the defective count beside the working one, month 0, the row's own class and range
+// where they differ from the instrument's; and a line whose row the schedule holds already.
+TEST_F(ImportPlanTest, TheSchedulesOwnColumns)
+{
+    const Sheet sheet = textSheet({
+        {"Подразделение", "Наименование", "Модель", "Класс точн.", "Нижн. диапазон изм.", "Верх. диапазон изм.", "М-ц",
+         "К-во", "Неиспр.", "Категория СИ", "Оборудование", "Вид работ", "Сфера ГМК", "Заводские номера"},
+        {"Цех 1", "Термометр", "ТСП-8053", "A", "-50", "200", "0", "2", "1", "Рабочее СИ", "Лаборатория", "Поверка",
+         "Вне сферы", "T1; T2"},
+        {"Цех 1", "Манометр", "МП-100", "2,5", "0", "1.6", "5", "1", "", "Рабочее СИ", "Лаборатория", "Поверка",
+         "Охрана труда"},
+        {"Цех 1", "Манометр", "МП-100", "1", "", "", "5", "1", "", "Рабочее СИ", "Лаборатория", "Поверка", "Охрана труда"},
+        {"Цех 1", "Манометр", "МП-100", "", "", "", "3", "1", "", "Рабочее СИ", "Лаборатория", "Поверка", "Охрана труда"},
+        {"Цех 1", "Манометр", "МП-100", "", "", "", "3", "1", "", "Рабочее СИ", "Лаборатория", "Поверка", "Вне сферы"},
+        {"Цех 1", "Манометр", "МП-100", "", "", "", "7", "0", "2", "Рабочее СИ", "Лаборатория", "Поверка", "Вне сферы"},
+        {"Цех 1", "Манометр", "МП-100", "", "", "", "8", "1", "", "Рабочее СИ", "Лаборатория", "Поверка", "Космос"},
+        {"Цех 1", "Манометр", "МП-100", "", "", "", "8", "1", "", "Эталон", "Лаборатория", "Поверка", "Вне сферы"},
+        {"Цех 1", "Манометр", "МП-100", "", "", "", "8", "1", "", "Рабочее СИ", "Насос Н-3", "Поверка", "Вне сферы"},
+        {"Цех 1", "Манометр", "МП-100", "", "", "", "8", "1", "два", "Рабочее СИ", "Лаборатория", "Поверка", "Вне сферы"},
+    });
+    const ImportPlan p = plan(sheet);
+    expectFates(p, {
+        {1, Fate::Added, 0},
+        {2, Fate::Added, 1},
+        {3, Fate::Merged, 1},
+        {4, Fate::LeftOut, -1, "такая строка уже есть в графике: Манометр МП-100, март"},
+        {5, Fate::Added, 2}, // the same but for the kind of maintenance
+        {6, Fate::Added, 3}, // defective ones only
+        {7, Fate::LeftOut, -1, "сфера ГМК «Космос» не найдена в справочнике"},
+        {8, Fate::LeftOut, -1, "категория СИ «Эталон» не найдена в справочнике"},
+        {9, Fate::LeftOut, -1, "оборудование «Насос Н-3» не найдено в справочнике"},
+        {10, Fate::LeftOut, -1, "количество «два» не понято"},
+    });
+    EXPECT_TRUE(p.fates[3].inSchedule);
+    EXPECT_FALSE(p.fates[6].inSchedule);
+
+    const PlannedRow &thermometer = p.rows[0];
+    EXPECT_EQ(thermometer.instrumentId, g(29)); // class A of the two
+    EXPECT_EQ(thermometer.month, 0);
+    EXPECT_EQ(thermometer.count, 2);
+    EXPECT_EQ(thermometer.defective, 1);
+    EXPECT_EQ(thermometer.serials, (QStringList{"T1", "T2"}));
+    EXPECT_EQ(thermometer.siCategoryId, g(51));
+    EXPECT_EQ(thermometer.servicePlaceId, g(41));
+    EXPECT_EQ(thermometer.maintenanceTypeId, g(32));
+    EXPECT_EQ(thermometer.kindOfWorkId, g(71));
+    EXPECT_TRUE(thermometer.own.precisionClass.isEmpty()); // the instrument's own
+    EXPECT_TRUE(thermometer.own.model.isEmpty());
+
+    // The row's own class; «1.6» is the instrument's 1,6; the merged line's other class is noted.
+    const PlannedRow &manometer = p.rows[1];
+    EXPECT_EQ(manometer.own.precisionClass, QStringLiteral("2,5"));
+    EXPECT_TRUE(manometer.own.highRange.isEmpty());
+    EXPECT_TRUE(manometer.own.lowRange.isEmpty());
+    EXPECT_FALSE(manometer.defective);
+    EXPECT_EQ(manometer.count, 2);
+    EXPECT_EQ(p.fates[2].note, QStringLiteral("класс точности «1» не взят: в строке графика «2,5», как у строки 3 списка"));
+
+    EXPECT_EQ(p.rows[3].count, 0);
+    EXPECT_EQ(p.rows[3].defective, 2);
+    EXPECT_EQ(p.lostCount(), 5);
+}
+
+// A text the schedule would cut is not cut: the line is left out, or a merged line's note
+// stays out of the row's full one.
+TEST_F(ImportPlanTest, TextsTheScheduleCannotKeepWhole)
+{
+    const QString longNote = QString(200, u'п');
+    const Sheet sheet = textSheet({
+        {"Наименование", "Тип", "Класс точности", "Зав. №", "Цех", "Месяц", "Примечание"},
+        {"Манометр", "МП-100", "", "123456789012345678901", "Цех 2", "март"},
+        {"Манометр", "МП-100", "класс точности по паспорту", "002", "Цех 2", "март"},
+        {"Манометр", "МП-100", "", "003", "Цех 2", "март", QString(256, u'п')},
+        {"Манометр", "МП-100", "", "004", "Цех 2", "март", longNote},
+        {"Манометр", "МП-100", "", "005", "Цех 2", "март", longNote + u'!'},
+    });
+    const ImportPlan p = plan(sheet, poverka());
+    expectFates(p, {
+        {1, Fate::LeftOut, -1, "заводской номер «123456789012345678901» длиннее 20 знаков"},
+        {2, Fate::LeftOut, -1, "класс точности «класс точности по паспорту» длиннее 20 знаков"},
+        {3, Fate::LeftOut, -1, "примечание «пппппппппппппппппппппппппппппппппппппппп…» длиннее 255 знаков"},
+        {4, Fate::Added, 0},
+        {5, Fate::Merged, 0},
+    });
+    EXPECT_TRUE(p.fates[4].note.contains(u"не взято: в примечании строки графика нет места (255 знаков)"))
+        << p.fates[4].note.toStdString();
+    EXPECT_EQ(p.rows[0].notes, longNote);
 }
 
 TEST_F(ImportPlanTest, NothingPlannedWithoutHeaderOrNames)

@@ -8,10 +8,12 @@ using namespace importtest;
 
 namespace {
 
+constexpr int kNoMonth = -2, kNotUnderstood = -1;
+
 struct MonthCase
 {
     SheetCell cell;
-    int month; // 0: none, -1: not understood
+    int month; // kNoMonth, kNotUnderstood, or the month
 };
 
 TEST(ImportValues, Months)
@@ -32,21 +34,24 @@ TEST(ImportValues, Months)
         {text("xii"), 12},
         {text("IX"), 9},
         {date(QDate(2024, 11, 5)), 11},
-        {text(""), 0},
-        {SheetCell{}, 0},
-        {number(13), -1},
-        {number(0), -1},
-        {number(2.5), -1},
-        {text("XIII"), -1},
-        {text("ма"), -1},
-        {text("весна"), -1},
+        // The schedule's month of a row not due this year, as its grid and export write it.
+        {number(0), 0},
+        {text("0"), 0},
+        {text(""), kNoMonth},
+        {SheetCell{}, kNoMonth},
+        {number(13), kNotUnderstood},
+        {number(-1), kNotUnderstood},
+        {number(2.5), kNotUnderstood},
+        {text("XIII"), kNotUnderstood},
+        {text("ма"), kNotUnderstood},
+        {text("весна"), kNotUnderstood},
     };
     for (const MonthCase &c : cases) {
         SCOPED_TRACE(c.cell.shown.toStdString());
         const ReadValue<int> m = readMonth(c.cell);
-        if (c.month > 0) {
+        if (c.month >= 0) {
             EXPECT_EQ(m.value, c.month);
-        } else if (c.month == 0) {
+        } else if (c.month == kNoMonth) {
             EXPECT_TRUE(m.empty());
         } else {
             EXPECT_FALSE(m.value);

@@ -2,6 +2,7 @@
 // list and its management, the enabling rules in both modes, printing, previewing and exporting
 // templates and the grid, the schedule's link to the measurement kinds and the active-grid search.
 #include "printfixture.h"
+#include "grid/datagridsheet.h"
 
 namespace tabulon::test {
 namespace {
@@ -482,6 +483,18 @@ TEST_F(PrintDialog, GridExportCoversEveryRowOfTheTableWithTheGridsTitles)
     EXPECT_EQ(std::get<QString>(s.cells.at({1, 2})), "Наименование");
     EXPECT_EQ(std::get<QString>(s.cells.at({1, 10})), "Рабочих");
     EXPECT_TRUE(std::holds_alternative<double>(s.cells.at({2, 8}))) << "the year is a number";
+
+    // The serial numbers, which the grid keeps in a window of their own, are in the export; a
+    // printout shows the column as the screen does.
+    EXPECT_EQ(std::get<QString>(s.cells.at({0, 16})), "Заводские номера");
+    int withSerials = 0;
+    for (int r = 2; r < s.dimensionRows; ++r)
+        if (const auto it = s.cells.find({r, 16}); it != s.cells.end() && std::holds_alternative<QString>(it->second))
+            withSerials += std::get<QString>(it->second).count(u';') + 1;
+    EXPECT_EQ(withSerials, 1134);
+    const grid::GridSheet printed = grid::sheetFromGrid(*window->dbgData);
+    for (const auto &row : printed.rows)
+        EXPECT_TRUE(row[16].isNull() || row[16].toString().isEmpty());
 }
 
 TEST_F(PrintDialog, GridPrintGoesToTheCurrentPrinterWithItsPageSetup)

@@ -38,6 +38,8 @@ TEST(CliExport, EachFormatHoldsTheScheduleColumnsAndEveryRow)
     EXPECT_EQ(lower[2], "Наименование");
     EXPECT_EQ(lower[16], "Заводские номера");
     EXPECT_EQ(lower[17], "Примечание");
+    // Each row's serial numbers, which the grid keeps in a window of their own.
+    EXPECT_EQ(lines[2].split(u'\t').value(16), "2020041925; 2020041927; 2020041929");
 
     const XlsContent x = readXls(out.readBytes("s.xls"));
     ASSERT_TRUE(x.error.isEmpty()) << x.error.toStdString();

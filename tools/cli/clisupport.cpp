@@ -39,7 +39,22 @@ const char *const kUsage =
     "      срок поверки); код выхода 1, если есть просроченные\n"
     "  tabulon-cli next-year FOLDER --to OUT [--accept-loss]\n"
     "      записать в пустую папку OUT график на следующий год и вывести отчёт о планировании;\n"
-    "      папка FOLDER не меняется; после пропусков при загрузке — только с --accept-loss\n";
+    "      папка FOLDER не меняется; после пропусков при загрузке — только с --accept-loss\n"
+    "  tabulon-cli new FOLDER --client NAME --year Y --catalogues DIR\n"
+    "      создать пустую папку графика заказчика NAME на год Y со справочниками папки DIR,\n"
+    "      как «Файл» → «Новый график...»\n"
+    "  tabulon-cli import FILE --into FOLDER [--sheet N] [--map MAPPING] [--month M]\n"
+    "                    [--department NAME] [--kind NAME] [--category NAME] [--place NAME]\n"
+    "                    [--maintenance NAME] [--dry-run] [--accept-loss]\n"
+    "      добавить в график папки FOLDER список приборов заказчика (.xlsx, .ods, .csv; лист N,\n"
+    "      с 1) и вывести, что стало с каждой строкой списка; всё записывается одним сохранением\n"
+    "      или не записывается ничего. Столбцы находятся по заголовкам; MAPPING задаёт их так:\n"
+    "      \"0=name;1=model;2=serial\" (столбцы с 0; поля name, model, class, low, high, serial,\n"
+    "      count, defective, department, month, lastdate, work, category, place, maintenance,\n"
+    "      notes). --month и остальные — для строк, где столбца нет или ячейка пуста (справочник\n"
+    "      из одной записи подставляется сам). Если строки списка пропущены (прибор не найден,\n"
+    "      строка уже есть в графике...), ничего не записывается (код 1), пока не указан\n"
+    "      --accept-loss; --dry-run только выводит отчёт\n";
 
 } // namespace
 

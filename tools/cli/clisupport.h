@@ -84,5 +84,8 @@ private:
 // The commands of plancommands.cpp.
 int listDue(const QStringList &args);
 int nextYear(const QStringList &args);
+int newSchedule(const QStringList &args);
+// importcommand.cpp.
+int importList(const QStringList &args);
 
 } // namespace tabulon::cli

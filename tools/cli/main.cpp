@@ -11,6 +11,11 @@
 //   due FOLDER                 list the schedule rows that are not in order (plancommands.cpp)
 //   next-year FOLDER --to OUT [--accept-loss]
 //                              write next year's schedule into an empty folder, with the report
+//   new FOLDER --client NAME --year Y --catalogues DIR
+//                              a new client's empty schedule with another folder's catalogues
+//   import FILE --into FOLDER [...]
+//                              a client's instrument list into the folder's schedule, with a line
+//                              of the report for every line of the list (importcommand.cpp)
 // Loading applies the same rules as the program: years below the folder's are lifted, the
 // instrument's values fill the row's empty copies, a repeated key keeps the first row.
 #include "clisupport.h"
@@ -167,15 +172,7 @@ int exportSchedule(const QStringList &args)
     QString problem;
     if (!loaded.load(folder, problem))
         return fail(problem);
-    TableSet &tables = doc.tables();
-    grid::GridModel model;
-    model.setTable(&tables.tSchedule);
-    model.setColumns(scheduleGridColumns(&tables));
-    std::vector<int> order;
-    for (int c = 0; c < model.columnCount(); ++c)
-        if (model.columns()[size_t(c)].visible)
-            order.push_back(c);
-    const grid::GridSheet sheet = grid::sheetFromModel(model, order);
+    const grid::GridSheet sheet = scheduleExportSheet(doc.tables());
     QString error;
     if (!exportGridSheet(sheet, kind, output, &error, QStringLiteral("График")))
         return fail(error);
@@ -217,6 +214,10 @@ int main(int argc, char *argv[])
             return listDue(args);
         if (command == u"next-year")
             return nextYear(args);
+        if (command == u"new")
+            return newSchedule(args);
+        if (command == u"import")
+            return importList(args);
     } catch (const memtable::DbError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {

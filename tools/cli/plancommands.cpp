@@ -1,5 +1,7 @@
-// tabulon-cli due and next-year: the rows that are not in order, and next year's schedule.
+// tabulon-cli due, next-year and new: the rows that are not in order, next year's schedule, and a
+// new client's empty one.
 #include "clisupport.h"
+#include "schedule/newschedulecommand.h"
 #include "schedule/nextyearplan.h"
 #include "schedule/nextyearwriter.h"
 #include "schedule/planreport.h"
@@ -79,6 +81,31 @@ int nextYear(const QStringList &args)
     if (!writeNextYear(tables, plan, target, loaded.desktop))
         return fail(QStringLiteral("папка «%1» не записана").arg(QDir::toNativeSeparators(target)));
     out() << planReportText(plan, tables) << Qt::flush;
+    return 0;
+}
+
+int newSchedule(const QStringList &args)
+{
+    Arguments a;
+    if (const QString error = parseArguments(args, {QStringLiteral("--client"), QStringLiteral("--year"),
+                                                    QStringLiteral("--catalogues")},
+                                             1, a);
+        !error.isEmpty())
+        return usage(error);
+    NewSchedule request;
+    request.target = a.positional.value(0);
+    request.client = a.value("--client");
+    request.catalogueFolder = a.value("--catalogues");
+    bool yearOk = false;
+    request.year = a.value("--year").toInt(&yearOk);
+    if (request.target.isEmpty() || request.client.isEmpty() || !yearOk || request.catalogueFolder.isEmpty())
+        return usage(QStringLiteral("new ожидает папку, --client NAME, --year Y и --catalogues DIR"));
+    // The command says why it refused, or why the write failed, through the desktop.
+    ConsoleDesktop desktop;
+    if (!NewScheduleCommand(desktop).run(request))
+        return fail(QStringLiteral("папка «%1» не создана").arg(QDir::toNativeSeparators(request.target)));
+    out() << QStringLiteral("Новый график на %1 год: %2").arg(request.year).arg(QDir::toNativeSeparators(request.target))
+          << Qt::endl;
     return 0;
 }
 
