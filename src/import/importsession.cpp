@@ -187,16 +187,70 @@ std::vector<InstrumentQuestion> ImportSession::instrumentQuestions()
             q.instrument = {key, fate.instrumentName, fate.instrumentModel, {}};
             if (const CatalogueMatch match = catalogue_.instrument(fate.instrumentName, fate.instrumentModel);
                 match.result == CatalogueMatch::Result::Several) {
-                q.candidateNames = match.names;
                 q.candidateIds = match.ids;
+                for (const QString &id : match.ids)
+                    q.candidateNames << instrumentShown(id);
             }
             if (chosen != defaults_.instrumentChoices.end())
                 q.choice = chosen->second;
+            q.startId = q.choice && !q.choice->isEmpty() ? *q.choice
+                        : !q.candidateIds.isEmpty()      ? q.candidateIds.first()
+                                                         : nearestInstrument(fate.instrumentName, fate.instrumentModel);
             out.push_back(std::move(q));
         }
         out[it->second].instrument.lines.push_back(fate.line);
     }
     return out;
+}
+
+QString ImportSession::nearestInstrument(const QString &name, const QString &model) const
+{
+    const auto words = [](const QString &text) {
+        const QStringList list = matchKey(text).split(u' ', Qt::SkipEmptyParts);
+        return std::set<QString>(list.begin(), list.end());
+    };
+    const std::set<QString> nameWords = words(name);
+    const std::set<QString> modelWords = words(model);
+    memtable::Table &t = tables_.tInstruments;
+    const memtable::Field &idField = t.fieldByName(u"instrument_id");
+    const memtable::Field &nameField = t.fieldByName(u"instrument_name");
+    const memtable::Field &modelField = t.fieldByName(u"instrument_model");
+    QString best;
+    int bestScore = 0;
+    for (const memtable::RowId row : t.store().naturalOrder()) {
+        const std::set<QString> theirs = words(t.valueOf(row, nameField).toString() + u' ' + t.valueOf(row, modelField).toString());
+        int named = 0, typed = 0;
+        for (const QString &w : theirs) {
+            named += int(nameWords.count(w));
+            typed += int(modelWords.count(w));
+        }
+        // A shared type alone («МП-100» of another instrument) is no neighbour.
+        if (named > 0 && named + typed > bestScore) {
+            best = t.valueOf(row, idField).toString();
+            bestScore = named + typed;
+        }
+    }
+    return best;
+}
+
+QString ImportSession::instrumentShown(const QString &id) const
+{
+    memtable::Table &t = tables_.tInstruments;
+    const memtable::Field &idField = t.fieldByName(u"instrument_id");
+    for (const memtable::RowId row : t.store().naturalOrder()) {
+        if (t.valueOf(row, idField).toString() != id)
+            continue;
+        const auto text = [&](QStringView field) { return t.valueOf(row, t.fieldByName(field)).toString().trimmed(); };
+        const QString name = QStringList{text(u"instrument_name"), text(u"instrument_model")}.join(u' ').trimmed();
+        QStringList details;
+        if (const QString precision = text(u"precision_class"); !precision.isEmpty())
+            details << QStringLiteral("кл. ") + precision;
+        const QString low = text(u"low_range"), high = text(u"high_range");
+        if (!low.isEmpty() || !high.isEmpty())
+            details << QStringList{low + u'–' + high, text(u"unit")}.join(u' ').trimmed();
+        return details.isEmpty() ? name : name + QStringLiteral(" (") + details.join(QStringLiteral("; ")) + u')';
+    }
+    return {};
 }
 
 const ImportPlan &ImportSession::plan()

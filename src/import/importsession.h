@@ -33,11 +33,14 @@ class ImportSettings;
 struct InstrumentQuestion
 {
     UnresolvedInstrument instrument;
-    // Several: the candidates the catalogue found, as they read and by id.
+    // Several: the candidates the catalogue found, as instrumentShown reads them, and by id.
     QStringList candidateNames;
     QStringList candidateIds;
     // Not asked yet; an empty id: leave those lines out; else the instrument chosen.
     std::optional<QString> choice;
+    // Where the picker opens: the choice, else the first candidate, else the instrument whose
+    // name and type share the most words with the text (none when no word of the name is shared).
+    QString startId;
 };
 
 class ImportSession
@@ -86,6 +89,9 @@ public:
     void forgetChoice(const QString &key);
     // The instruments still to choose and those chosen, once per text, in the list's order.
     std::vector<InstrumentQuestion> instrumentQuestions();
+    // An instrument of the catalogue as the user tells it from its namesakes:
+    // «Манометр показывающий МП-100 (кл. 1,5; 0–1,6 МПа)»; empty for an id the catalogue lacks.
+    QString instrumentShown(const QString &id) const;
 
     // The plan of the whole sheet as things stand.
     const ImportPlan &plan();
@@ -104,6 +110,7 @@ public:
 
 private:
     void takeHeader(ListHeader header);
+    QString nearestInstrument(const QString &name, const QString &model) const;
     void changed() { planned_ = false; }
 
     TableSet &tables_;

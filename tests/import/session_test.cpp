@@ -80,8 +80,12 @@ TEST_F(ImportSessionTest, InstrumentsChosenByHand)
     EXPECT_EQ(questions[0].instrument.lines, std::vector<int>{8});
     EXPECT_TRUE(questions[0].candidateNames.isEmpty());
     EXPECT_FALSE(questions[0].choice.has_value());
+    // The picker opens at the instrument named most alike: «Весы «Масса» ВЭ–15» shares «весы».
+    EXPECT_EQ(questions[0].startId, g(25));
 
     const QString key = questions[0].instrument.key;
+    session.chooseInstrument(key, g(28));
+    EXPECT_EQ(session.instrumentQuestions()[0].startId, g(28));
     session.chooseInstrument(key, g(25));
     EXPECT_EQ(kinds(session), (std::vector<Fate>{Fate::Added, Fate::Added, Fate::LeftOut, Fate::Added}));
     EXPECT_EQ(session.plan().rows[2].instrumentId, g(25));
@@ -108,8 +112,14 @@ TEST_F(ImportSessionTest, SeveralCandidatesAreNamed)
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[0].instrument.lines, (std::vector<int>{1, 2}));
     EXPECT_EQ(questions[0].candidateIds, (QStringList{g(21), g(24)}));
-    EXPECT_EQ(questions[0].candidateNames, (QStringList{"Манометр МП-100", "Манометр МП-160"}));
-    EXPECT_EQ(questions[1].candidateIds.size(), 2);
+    EXPECT_EQ(questions[0].startId, g(21));
+    EXPECT_EQ(questions[0].candidateNames,
+              (QStringList{"Манометр МП-100 (кл. 1,5; 0–1,6 МПа)", "Манометр МП-160 (кл. 1,5; 0–1,6 МПа)"}));
+    EXPECT_EQ(session.instrumentShown(g(23)), QStringLiteral("Манометр без модели"));
+    EXPECT_EQ(session.instrumentShown(g(99)), QString());
+    // Namesakes that differ in class only: told apart here, counted in the line's reason.
+    EXPECT_EQ(questions[1].candidateNames, (QStringList{"Термометр ТСП-8053 (кл. B; -50–200 °C)", "Термометр ТСП-8053 (кл. A; -50–200 °C)"}));
+    EXPECT_EQ(session.plan().fates[2].why, QStringLiteral("в справочнике 2 варианта: прибор «Термометр»"));
 
     session.chooseInstrument(questions[0].instrument.key, g(24));
     EXPECT_EQ(kinds(session), (std::vector<Fate>{Fate::Added, Fate::Merged, Fate::LeftOut}));
