@@ -271,7 +271,9 @@ QComboBox *TdlgImport::fieldBox(int column) const
 void TdlgImport::sheetChanged()
 {
     const QSignalBlocker block(seHeaderRow);
-    seHeaderRow->setRange(1, std::max(1, session_.sheet().rowCount()));
+    // 0 stands for «not found», so that any row the user gives is a change.
+    seHeaderRow->setRange(0, std::max(1, session_.sheet().rowCount()));
+    seHeaderRow->setSpecialValueText(QStringLiteral("—"));
     headerChanged();
 }
 
@@ -280,8 +282,7 @@ void TdlgImport::headerChanged()
     const import::ListHeader &header = session_.header();
     {
         const QSignalBlocker block(seHeaderRow);
-        if (header.found())
-            seHeaderRow->setValue(header.row + 1);
+        seHeaderRow->setValue(header.found() ? header.row + 1 : 0);
     }
     if (!header.found())
         lbHeader->setText(QStringLiteral("<span style='color:#a00000'>не найден: укажите строку с названиями столбцов</span>"));

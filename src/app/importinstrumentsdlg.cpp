@@ -36,7 +36,7 @@ TdlgImportInstruments::TdlgImportInstruments(import::ImportSession &session, Ins
     list->setHeaderLabels({QStringLiteral("Прибор в списке"), QStringLiteral("В справочнике"), QStringLiteral("Выбрано")});
     list->header()->setStretchLastSection(true);
     list->setColumnWidth(0, 300);
-    list->setColumnWidth(1, 480);
+    list->setColumnWidth(1, 420);
     layout->addWidget(list, 1);
 
     auto *row = new QHBoxLayout;

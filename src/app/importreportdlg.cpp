@@ -39,8 +39,12 @@ QString importReportText(import::ImportSession &session)
         }
         line += fatePreviewText(plan, fate);
         if (fate.kind != LineFate::Kind::LeftOut) {
-            const QString instrument = QStringList{fate.instrumentName, fate.instrumentModel}.join(u' ').trimmed();
-            line += QStringLiteral(" — %1, %2").arg(instrument, monthName(plan.rows[size_t(fate.row)].month));
+            // The catalogue's instrument the line became; the list's words when the user chose it.
+            const import::PlannedRow &row = plan.rows[size_t(fate.row)];
+            line += QStringLiteral(" — %1, %2").arg(session.instrumentShown(row.instrumentId), monthName(row.month));
+            const QString listed = QStringList{fate.instrumentName, fate.instrumentModel}.join(u' ').trimmed();
+            if (session.defaults().instrumentChoices.count(import::instrumentChoiceKey(fate.instrumentName, fate.instrumentModel)))
+                line += QStringLiteral(" (в списке: %1)").arg(listed);
         }
         lines << line;
     }
@@ -48,7 +52,7 @@ QString importReportText(import::ImportSession &session)
 }
 
 TdlgImportReport::TdlgImportReport(import::ImportSession &session, QWidget *owner)
-    : CopyableList(owner, QStringLiteral("dlgImportReport"), QStringLiteral("Импорт из таблицы"), QSize(860, 420))
+    : CopyableList(owner, QStringLiteral("dlgImportReport"), QStringLiteral("Импорт из таблицы"), QSize(1180, 420))
 {
     const ImportPlan &plan = session.plan();
     const QString serials =

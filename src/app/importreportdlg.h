@@ -16,7 +16,9 @@ namespace tabulon {
 QString fatePreviewText(const import::ImportPlan &plan, const import::LineFate &fate);
 
 // One line per line of the list under its header, in its order:
-// «Строка 6: новая строка графика № 1 — Манометр показывающий МП-100, апрель».
+// «Строка 6: новая строка графика № 1 — Манометр показывающий МП-100 (кл. 1,5; 0–1,6 МПа), апрель
+// (в списке: Манометр МП-100)»: the catalogue's instrument, and the list's words when the user
+// chose it by hand.
 QString importReportText(import::ImportSession &session);
 
 class TdlgImportReport : public report::CopyableList

@@ -59,9 +59,9 @@ struct ImportWindow : AppTest
         box->setCurrentIndex(i);
     }
     // Runs work in the import window once it is open, then closes it if work did not.
-    void inImportWindow(std::function<void(TdlgImport &)> work)
+    void inImportWindow(std::function<void(TdlgImport &)> work, const QString &path = kClientXlsx)
     {
-        desktop.expectOpenFile(kClientXlsx);
+        desktop.expectOpenFile(path);
         bool ran = false;
         whenModal([&] {
             TdlgImport *d = shown<TdlgImport>();
@@ -154,6 +154,34 @@ TEST_F(ImportWindow, ProposesTheMappingAndPreviewsWhatEachLineBecomes)
     EXPECT_EQ(window().document().history().count(), 0);
 }
 
+// A list whose header the program does not know: the row given by the user, the fields by hand.
+TEST_F(ImportWindow, HeaderRowAndFieldsGivenByHand)
+{
+    openDemo();
+    QFile csv(dir.filePath("odd.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(QStringLiteral("Перечень приборов\n\nПрибор;Марка;Номер;Когда\nМанометр показывающий;МП-60;1234;март\n").toUtf8());
+    csv.close();
+    inImportWindow(
+        [&](TdlgImport &d) {
+            EXPECT_EQ(d.seHeaderRow->value(), 0);
+            EXPECT_EQ(d.seHeaderRow->text(), QStringLiteral("—"));
+            EXPECT_EQ(d.tvPreview->rowCount(), 4) << "the sheet from its top, to find the header in";
+            EXPECT_EQ(d.lbSummary->text(), QStringLiteral("В списке не найдена строка заголовков (Наименование, Тип, Заводской номер...)"));
+
+            d.seHeaderRow->setValue(3);
+            EXPECT_EQ(d.tvMapping->item(1, 1)->text(), QStringLiteral("Марка"));
+            ASSERT_EQ(d.tvPreview->rowCount(), 1);
+            EXPECT_EQ(d.tvPreview->item(0, 0)->text(), QStringLiteral("4"));
+            for (const auto &[column, field] : {std::pair{0, ImportField::InstrumentName}, {1, ImportField::InstrumentModel},
+                                               {2, ImportField::SerialNumber}, {3, ImportField::Month}})
+                d.fieldBox(column)->setCurrentIndex(d.fieldBox(column)->findData(int(field)));
+            d.refreshNow();
+            EXPECT_EQ(fate(d, 0), QStringLiteral("пропущена: в справочнике 3 варианта: прибор «Манометр показывающий МП-60»"));
+        },
+        csv.fileName());
+}
+
 // Each instrument the catalogue could not decide on, chosen in the picker or left out; the
 // preview follows each choice; the lines left out are confirmed by their count; the rows go in,
 // the report lists every line, and one undo takes the import away.
@@ -242,7 +270,8 @@ TEST_F(ImportWindow, ChosenInstrumentsGoInAndOneUndoTakesThemOut)
     ASSERT_TRUE(report);
     const QStringList lines = report->memo->toPlainText().split(u'\n');
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], QStringLiteral("Строка 6: новая строка графика № 1 — Манометр показывающий МП-100, апрель"));
+    EXPECT_EQ(lines[0], QStringLiteral("Строка 6: новая строка графика № 1 — Манометр показывающий МП-100 (кл. 1,5; 0–1 МПа), "
+                                       "апрель (в списке: Манометр показывающий МП-100)"));
     EXPECT_EQ(lines[2], QStringLiteral("Строка 8: пустая"));
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Строка 9: пропущена: прибор «Весы электронные ВЭ-15»")));
     report->close();
