@@ -425,9 +425,9 @@ void TdlgImport::refreshNow()
 
     tvPreview->resizeRowsToContents();
 
-    const std::vector<import::InstrumentQuestion> questions = session_.instrumentQuestions();
-    const auto open = std::count_if(questions.begin(), questions.end(), [](const auto &q) { return !q.choice; });
-    bInstruments->setEnabled(!questions.empty());
+    // Those still to choose, and whether any was chosen (a choice may be changed).
+    const size_t open = plan.unresolvedInstruments().size();
+    bInstruments->setEnabled(open > 0 || !session_.defaults().instrumentChoices.empty());
     bInstruments->setText(open > 0 ? QStringLiteral("Выбрать приборы... (не найдено: %1)").arg(open)
                                    : QStringLiteral("Выбрать приборы..."));
     bImport->setEnabled(!plan.rows.empty());
@@ -450,8 +450,8 @@ void TdlgImport::importRows()
         return;
     if (const int leftOut = session_.leftOutCount(); leftOut > 0) {
         int unchosen = 0;
-        for (const import::InstrumentQuestion &q : session_.instrumentQuestions())
-            unchosen += q.choice ? 0 : int(q.instrument.lines.size());
+        for (const import::UnresolvedInstrument &u : plan.unresolvedInstruments())
+            unchosen += int(u.lines.size());
         QString text = QStringLiteral("Не войдут в график: %1 списка").arg(import::rowCountText(leftOut));
         if (unchosen > 0)
             text += QStringLiteral(", из них %1 — с приборами, которых нет в справочнике (их можно выбрать: «Выбрать приборы...»)")

@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <map>
 #include <set>
 
@@ -203,31 +205,59 @@ std::vector<InstrumentQuestion> ImportSession::instrumentQuestions()
     return out;
 }
 
+namespace {
+
+std::vector<QString> wordsOf(const QString &text)
+{
+    const QStringList list = matchKey(text).split(u' ', Qt::SkipEmptyParts);
+    std::vector<QString> words(list.begin(), list.end());
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    return words;
+}
+
+int shared(const std::vector<QString> &a, const std::vector<QString> &b)
+{
+    int n = 0;
+    for (auto i = a.begin(), j = b.begin(); i != a.end() && j != b.end();) {
+        if (*i < *j)
+            ++i;
+        else if (*j < *i)
+            ++j;
+        else {
+            ++n;
+            ++i;
+            ++j;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
 QString ImportSession::nearestInstrument(const QString &name, const QString &model) const
 {
-    const auto words = [](const QString &text) {
-        const QStringList list = matchKey(text).split(u' ', Qt::SkipEmptyParts);
-        return std::set<QString>(list.begin(), list.end());
-    };
-    const std::set<QString> nameWords = words(name);
-    const std::set<QString> modelWords = words(model);
-    memtable::Table &t = tables_.tInstruments;
-    const memtable::Field &idField = t.fieldByName(u"instrument_id");
-    const memtable::Field &nameField = t.fieldByName(u"instrument_name");
-    const memtable::Field &modelField = t.fieldByName(u"instrument_model");
+    if (catalogueWords_.empty()) {
+        memtable::Table &t = tables_.tInstruments;
+        const memtable::Field &idField = t.fieldByName(u"instrument_id");
+        const memtable::Field &nameField = t.fieldByName(u"instrument_name");
+        const memtable::Field &modelField = t.fieldByName(u"instrument_model");
+        for (const memtable::RowId row : t.store().naturalOrder())
+            catalogueWords_.push_back({t.valueOf(row, idField).toString(),
+                                       wordsOf(t.valueOf(row, nameField).toString() + u' ' + t.valueOf(row, modelField).toString())});
+    }
+    const std::vector<QString> nameWords = wordsOf(name);
+    const std::vector<QString> modelWords = wordsOf(model);
     QString best;
     int bestScore = 0;
-    for (const memtable::RowId row : t.store().naturalOrder()) {
-        const std::set<QString> theirs = words(t.valueOf(row, nameField).toString() + u' ' + t.valueOf(row, modelField).toString());
-        int named = 0, typed = 0;
-        for (const QString &w : theirs) {
-            named += int(nameWords.count(w));
-            typed += int(modelWords.count(w));
-        }
+    for (const Words &entry : catalogueWords_) {
         // A shared type alone («МП-100» of another instrument) is no neighbour.
-        if (named > 0 && named + typed > bestScore) {
-            best = t.valueOf(row, idField).toString();
-            bestScore = named + typed;
+        const int named = shared(entry.words, nameWords);
+        if (named == 0)
+            continue;
+        if (const int score = named + shared(entry.words, modelWords); score > bestScore) {
+            best = entry.id;
+            bestScore = score;
         }
     }
     return best;

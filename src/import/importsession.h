@@ -128,6 +128,13 @@ private:
 
     ImportPlan plan_;
     bool planned_ = false;
+    // The catalogue's instruments as sets of words, made on the first question asked.
+    struct Words
+    {
+        QString id;
+        std::vector<QString> words;
+    };
+    mutable std::vector<Words> catalogueWords_;
     int blankLines_ = 0, serials_ = 0;
 };
 
