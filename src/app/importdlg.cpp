@@ -366,6 +366,12 @@ void TdlgImport::fillPreview()
         }
     }
     showPreviewTitles();
+}
+
+void TdlgImport::fitPreviewColumns()
+{
+    // The list's columns as wide as their cells and titles (the field's line included), within
+    // bounds; the fate's column wide enough for most reasons, longer ones wrap.
     tvPreview->resizeColumnsToContents();
     tvPreview->setColumnWidth(1, 440);
     for (int c = 2; c < tvPreview->columnCount(); ++c)
@@ -389,6 +395,7 @@ void TdlgImport::showPreviewTitles()
             item->setFont(font);
             item->setToolTip(header.titles.value(c));
         }
+    fitPreviewColumns();
 }
 
 void TdlgImport::refreshNow()

@@ -62,6 +62,7 @@ private:
     void fillMapping();
     void fillPreview();
     void showPreviewTitles();
+    void fitPreviewColumns();
     void planLater() { pending_.start(); }
     int firstPreviewRow() const;
 
