@@ -3,6 +3,7 @@
 #include "data/errorhandling.h"
 #include "data/registry.h"
 #include "data/tableset.h"
+#include "memtable/rowstore.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -150,6 +151,44 @@ QVariant TfmInstruments::chosenInstrumentId()
         pos = std::max(0, t.position());
     runGuarded(desktop(), [&] { t.setPosition(pos); });
     return t.valueAt(pos, t.fieldByName(u"instrument_id"));
+}
+
+void TfmInstruments::showInstrument(const QVariant &id)
+{
+    if (id.isNull())
+        return;
+    // The lower list holds one group's instruments: the group is found among all of them.
+    Table &t = tables_.tInstruments;
+    const memtable::Field &idField = t.fieldByName(u"instrument_id");
+    const memtable::Field &groupField = t.fieldByName(u"instrument_category_id");
+    QVariant group;
+    for (const memtable::RowId row : t.store().naturalOrder())
+        if (t.valueOf(row, idField) == id) {
+            group = t.valueOf(row, groupField);
+            break;
+        }
+    runGuarded(desktop(), [&] {
+        if (group.isNull() || !tables_.tInstrumentCategories.locate({QStringLiteral("instrument_category_id")}, {group}))
+            return;
+        t.first();
+        t.locate({QStringLiteral("instrument_id")}, {id});
+    });
+}
+
+QVariant TfmInstruments::pickOne(const QString &what, const QVariant &start)
+{
+    const QString title = windowTitle();
+    setWindowTitle(QStringLiteral("Приборы — выберите прибор для «%1»").arg(what));
+    showInstrument(start);
+    QVariant chosen;
+    if (showModal() == ModalResult::Ok)
+        chosen = chosenInstrumentId();
+    setWindowTitle(title);
+    runGuarded(desktop(), [&] {
+        dbgData->clearFilters();
+        tables_.tInstrumentCategories.setFilterText(QString());
+    });
+    return chosen;
 }
 
 void TfmInstruments::FormClose(CloseAction &action)

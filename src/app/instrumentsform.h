@@ -31,6 +31,12 @@ public:
     ModalResult modalResult() const { return modalResult_; }
     // The instrument current in the lower list, or null when the group has none.
     QVariant chosenInstrumentId();
+    // Makes an instrument current: its group in the upper list, the instrument in the lower one.
+    void showInstrument(const QVariant &id);
+    // Pick-one: the picker opened for what a client's list names («Манометр МП-999», in the
+    // caption), at start when given; the instrument chosen, or null when cancelled. The groups'
+    // filters are cleared afterwards, as after a choice for a schedule row.
+    QVariant pickOne(const QString &what, const QVariant &start);
 
     void FormClose(CloseAction &action) override;
     void acPrintUpdate(QAction *sender) override;

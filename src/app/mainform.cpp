@@ -10,6 +10,7 @@
 #include "duemarks.h"
 #include "helpcommands.h"
 #include "historypanel.h"
+#include "importdlg.h"
 #include "icons/mainimages.h"
 #include "instrumentsform.h"
 #include "loadreportdlg.h"
@@ -191,6 +192,10 @@ void TfmMain::createMainActions()
                               QStringLiteral("График нового заказчика в своей папке"), {}, -1, {});
     acFileNew->setObjectName(QStringLiteral("acFileNew"));
     connect(acFileNew, &QAction::triggered, this, &TfmMain::acFileNewExecute);
+    acFileImport = addMainAction(QStringLiteral("Импорт из таблицы..."),
+                                 QStringLiteral("Приборы из списка заказчика (.xlsx, .ods, .csv) в открытый график"), {}, -1, {});
+    acFileImport->setObjectName(QStringLiteral("acFileImport"));
+    connect(acFileImport, &QAction::triggered, this, &TfmMain::acFileImportExecute);
     connect(acFileNextYear, &QAction::triggered, this, &TfmMain::acFileNextYearExecute);
     connect(acViewDueList, &QAction::triggered, this, &TfmMain::acViewDueListExecute);
 }
@@ -249,6 +254,7 @@ void TfmMain::updateMainActions()
     acFileSave->setEnabled(commands_.canSave() || (typing && doc_.isLoaded() && !doc_.isReadOnly()));
     acFileSaveAs->setEnabled(commands_.canSaveAs());
     acFileNextYear->setEnabled(doc_.isLoaded());
+    acFileImport->setEnabled(doc_.isLoaded() && !doc_.isReadOnly() && !tables().tSchedule.readOnly());
     acViewDueList->setEnabled(doc_.isLoaded());
     Table &s = tables().tSchedule;
     acDataSetDeleteAll->setEnabled(s.isActive() && !s.readOnly() && !s.isEmpty());
@@ -310,6 +316,7 @@ void TfmMain::createMenusAndToolbars()
 
     mnFile = menuBar->addMenu(QStringLiteral("Файл"));
     mnFile->addAction(acFileNew);
+    mnFile->addAction(acFileImport);
     mnFile->addAction(acFileOpen);
     mnFile->addAction(acFileSave);
     mnFile->addAction(acFileSaveAs);
@@ -568,6 +575,22 @@ void TfmMain::acFileNewExecute()
     runGuarded(desktop(), [&] { written = command.run(request, doc_.isLoaded() ? &doc_.tables() : nullptr, loaded); });
     if (written)
         mruListClick(QDir::toNativeSeparators(QFileInfo(request.target).absoluteFilePath()));
+}
+
+void TfmMain::acFileImportExecute()
+{
+    if (!commitEditors() || !acFileImport->isEnabled())
+        return;
+    // The lines' instruments the catalogue could not decide on are chosen in the picker.
+    const InstrumentPicker pick = [this](const import::InstrumentQuestion &q, const QString &start) {
+        if (!fmInstruments_)
+            fmInstruments_ = new TfmInstruments(desktop(), registry(), tables(), this);
+        const QString what = QStringList{q.instrument.name, q.instrument.model}.join(u' ').trimmed();
+        return fmInstruments_->pickOne(what, start.isEmpty() ? QVariant() : QVariant(start)).toString();
+    };
+    runGuarded(desktop(), [&] { importFromSheet(doc_, desktop(), registry(), pick, this); });
+    updateMainActions();
+    dbgData->setFocus();
 }
 
 // ------------------------------------------------------------------ document commands

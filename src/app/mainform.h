@@ -56,6 +56,8 @@ public:
     HistoryPanel *dkHistory;
     // «Создать график на следующий год…» (Файл) and «Проверка графика» (Вид).
     QAction *acFileNextYear, *acViewDueList, *acFileNew;
+    // «Импорт из таблицы...»: a client's instrument list into the open schedule.
+    QAction *acFileImport;
     // The menu items of the recent folders, "&1 path" to "&4 path".
     QList<QAction *> mruItems() const { return mruItems_; }
     QString statusText(int panel) const;
@@ -96,6 +98,7 @@ public:
     // Next year's schedule into an empty folder, its report, and the offer to open it.
     void acFileNextYearExecute();
     void acFileNewExecute();
+    void acFileImportExecute();
     // The rows not in order, in a window beside this one (brought forward when open).
     void acViewDueListExecute();
     // At the start: the unsaved changes kept when the program was last ended from outside,

@@ -40,6 +40,7 @@ CatalogueMatcher::CatalogueMatcher(TableSet &tables)
     const memtable::Field &precision = instruments.fieldByName(u"precision_class");
     const memtable::Field &low = instruments.fieldByName(u"low_range");
     const memtable::Field &high = instruments.fieldByName(u"high_range");
+    const memtable::Field &unit = instruments.fieldByName(u"unit");
     // Every row the table holds: the instruments show only those of the current category.
     for (const memtable::RowId row : instruments.store().naturalOrder()) {
         const QString n = instruments.valueOf(row, name).toString();
@@ -48,7 +49,7 @@ CatalogueMatcher::CatalogueMatcher(TableSet &tables)
         instruments_[pairKey(n, m)].push_back(entry);
         instrumentNames_[matchKey(n)].push_back(entry);
         values_[entry.id] = {m, instruments.valueOf(row, precision).toString(), instruments.valueOf(row, low).toString(),
-                             instruments.valueOf(row, high).toString()};
+                             instruments.valueOf(row, high).toString(), instruments.valueOf(row, unit).toString()};
     }
     const auto byName = [](memtable::Table &table, QStringView idField, QStringView nameField, Index &index) {
         const memtable::Field &id = table.fieldByName(idField);
@@ -142,14 +143,8 @@ CatalogueMatch CatalogueMatcher::instrument(const QString &name, const QString &
         for (qsizetype i = 0; i < match.names.size(); ++i) {
             if (plain.count(plain[i]) < 2)
                 continue;
-            const InstrumentValues &v = values_.at(match.ids[i]);
-            QStringList parts;
-            if (!v.precisionClass.isEmpty())
-                parts << QStringLiteral("класс ") + v.precisionClass;
-            if (!v.lowRange.isEmpty() || !v.highRange.isEmpty())
-                parts << v.lowRange + QStringLiteral("…") + v.highRange;
-            if (!parts.isEmpty())
-                match.names[i] += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + u')';
+            if (const QString details = values_.at(match.ids[i]).details(); !details.isEmpty())
+                match.names[i] += QStringLiteral(" (") + details + u')';
         }
     return match;
 }
@@ -159,6 +154,17 @@ CatalogueMatch CatalogueMatcher::kindOfWork(const QString &name) const { return 
 CatalogueMatch CatalogueMatcher::siCategory(const QString &name) const { return byName(siCategories_, name); }
 CatalogueMatch CatalogueMatcher::servicePlace(const QString &name) const { return byName(servicePlaces_, name); }
 CatalogueMatch CatalogueMatcher::maintenanceType(const QString &name) const { return byName(maintenanceTypes_, name); }
+
+QString InstrumentValues::details() const
+{
+    QStringList parts;
+    if (const QString c = precisionClass.trimmed(); !c.isEmpty())
+        parts << QStringLiteral("кл. ") + c;
+    const QString low = lowRange.trimmed(), high = highRange.trimmed();
+    if (!low.isEmpty() || !high.isEmpty())
+        parts << QStringList{low + u'–' + high, unit.trimmed()}.join(u' ').trimmed();
+    return parts.join(QStringLiteral("; "));
+}
 
 InstrumentValues CatalogueMatcher::instrumentValues(const QString &id) const
 {

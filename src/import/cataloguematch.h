@@ -40,6 +40,10 @@ struct InstrumentValues
     QString precisionClass;
     QString lowRange;
     QString highRange;
+    QString unit;
+
+    // How namesakes read apart: «кл. 1,5; 0–1,6 МПа», empty without class and range.
+    QString details() const;
 };
 
 // A schedule row's key (TableSet::scheduleKeyFields) by ids; empty ids where the row has none.

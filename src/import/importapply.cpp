@@ -1,8 +1,11 @@
 #include "importapply.h"
 
 #include "data/changehistory.h"
+#include "importtext.h"
 #include "data/monthnames.h"
 #include "schedule/scheduledocument.h"
+
+#include <utility>
 
 namespace tabulon::import {
 
@@ -30,6 +33,44 @@ private:
     Table &b_;
 };
 
+// The rules speak to a user typing a row: a duplicate is said in a box, and Ctrl held while a
+// row is inserted makes it a copy of the current one. An import is no typing: its duplicates go
+// into the one list of refusals (the post is turned into an abort without a box; refusalOf reads
+// the error it left), and its rows start empty whatever keys are held.
+class RulesWithoutBoxes
+{
+public:
+    RulesWithoutBoxes(Table &schedule, Table &serials) : schedule_(schedule), serials_(serials)
+    {
+        savedScheduleError_ = std::exchange(schedule_.onPostError, abortOnDuplicate);
+        savedSerialsError_ = std::exchange(serials_.onPostError, abortOnDuplicate);
+        savedBeforeInsert_ = std::exchange(schedule_.beforeInsert, nullptr);
+        savedAfterInsert_ = std::exchange(schedule_.afterInsert, nullptr);
+    }
+    ~RulesWithoutBoxes()
+    {
+        schedule_.afterInsert = std::move(savedAfterInsert_);
+        schedule_.beforeInsert = std::move(savedBeforeInsert_);
+        serials_.onPostError = std::move(savedSerialsError_);
+        schedule_.onPostError = std::move(savedScheduleError_);
+    }
+    RulesWithoutBoxes(const RulesWithoutBoxes &) = delete;
+    RulesWithoutBoxes &operator=(const RulesWithoutBoxes &) = delete;
+
+private:
+    using ErrorHandler = decltype(Table::onPostError);
+    static void abortOnDuplicate(Table &, const memtable::DbError &error, memtable::DataAction &action)
+    {
+        if (error.text().contains(QStringLiteral("Duplicate index value")))
+            action = memtable::DataAction::Abort;
+    }
+
+    Table &schedule_;
+    Table &serials_;
+    ErrorHandler savedScheduleError_, savedSerialsError_;
+    Table::Handler savedBeforeInsert_, savedAfterInsert_;
+};
+
 void setText(Table &t, QStringView field, const QString &value)
 {
     if (!value.isEmpty())
@@ -41,7 +82,7 @@ QString refusalOf(Table &table, const std::exception &e)
 {
     if (const auto *db = dynamic_cast<const memtable::DbError *>(&e))
         return db->text();
-    // The rules turned a duplicate into an abort after saying so.
+    // A duplicate was turned into an abort (RulesWithoutBoxes).
     if (const auto &last = table.lastPostError(); last && last->text().contains(QStringLiteral("Duplicate index value")))
         return QStringLiteral("Дублирование записей: такая строка уже есть в графике");
     if (const auto &last = table.lastPostError())
@@ -51,17 +92,7 @@ QString refusalOf(Table &table, const std::exception &e)
 
 } // namespace
 
-QString rowCountText(int rows)
-{
-    const int tens = rows % 100;
-    const int units = rows % 10;
-    const char16_t *word = u"строк";
-    if (units == 1 && tens != 11)
-        word = u"строка";
-    else if (units >= 2 && units <= 4 && (tens < 12 || tens > 14))
-        word = u"строки";
-    return QString::number(rows) + u' ' + QString::fromUtf16(word);
-}
+QString rowCountText(int rows) { return countText(rows, u"строка", u"строки", u"строк"); }
 
 ApplyResult applyPlan(ScheduleDocument &document, const ImportPlan &plan, const ApplyOptions &options)
 {
@@ -86,6 +117,7 @@ ApplyResult applyPlan(ScheduleDocument &document, const ImportPlan &plan, const 
     const memtable::RowId current = schedule.bookmark();
     {
         QuietTables quiet(schedule, serials);
+        RulesWithoutBoxes noBoxes(schedule, serials);
         ChangeHistory::StepScope step(history, QStringLiteral("Импорт из %1").arg(options.fileName),
                                       rowCountText(int(plan.rows.size())));
         for (const PlannedRow &row : plan.rows) {

@@ -128,29 +128,34 @@ QString importFieldCaption(ImportField field)
     return info ? QString::fromUtf16(info->caption) : QString();
 }
 
-ListHeader findHeader(const sheet::Sheet &sheet)
+ListHeader headerAt(const sheet::Sheet &sheet, int row)
 {
     ListHeader header;
-    const int last = std::min(sheet.rowCount(), kHeaderSearchRows);
-    for (int r = 0; r < last; ++r) {
-        const int single = knownTitles(sheet, r, 1);
-        if (single < 2)
-            continue;
-        header.row = r;
-        // A second header row adds titles (the parts under a group) without being data itself.
-        header.rowCount = r + 1 < sheet.rowCount() && knownTitles(sheet, r, 2) > single ? 2 : 1;
-        for (int c = 0; c < sheet.columnCount(); ++c) {
-            QStringList parts;
-            for (int k = 0; k < header.rowCount; ++k) {
-                const QString part = shownAt(sheet, r + k, c);
-                if (!part.isEmpty() && !parts.contains(part))
-                    parts << part;
-            }
-            header.titles << parts.join(QStringLiteral(" / "));
-        }
+    if (row < 0 || row >= sheet.rowCount())
         return header;
+    const int single = knownTitles(sheet, row, 1);
+    header.row = row;
+    // A second header row adds titles (the parts under a group) without being data itself.
+    header.rowCount = row + 1 < sheet.rowCount() && knownTitles(sheet, row, 2) > single ? 2 : 1;
+    for (int c = 0; c < sheet.columnCount(); ++c) {
+        QStringList parts;
+        for (int k = 0; k < header.rowCount; ++k) {
+            const QString part = shownAt(sheet, row + k, c);
+            if (!part.isEmpty() && !parts.contains(part))
+                parts << part;
+        }
+        header.titles << parts.join(QStringLiteral(" / "));
     }
     return header;
+}
+
+ListHeader findHeader(const sheet::Sheet &sheet)
+{
+    const int last = std::min(sheet.rowCount(), kHeaderSearchRows);
+    for (int r = 0; r < last; ++r)
+        if (knownTitles(sheet, r, 1) >= 2)
+            return headerAt(sheet, r);
+    return {};
 }
 
 ImportField ImportMapping::field(int column) const

@@ -60,6 +60,9 @@ struct ListHeader
 
 // The first row among the first lines of the sheet that has at least two known titles.
 ListHeader findHeader(const sheet::Sheet &sheet);
+// The header standing in that row (from 0), as the user says it does: one row, or two when the
+// row below adds titles; not found for a row outside the sheet.
+ListHeader headerAt(const sheet::Sheet &sheet, int row);
 
 // The field each column goes to, by column (missing columns go nowhere).
 class ImportMapping

@@ -50,8 +50,16 @@ std::optional<QString> lookedUp(const CatalogueMatch &match, const Catalogue &ca
     case CatalogueMatch::Result::One:
         return match.id();
     case CatalogueMatch::Result::Several:
-        why = QStringLiteral("в справочнике несколько: %1 %2 (%3)").arg(what, quoted(name), match.names.join(QStringLiteral(", ")));
+    {
+        // Namesakes that differ in class or range read alike: their number says more than a
+        // repeated name.
+        QStringList names = match.names;
+        names.removeDuplicates();
+        why = QStringLiteral("в справочнике %1: %2 %3").arg(countText(int(match.ids.size()), u"вариант", u"варианта", u"вариантов"), what, quoted(name));
+        if (names.size() > 1)
+            why += QStringLiteral(" (%1)").arg(names.join(QStringLiteral(", ")));
         return std::nullopt;
+    }
     case CatalogueMatch::Result::None:
         break;
     }

@@ -110,8 +110,6 @@ TEST_F(ImportApplyTest, RefusedRowLeavesTheScheduleAsItWas)
     // The schedule holds this instrument in March in Цех 1 already.
     plan.rows.push_back(plannedRow(21, 61, 71, 3, 1));
     plan.rows.back().lines = {11};
-    desktop.expectMessage(tabulon::MessageButton::Ok); // the rules say so as they would to a user
-
     const ApplyResult result = applyPlan(doc, plan, options);
     EXPECT_FALSE(result.applied);
     EXPECT_EQ(result.rowsAdded, 0);
@@ -120,6 +118,40 @@ TEST_F(ImportApplyTest, RefusedRowLeavesTheScheduleAsItWas)
         << result.refusals[0].toStdString();
     expectUnchanged(0);
     EXPECT_FALSE(history.canRedo());
+    // Said in the list only: the rules' box for a typed duplicate stays shut.
+    EXPECT_TRUE(desktop.messages().empty());
+    // And the rules speak again afterwards, to the user typing.
+    gotoInstrument(22);
+    user([&] {
+        s.edit();
+        s.fieldByName(u"client_branch_id").setAsString(g(61));
+        s.fieldByName(u"schedule_month").setAsInteger(3);
+        s.fieldByName(u"instrument_id").setAsString(g(21));
+        desktop.expectMessage(tabulon::MessageButton::Ok);
+        s.post();
+    });
+    EXPECT_EQ(desktop.messages().size(), 1u);
+    s.cancel();
+}
+
+// Ctrl held makes a typed row a copy of the current one; an imported row is never a copy.
+TEST_F(ImportApplyTest, RowsAreNoCopiesWhileCtrlIsHeld)
+{
+    gotoInstrument(21);
+    s.edit();
+    s.fieldByName(u"count_defective").setAsInteger(4);
+    s.fieldByName(u"notes").setAsString(QStringLiteral("текущая"));
+    s.post();
+    desktop.setCtrlHeld(true);
+    ImportPlan plan;
+    plan.rows.push_back(plannedRow(22, 62, 71, 6, 1));
+    ASSERT_TRUE(applyPlan(doc, plan, options).applied);
+    desktop.setCtrlHeld(false);
+    gotoInstrument(22);
+    while (s.fieldByName(u"schedule_month").asInteger() != 6)
+        s.next();
+    EXPECT_TRUE(s.fieldByName(u"count_defective").isNull());
+    EXPECT_TRUE(s.fieldByName(u"notes").isNull());
 }
 
 TEST_F(ImportApplyTest, EveryRefusalIsListed)

@@ -79,7 +79,7 @@ TEST_F(CatalogueMatchTest, InstrumentsOfOneTypeByClassAndRange)
         EXPECT_EQ(ids, c.ids);
     }
     EXPECT_EQ(matcher.instrument("Термометр", "ТСП-8053").names,
-              (QStringList{"Термометр ТСП-8053 (класс B, -50…200)", "Термометр ТСП-8053 (класс A, -50…200)"}));
+              (QStringList{"Термометр ТСП-8053 (кл. B; -50–200 °C)", "Термометр ТСП-8053 (кл. A; -50–200 °C)"}));
     // Names that read apart stay as they are.
     EXPECT_TRUE(matcher.instrument("Манометр", "", {"", "1.5", "0", "1.6"}).names.contains(QStringLiteral("Манометр МП-160")));
     EXPECT_EQ(CatalogueMatcher::valueKey(QStringLiteral(" 1.6 ")), CatalogueMatcher::valueKey(QStringLiteral("1,6")));

@@ -88,7 +88,7 @@ TEST_F(ImportPlanTest, LinesBecomeRowsAndEachLineSaysWhatBecameOfIt)
         {5, Fate::Added, 1},
         {6, Fate::Merged, 1},
         {7, Fate::LeftOut, -1, "пустая строка"},
-        {8, Fate::LeftOut, -1, "несколько"},
+        {8, Fate::LeftOut, -1, "в справочнике 2 варианта: прибор «Манометр» (Манометр МП-100, Манометр МП-160)"},
         {9, Fate::LeftOut, -1, "прибор «Манометр МП-999» не найден в справочнике"},
         {10, Fate::LeftOut, -1, "подразделение «Цех 3» не найдено"},
         {11, Fate::LeftOut, -1, "«весна»"},
