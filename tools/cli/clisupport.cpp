@@ -19,7 +19,10 @@ QTextStream &err()
 namespace {
 
 const char *const kUsage =
-    "Использование:\n"
+    "Использование: tabulon-cli КОМАНДА [АРГУМЕНТЫ]\n"
+    "Папка данных «Графиков» без окна программы: проверка, пересохранение, отчёты, выгрузка.\n"
+    "\n"
+    "Команды:\n"
     "  tabulon-cli check FOLDER\n"
     "      загрузить папку данных и перечислить пропущенные строки (файл, строка, причина);\n"
     "      код выхода 0 — ничего не пропущено, 1 — есть пропуски\n"
@@ -41,7 +44,30 @@ const char *const kUsage =
     "      записать в пустую папку OUT график на следующий год и вывести отчёт о планировании;\n"
     "      папка FOLDER не меняется; после пропусков при загрузке — только с --accept-loss\n";
 
+// Only --help prints these: after an error the list of commands is what helps.
+const char *const kHelpEnd =
+    "\n"
+    "Параметры:\n"
+    "  -h, --help     показать эту справку\n"
+    "      --version  показать версию программы\n"
+    "\n"
+    "Код выхода 2 — ошибка в командной строке (неизвестная команда, лишний или недостающий\n"
+    "аргумент): что не так и список команд выводятся в стандартный поток ошибок.\n";
+
 } // namespace
+
+int help()
+{
+    out() << QString::fromUtf8(kUsage) << QString::fromUtf8(kHelpEnd) << Qt::flush;
+    return 0;
+}
+
+int version()
+{
+    // The form help2man reads: program (package) version.
+    out() << QStringLiteral("tabulon-cli (Графики) %1").arg(QStringLiteral(TABULON_VERSION)) << Qt::endl;
+    return 0;
+}
 
 int usage(const QString &problem)
 {
