@@ -65,7 +65,8 @@ StartRequest readStartCommandLine(const QStringList &arguments, const QString &v
         r.text = QStringLiteral("tabulon: папка «%1» не найдена").arg(names[0]) + hint;
         return r;
     }
-    r.folder = QDir::toNativeSeparators(given.isDir() ? given.absoluteFilePath() : given.absolutePath());
+    // Clean, so that "data/" and "data" are one recent folder.
+    r.folder = QDir::toNativeSeparators(QDir::cleanPath(given.isDir() ? given.absoluteFilePath() : given.absolutePath()));
     return r;
 }
 
