@@ -28,10 +28,13 @@ cleanup() {
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
 }
 trap cleanup EXIT
-if [ -d "$sys" ]; then
-  cleanup
-  rm -rf "$sys"
+# A run that was stopped may have left its mounts: removed before the folder, never through them.
+awk -v d="$sys/" 'index($2 "/", d) == 1 {print $2}' /proc/mounts | sort -r | xargs -r -n1 umount -l
+if awk -v d="$sys/" 'index($2 "/", d) == 1 {found = 1} END {exit !found}' /proc/mounts; then
+  echo "package-test.sh: $sys still has mounts; not removed" >&2
+  exit 1
 fi
+rm -rf "$sys"
 mkdir -p "$work" "$shots"
 
 step "a clean Debian 12 with an X server, a window manager and the tools that drive them"
@@ -72,8 +75,9 @@ for _ in $(seq 50); do [ -e "$sys/tmp/.X11-unix/X7" ] && break; sleep 0.2; done
 as_clerk sh -c 'openbox >/tmp/openbox.log 2>&1 & echo $! >/tmp/openbox.pid'
 sleep 1
 # Closes the program's window as a user does (Alt+F4: the window manager asks it to close).
+window() { as_clerk xdotool search --onlyvisible --class Tabulon 2>/dev/null | head -1; }
 close_window() {
-  as_clerk xdotool search --onlyvisible --class Tabulon windowactivate --sync key alt+F4 || true
+  as_clerk xdotool windowactivate --sync "$(window)" key alt+F4 || true
   for _ in $(seq 50); do as_clerk xdotool search --onlyvisible --class Tabulon >/dev/null || return 0; sleep 0.2; done
   echo "package-test.sh: the window did not close" >&2
   return 1
@@ -81,22 +85,29 @@ close_window() {
 shot() { as_clerk xwd -root -silent >"$work/$1.xwd" && convert "xwd:$work/$1.xwd" "$shots/$1.png" && rm "$work/$1.xwd"; }
 # The Exec line as a menu runs it: no file given, so %f goes.
 as_clerk sh -c "${exec_line//%f/} >/tmp/tabulon.log 2>&1 &"
-as_clerk xdotool search --sync --onlyvisible --class Tabulon >/dev/null
+as_clerk xdotool search --sync --onlyvisible --class Tabulon >/dev/null 2>&1
 sleep 2
 shot 1-started-from-menu
-as_clerk xdotool search --onlyvisible --class Tabulon getwindowname
+as_clerk xdotool getwindowname "$(window)"
 
 step "the demo folder, given as a file manager gives it (%f)"
 close_window
 as_clerk sh -c "${exec_line//%f//usr/share/tabulon/demo} >/tmp/tabulon-demo.log 2>&1 &"
-as_clerk xdotool search --sync --onlyvisible --class Tabulon >/dev/null
-sleep 3
-shot 2-demo-folder
 # The demo folder belongs to the system: the program says it opens it read-only; OK closes that.
+as_clerk xdotool search --sync --onlyvisible --name '^Внимание$' >/dev/null 2>&1
+sleep 2
+shot 2-demo-folder
 as_clerk xdotool key Return
 sleep 2
 shot 3-demo-schedule
-as_clerk xdotool search --onlyvisible --class Tabulon getwindowname
+as_clerk xdotool getwindowname "$(window)"
+# The print dialog lists the templates, copied from /usr/share/tabulon/reports into the user's folder.
+as_clerk xdotool mousemove --window "$(window)" 75 41 click 1
+as_clerk xdotool search --sync --onlyvisible --name '^Печать' >/dev/null 2>&1
+sleep 2
+shot 4-print-dialog
+as_clerk xdotool key Escape
+sleep 1
 close_window
 echo "the user's files:"
 inside find /home/clerk -type f | LC_ALL=C sort
@@ -105,7 +116,8 @@ step "a template printed to PDF with tabulon-cli"
 template="$(inside sh -c 'ls /usr/share/tabulon/reports/*.frf | head -1')"
 as_clerk tabulon-cli report "$template" /usr/share/tabulon/demo --format pdf -o /home/clerk/report.pdf
 cp "$sys/home/clerk/report.pdf" "$shots/report.pdf"
-pdftoppm -png -r 60 -f 1 -l 1 "$shots/report.pdf" "$shots/4-report"
+pdftoppm -png -r 60 -f 1 -l 1 "$shots/report.pdf" "$shots/5-report"
+pdffonts "$shots/report.pdf"
 
 kill "$(cat "$sys/tmp/openbox.pid")" "$(cat "$sys/tmp/xvfb.pid")" || true
 
@@ -117,11 +129,14 @@ left="$(comm -12 <(grep -v -x /. "$work/package-files.txt" | LC_ALL=C sort -u) "
   [ -d "$sys$p" ] && [ ! -L "$sys$p" ] && inside dpkg -S "$p" >/dev/null 2>&1 && continue
   echo "$p"
 done)"
-# Nothing else came or went with the removal.
+# Nothing else came or went with the removal but the icon theme's cache, which its trigger makes anew.
 changed="$(comm -3 <(comm -23 "$work/installed.txt" <(LC_ALL=C sort -u "$work/package-files.txt")) \
-  <(comm -23 "$work/removed.txt" <(LC_ALL=C sort -u "$work/package-files.txt")) || true)"
-# Then the dependencies the package brought: the system is as before the install.
-inside apt-get autoremove --purge -y -q | tail -1
+  <(comm -23 "$work/removed.txt" <(LC_ALL=C sort -u "$work/package-files.txt")) |
+  grep -v -x '[[:space:]]*/usr/share/icons/hicolor/icon-theme.cache' || true)"
+# Then the dependencies the package brought, with what they recommended: the system is as before
+# the install.
+inside apt-get -o APT::AutoRemove::RecommendsImportant=false -o APT::AutoRemove::SuggestsImportant=false \
+  autoremove --purge -y -q | tail -1
 listing >"$work/autoremoved.txt"
 back="$(diff "$work/before.txt" "$work/autoremoved.txt" || true)"
 [ -z "$left" ] || { echo "left of the package:"; echo "$left"; }
