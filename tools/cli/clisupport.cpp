@@ -19,7 +19,10 @@ QTextStream &err()
 namespace {
 
 const char *const kUsage =
-    "Использование:\n"
+    "Использование: tabulon-cli КОМАНДА [АРГУМЕНТЫ]\n"
+    "Команды для папок данных «Графиков» без окна программы.\n"
+    "\n"
+    "Команды:\n"
     "  tabulon-cli check FOLDER\n"
     "      загрузить папку данных и перечислить пропущенные строки (файл, строка, причина);\n"
     "      код выхода 0 — ничего не пропущено, 1 — есть пропуски\n"
@@ -56,7 +59,30 @@ const char *const kUsage =
     "      строка уже есть в графике...), ничего не записывается (код 1), пока не указан\n"
     "      --accept-loss; --dry-run только выводит отчёт\n";
 
+// Only --help prints these: after an error the list of commands is what helps.
+const char *const kHelpEnd =
+    "\n"
+    "Параметры:\n"
+    "  -h, --help     показать эту справку\n"
+    "      --version  показать версию программы\n"
+    "\n"
+    "Код выхода 2 — ошибка в командной строке (неизвестная команда, лишний или недостающий\n"
+    "аргумент): что не так и список команд выводятся в стандартный поток ошибок.\n";
+
 } // namespace
+
+int help()
+{
+    out() << QString::fromUtf8(kUsage) << QString::fromUtf8(kHelpEnd) << Qt::flush;
+    return 0;
+}
+
+int version()
+{
+    // The form help2man reads: program (package) version.
+    out() << QStringLiteral("tabulon-cli (Графики) %1").arg(QStringLiteral(TABULON_VERSION)) << Qt::endl;
+    return 0;
+}
 
 int usage(const QString &problem)
 {

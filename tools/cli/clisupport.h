@@ -17,7 +17,11 @@ namespace tabulon::cli {
 QTextStream &out();
 QTextStream &err();
 
-// Prints the problem and the usage text; returns the exit code 2.
+// --help: the usage text, with the options and exit codes, on standard output; returns 0.
+int help();
+// --version: "tabulon-cli (Графики) VERSION"; returns 0.
+int version();
+// Prints the problem and the usage text on standard error; returns the exit code 2.
 int usage(const QString &problem = {});
 // Prints "tabulon-cli: text"; returns the exit code 1.
 int fail(const QString &text);

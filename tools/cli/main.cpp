@@ -198,8 +198,12 @@ int main(int argc, char *argv[])
     } else
         app = std::make_unique<QCoreApplication>(argc, argv);
     QStringList args = app->arguments().mid(1);
-    if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h")
+    if (args.isEmpty())
         return usage();
+    if (args[0] == u"--help" || args[0] == u"-h")
+        return help();
+    if (args[0] == u"--version")
+        return version();
     const QString command = args.takeFirst();
     try {
         if (command == u"check")
