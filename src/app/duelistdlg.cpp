@@ -28,6 +28,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 namespace tabulon {
@@ -72,7 +73,7 @@ TdlgDueList::TdlgDueList(TableSet &tables, grid::DataGrid &grid, Desktop &deskto
     setWindowTitle(QStringLiteral("Проверка графика"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    resize(1180, 420);
+    resize(1440, 460);
     auto *layout = new QVBoxLayout(this);
 
     auto *choice = new QHBoxLayout;
@@ -205,14 +206,19 @@ void TdlgDueList::refresh()
         item->setIcon(State, year ? dueStateIcon(e.check.state) : dueNearIcon(e.near.state));
         for (int c : {Month, When})
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-        const QString tip = dueToolTip(e.check, e.near);
+        const QString tip = (e.branch.isEmpty() ? e.instrument : e.instrument + QStringLiteral(", ") + e.branch)
+                            + u'\n' + dueToolTip(e.check, e.near);
         for (int c = 0; c < ColumnCount; ++c)
             item->setToolTip(c, tip);
         items << item;
     }
     list->addTopLevelItems(items); // sorted as the titles say
-    for (int c = 0; c < ColumnCount - 1; ++c)
+    // Long names and departments are cut (the tooltip has the row whole), so that the reason
+    // stays in sight.
+    for (int c = 0; c < ColumnCount - 1; ++c) {
         list->resizeColumnToContents(c);
+        list->setColumnWidth(c, std::min(list->columnWidth(c), 300));
+    }
     updateHeading();
 }
 

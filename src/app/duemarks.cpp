@@ -134,7 +134,12 @@ QString dueToolTip(const DueCheck &check, const DueNearCheck &near)
     const QString year = dueStateName(check.state) + QStringLiteral(": ") + check.explanation();
     if (!near.any())
         return year;
-    const QString today = dueNearName(near.state) + QStringLiteral(": ") + near.explanation();
+    // «Срок истёк» says itself in its explanation; «Скоро срок» is named.
+    QString today = near.explanation();
+    if (near.state == DueNear::Expired)
+        today[0] = today[0].toUpper();
+    else
+        today = dueNearName(near.state) + QStringLiteral(": ") + today;
     return check.inOrder() ? today : today + u'\n' + year;
 }
 

@@ -25,7 +25,7 @@ QIcon dueStateIcon(DueState state);
 QColor dueNearColor(DueNear state);
 QIcon dueNearIcon(DueNear state);
 // "Просрочено: срок поверки 03.2026 — просрочено на 9 мес."; with a state as of today, that
-// first: "Срок истёк: срок истёк 03.12.2026, 14 дн. назад\nПросрочено: …".
+// first: "Скоро срок: срок 12.01.2027, через 28 дн.", "Срок истёк 03.12.2026, 14 дн. назад\nПросрочено: …".
 QString dueToolTip(const DueCheck &check, const DueNearCheck &near = {});
 // The mark of a row: none for a row in order with nothing due soon.
 std::optional<grid::RowMark> dueMark(const DueCheck &check, const DueNearCheck &near);

@@ -188,7 +188,7 @@ void TfmMain::createMainActions()
     acFileNextYear = addMainAction(QStringLiteral("Создать график на следующий год..."),
                                    QStringLiteral("График на следующий год в пустой папке"), {}, -1, {});
     acViewDueList = addMainAction(QStringLiteral("Проверка графика"),
-                                  QStringLiteral("Строки, срок поверки которых не в их месяце"), {}, -1, {});
+                                  QStringLiteral("Строки не по графику, со сроком поверки в ближайшие дни и с истёкшим сроком"), {}, -1, {});
     acFileNew = addMainAction(QStringLiteral("Новый график..."),
                               QStringLiteral("График нового заказчика в своей папке"), {}, -1, {});
     acFileNew->setObjectName(QStringLiteral("acFileNew"));

@@ -154,7 +154,7 @@ TEST_F(DueToday, TheTooltipSaysWhenAndNamesTheScheduleYearStateToo)
         const QStringList tip = model->index(r, instrument).data(Qt::ToolTipRole).toString().split(u'\n');
         const QString date = due.toString(QStringLiteral("dd.MM.yyyy"));
         if (days < 0) {
-            EXPECT_EQ(tip.value(0), QStringLiteral("Срок истёк: срок истёк %1, %2 дн. назад").arg(date).arg(-days));
+            EXPECT_EQ(tip.value(0), QStringLiteral("Срок истёк %1, %2 дн. назад").arg(date).arg(-days));
             sawExpired = true;
         } else if (days <= 30) {
             EXPECT_EQ(tip.value(0), days == 0 ? QStringLiteral("Скоро срок: срок %1, сегодня").arg(date)
