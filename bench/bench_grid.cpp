@@ -8,6 +8,7 @@
 #include "data/tableset.h"
 #include "schedule/duewindow.h"
 #include "grid/datagrid.h"
+#include "grid/gridmodel.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -127,6 +128,35 @@ void BM_GridPageDownDueMarks(benchmark::State &state)
     }
 }
 
+// What painting asks of the marks, without the painting: the background of every cell and the
+// icon of the instrument's, row after row, over the first 2 000 rows; reported per row.
+void BM_GridDueMarksOfCells(benchmark::State &state)
+{
+    Table *s = schedule(state);
+    if (!s)
+        return;
+    tabulon::TableSet &tables = sharedDocument(int(state.range(0))).doc->tables();
+    const tabulon::DueWindow window(tabulon::Machine::native());
+    grid::DataGrid g;
+    g.setColumns(scheduleColumns());
+    g.setTable(s);
+    tabulon::showDueMarks(g, tables, window);
+    grid::GridModel *model = g.gridModel();
+    const int rows = std::min(2000, model->rowCount()), columns = model->columnCount();
+    const int icon = g.columnIndex(QStringLiteral("InstrumentName"));
+    int marked = 0;
+    for (auto _ : state) {
+        marked = 0;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c)
+                marked += model->data(model->index(r, c), Qt::BackgroundRole).isValid();
+            benchmark::DoNotOptimize(model->data(model->index(r, icon), Qt::DecorationRole));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["marked_cells"] = marked;
+}
+
 // Two title clicks (month, then working count) and the repaint.
 void BM_GridTwoColumnSort(benchmark::State &state)
 {
@@ -173,6 +203,7 @@ void BM_GridFilterKeystroke(benchmark::State &state)
 BENCHMARK(BM_GridFirstPaint)->ArgName("rows")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridFirstPaintDueMarks)->ArgName("rows")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridPageDownDueMarks)->ArgName("rows")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridDueMarksOfCells)->ArgName("rows")->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridTwoColumnSort)->ArgName("rows")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridFilterKeystroke)->ArgName("rows")->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <memory>
 
 namespace tabulon {
 
@@ -152,12 +153,37 @@ std::optional<grid::RowMark> dueMark(const DueCheck &check, const DueNearCheck &
     return grid::RowMark{dueStateColor(check.state), dueStateIcon(check.state), dueToolTip(check)};
 }
 
+namespace {
+
+// Every cell of a row asks for the row's mark as it is painted, one after the other: the last
+// mark is kept with what it was made of, so that its texts are put together once per row.
+struct LastMark
+{
+    DueCheck check;
+    DueNearCheck near;
+    std::optional<grid::RowMark> mark;
+    bool valid = false;
+
+    bool madeOf(const DueCheck &c, const DueNearCheck &n) const
+    {
+        return valid && c.state == check.state && c.due == check.due && c.year == check.year && c.month == check.month
+               && c.noDate == check.noDate && c.noInterval == check.noInterval && n.state == near.state
+               && n.days == near.days;
+    }
+};
+
+} // namespace
+
 void showDueMarks(grid::DataGrid &grid, TableSet &tables, const DueWindow &window)
 {
     grid.gridModel()->setRowMarker(
-        [due = ScheduleDue(tables), &window](const memtable::Table &, const memtable::Cell *cells) {
+        [due = ScheduleDue(tables), &window, last = std::make_shared<LastMark>()](const memtable::Table &,
+                                                                                  const memtable::Cell *cells) {
             const DueCheck c = due.check(cells);
-            return dueMark(c, window.check(c.due));
+            const DueNearCheck n = window.check(c.due);
+            if (!last->madeOf(c, n))
+                *last = LastMark{c, n, dueMark(c, n), true};
+            return last->mark;
         },
         QStringLiteral("InstrumentName"));
     QObject::connect(&window, &DueWindow::changed, &grid, [&grid] { grid.viewport()->update(); });

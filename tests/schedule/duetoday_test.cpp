@@ -48,8 +48,9 @@ TEST_P(NearCases, GiveTheStateTheDaysAndWhy)
     const DueCheck due = checkDue(date(c.last), c.interval, 2027, 1);
     const DueNearCheck near = checkDueNear(due.due, date(c.today), c.within);
     EXPECT_EQ(near.state, c.state);
-    if (near.due.isValid())
+    if (near.due.isValid()) {
         EXPECT_EQ(near.days, c.days);
+    }
     EXPECT_EQ(near.explanation(), QString::fromUtf8(c.why));
 }
 
@@ -224,8 +225,9 @@ TEST_F(GeneratedFolder, TheReportsDueRowsAreTheModelsByBranchWithTheirSerialNumb
                                    numbers.join(u',')}
                            .join(u'|'));
         const QDate d = date(rows.text(due).toLatin1().constData());
-        if (rows.text(branch) == lastBranch)
+        if (rows.text(branch) == lastBranch) {
             EXPECT_LE(lastDue, d) << "within a branch by due date";
+        }
         lastBranch = rows.text(branch);
         lastDue = d;
     }
