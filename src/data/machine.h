@@ -27,7 +27,7 @@ public:
     virtual QDateTime now() { return QDateTime::currentDateTimeUtc(); }
     // The date on this computer's calendar, what due dates are counted from: local, not UTC (at
     // one in the morning in Moscow the UTC date is still yesterday's). The grid asks for it with
-    // every marked cell it paints: the local date is worked out once and kept while now() lies
+    // every cell it paints: the local date is worked out once and kept while now() lies
     // within that day, from its first instant to the next day's.
     virtual QDate today()
     {

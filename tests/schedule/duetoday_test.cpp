@@ -3,6 +3,7 @@
 // files alone.
 #include "data/documentview.h"
 #include "data/headlessdesktop.h"
+#include "data/machine.h"
 #include "data/registry.h"
 #include "memtable/rowstore.h"
 #include "memtable/table.h"
@@ -136,6 +137,31 @@ TEST(DueWindowSetting, KeepsTheDaysAndFallsBackToThirtyOnAnythingElse)
     window.setMachine(later);
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(window.check(date("25.01.2027")).state, DueNear::Expired);
+}
+
+// The day as the machine's clock has it, kept between calls: it turns at local midnight, in
+// either direction.
+TEST(MachineToday, TurnsAtLocalMidnight)
+{
+    struct Clock : Machine
+    {
+        QDateTime at;
+        LockOwner self() override { return {}; }
+        bool processRunning(qint64) override { return false; }
+        QDateTime now() override { return at; }
+    } clock;
+    const QDateTime lastSecond(date("31.12.2026"), QTime(23, 59, 59)); // local time
+    const struct
+    {
+        QDateTime at;
+        const char *day;
+    } steps[] = {{lastSecond, "31.12.2026"},          {lastSecond.addSecs(1), "01.01.2027"},
+                 {lastSecond.addSecs(-3600), "31.12.2026"}, {lastSecond.addDays(-1).addSecs(1), "31.12.2026"},
+                 {lastSecond.addDays(-1), "30.12.2026"},    {lastSecond.toUTC().addSecs(1), "01.01.2027"}};
+    for (const auto &s : steps) {
+        clock.at = s.at;
+        EXPECT_EQ(clock.today(), date(s.day)) << s.at.toString(Qt::ISODate).toStdString();
+    }
 }
 
 // ---------------------------------------------------------------- a generated folder
