@@ -1,9 +1,14 @@
-// The schedule grid over 100k rows, offscreen: first paint, a two-column title sort and a filter
+// The schedule grid over 100k rows, offscreen: first paint (plain and with the due marks), a page
+// down with the marks, a two-column title sort and a filter
 // keystroke, each until the grid and its footers are painted again.
 #include "benchfolders.h"
 
+#include "app/duemarks.h"
+#include "data/machine.h"
 #include "data/tableset.h"
+#include "schedule/duewindow.h"
 #include "grid/datagrid.h"
+#include "grid/gridmodel.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -85,6 +90,73 @@ void BM_GridFirstPaint(benchmark::State &state)
     }
 }
 
+// The first paint with the marks the main window gives the schedule's rows: each painted cell
+// asks its row's mark (colour, icon, tooltip), computed from that row's values and today's date
+// as it is painted.
+void BM_GridFirstPaintDueMarks(benchmark::State &state)
+{
+    Table *s = schedule(state);
+    if (!s)
+        return;
+    tabulon::TableSet &tables = sharedDocument(int(state.range(0))).doc->tables();
+    const tabulon::DueWindow window(tabulon::Machine::native());
+    for (auto _ : state) {
+        auto g = makeGrid(*s);
+        tabulon::showDueMarks(*g, tables, window);
+        QPixmap shot = g->grab();
+        benchmark::DoNotOptimize(shot);
+    }
+}
+
+// Scrolling the marked grid a page down and painting it again.
+void BM_GridPageDownDueMarks(benchmark::State &state)
+{
+    Table *s = schedule(state);
+    if (!s)
+        return;
+    auto g = makeGrid(*s);
+    const tabulon::DueWindow window(tabulon::Machine::native());
+    tabulon::showDueMarks(*g, sharedDocument(int(state.range(0))).doc->tables(), window);
+    g->grab();
+    const int page = std::max(1, g->viewport()->height() / std::max(1, g->rowHeight()));
+    int row = 0;
+    for (auto _ : state) {
+        row = (row + page) % (g->model()->rowCount() - page);
+        g->scrollTo(g->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+        QPixmap shot = g->grab();
+        benchmark::DoNotOptimize(shot);
+    }
+}
+
+// What painting asks of the marks, without the painting: the background of every cell and the
+// icon of the instrument's, row after row, over the first 2 000 rows; reported per row.
+void BM_GridDueMarksOfCells(benchmark::State &state)
+{
+    Table *s = schedule(state);
+    if (!s)
+        return;
+    tabulon::TableSet &tables = sharedDocument(int(state.range(0))).doc->tables();
+    const tabulon::DueWindow window(tabulon::Machine::native());
+    grid::DataGrid g;
+    g.setColumns(scheduleColumns());
+    g.setTable(s);
+    tabulon::showDueMarks(g, tables, window);
+    grid::GridModel *model = g.gridModel();
+    const int rows = std::min(2000, model->rowCount()), columns = model->columnCount();
+    const int icon = g.columnIndex(QStringLiteral("InstrumentName"));
+    int marked = 0;
+    for (auto _ : state) {
+        marked = 0;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c)
+                marked += model->data(model->index(r, c), Qt::BackgroundRole).isValid();
+            benchmark::DoNotOptimize(model->data(model->index(r, icon), Qt::DecorationRole));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["marked_cells"] = marked;
+}
+
 // Two title clicks (month, then working count) and the repaint.
 void BM_GridTwoColumnSort(benchmark::State &state)
 {
@@ -129,6 +201,9 @@ void BM_GridFilterKeystroke(benchmark::State &state)
 }
 
 BENCHMARK(BM_GridFirstPaint)->ArgName("rows")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridFirstPaintDueMarks)->ArgName("rows")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridPageDownDueMarks)->ArgName("rows")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridDueMarksOfCells)->ArgName("rows")->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridTwoColumnSort)->ArgName("rows")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridFilterKeystroke)->ArgName("rows")->Arg(100000)->Unit(benchmark::kMillisecond);
 

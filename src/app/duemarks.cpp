@@ -1,10 +1,12 @@
 #include "duemarks.h"
 
 #include "grid/datagrid.h"
+#include "schedule/duewindow.h"
 #include "schedule/scheduledue.h"
 
 #include <QPainter>
 #include <QPixmap>
+#include <memory>
 
 namespace tabulon {
 
@@ -49,6 +51,33 @@ QIcon makeIcon(const QColor &fill, const QString &sign)
     return icon;
 }
 
+// A round badge with a clock face: the states counted from today. Expired has its hands crossed
+// out by a slash, so the two tell apart without their colours too.
+QPixmap clockBadge(int size, const QColor &fill, bool struck)
+{
+    QPixmap pm = badge(size, fill, QString());
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(size / 2.0, size / 2.0);
+    const double r = size * 0.3;
+    p.setPen(QPen(Qt::white, std::max(1.0, size / 11.0), Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, r, r);
+    p.drawLine(c, c + QPointF(0, -r * 0.75));
+    p.drawLine(c, c + QPointF(r * 0.6, 0));
+    if (struck)
+        p.drawLine(QPointF(size * 0.2, size * 0.8), QPointF(size * 0.8, size * 0.2));
+    return pm;
+}
+
+QIcon makeClockIcon(const QColor &fill, bool struck)
+{
+    QIcon icon;
+    for (int size : {16, 24, 32})
+        icon.addPixmap(clockBadge(size, fill, struck));
+    return icon;
+}
+
 } // namespace
 
 QIcon dueStateIcon(DueState state)
@@ -75,18 +104,89 @@ QIcon dueStateIcon(DueState state)
     return {};
 }
 
-QString dueToolTip(const DueCheck &check) { return dueStateName(check.state) + QStringLiteral(": ") + check.explanation(); }
+QColor dueNearColor(DueNear state)
+{
+    switch (state) {
+    case DueNear::Soon: return QColor(255, 244, 168);
+    case DueNear::Expired: return QColor(232, 210, 246);
+    case DueNear::None: break;
+    }
+    return {};
+}
 
-void showDueMarks(grid::DataGrid &grid, TableSet &tables)
+QIcon dueNearIcon(DueNear state)
+{
+    switch (state) {
+    case DueNear::Soon: {
+        static const QIcon icon = makeClockIcon(QColor(214, 160, 0), false);
+        return icon;
+    }
+    case DueNear::Expired: {
+        static const QIcon icon = makeClockIcon(QColor(130, 50, 170), true);
+        return icon;
+    }
+    case DueNear::None: break;
+    }
+    return {};
+}
+
+QString dueToolTip(const DueCheck &check, const DueNearCheck &near)
+{
+    const QString year = dueStateName(check.state) + QStringLiteral(": ") + check.explanation();
+    if (!near.any())
+        return year;
+    // «Срок истёк» says itself in its explanation; «Скоро срок» is named.
+    QString today = near.explanation();
+    if (near.state == DueNear::Expired)
+        today[0] = today[0].toUpper();
+    else
+        today = dueNearName(near.state) + QStringLiteral(": ") + today;
+    return check.inOrder() ? today : today + u'\n' + year;
+}
+
+std::optional<grid::RowMark> dueMark(const DueCheck &check, const DueNearCheck &near)
+{
+    if (near.any())
+        return grid::RowMark{dueNearColor(near.state), dueNearIcon(near.state), dueToolTip(check, near)};
+    if (check.inOrder())
+        return std::nullopt;
+    return grid::RowMark{dueStateColor(check.state), dueStateIcon(check.state), dueToolTip(check)};
+}
+
+namespace {
+
+// Every cell of a row asks for the row's mark as it is painted, one after the other: the last
+// mark is kept with what it was made of, so that its texts are put together once per row.
+struct LastMark
+{
+    DueCheck check;
+    DueNearCheck near;
+    std::optional<grid::RowMark> mark;
+    bool valid = false;
+
+    bool madeOf(const DueCheck &c, const DueNearCheck &n) const
+    {
+        return valid && c.state == check.state && c.due == check.due && c.year == check.year && c.month == check.month
+               && c.noDate == check.noDate && c.noInterval == check.noInterval && n.state == near.state
+               && n.days == near.days;
+    }
+};
+
+} // namespace
+
+void showDueMarks(grid::DataGrid &grid, TableSet &tables, const DueWindow &window)
 {
     grid.gridModel()->setRowMarker(
-        [due = ScheduleDue(tables)](const memtable::Table &, const memtable::Cell *cells) -> std::optional<grid::RowMark> {
+        [due = ScheduleDue(tables), &window, last = std::make_shared<LastMark>()](const memtable::Table &,
+                                                                                  const memtable::Cell *cells) {
             const DueCheck c = due.check(cells);
-            if (c.inOrder())
-                return std::nullopt;
-            return grid::RowMark{dueStateColor(c.state), dueStateIcon(c.state), dueToolTip(c)};
+            const DueNearCheck n = window.check(c.due);
+            if (!last->madeOf(c, n))
+                *last = LastMark{c, n, dueMark(c, n), true};
+            return last->mark;
         },
         QStringLiteral("InstrumentName"));
+    QObject::connect(&window, &DueWindow::changed, &grid, [&grid] { grid.viewport()->update(); });
     // A state is matched whole: its filter cell offers the states to pick from.
     std::vector<grid::GridColumn> columns = grid.columns();
     const int state = grid.columnIndex(QStringLiteral("DueState"));

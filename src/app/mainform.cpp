@@ -3,6 +3,7 @@
 #include "data/changehistory.h"
 #include "data/desktop.h"
 #include "data/errorhandling.h"
+#include "data/machine.h"
 #include "data/recoverycopy.h"
 #include "data/registry.h"
 #include "duelistdlg.h"
@@ -75,7 +76,7 @@ const QRect &TfmMain::designBounds()
 
 TfmMain::TfmMain(Desktop &desktop, Registry &registry, const QString &programFolder)
     : TfmStorage(desktop, registry, nullptr, QStringLiteral("TfmMain"), false), doc_(desktop),
-      commands_(doc_, *this, registry, programFolder)
+      commands_(doc_, *this, registry, programFolder), dueWindow_(Machine::native(), DueWindow::storedDays(registry))
 {
     setGeometry(designBounds());
     setWindowIcon(applicationIcon());
@@ -127,6 +128,7 @@ TfmMain::~TfmMain()
     delete dlgVendorNumbers_.data();
     delete fmInstruments_;
     fmInstruments_ = nullptr;
+    dbgData->gridModel()->setRowMarker({}, QString()); // it reads the due window, which goes first
     dbgData->setTable(nullptr);
 }
 
@@ -187,7 +189,7 @@ void TfmMain::createMainActions()
     acFileNextYear = addMainAction(QStringLiteral("Создать график на следующий год..."),
                                    QStringLiteral("График на следующий год в пустой папке"), {}, -1, {});
     acViewDueList = addMainAction(QStringLiteral("Проверка графика"),
-                                  QStringLiteral("Строки, срок поверки которых не в их месяце"), {}, -1, {});
+                                  QStringLiteral("Строки не по графику, со сроком поверки в ближайшие дни и с истёкшим сроком"), {}, -1, {});
     acFileNew = addMainAction(QStringLiteral("Новый график..."),
                               QStringLiteral("График нового заказчика в своей папке"), {}, -1, {});
     acFileNew->setObjectName(QStringLiteral("acFileNew"));
@@ -435,9 +437,9 @@ void TfmMain::createGrid()
     dbgData->setColumns(c);
     setDataSet(&t.tSchedule);
     // What templates read: every table by its component name and the report data sources.
-    setReportSource(std::make_unique<ScheduleReportSource>(t));
+    setReportSource(std::make_unique<ScheduleReportSource>(t, &dueWindow_));
 
-    showDueMarks(*dbgData, t);
+    showDueMarks(*dbgData, t, dueWindow_);
 
     connect(dbgData, &grid::DataGrid::editButtonClicked, this, &TfmMain::runColumnButton);
     dbgData->onKeyDown = [this](QKeyEvent *e) { return dbgDataKeyDown(e); };
@@ -534,7 +536,7 @@ TdlgDueList *TfmMain::dlgDueList() const { return dlgDueList_.data(); }
 void TfmMain::acViewDueListExecute()
 {
     if (!dlgDueList_)
-        dlgDueList_ = new TdlgDueList(tables(), *dbgData, desktop(), this);
+        dlgDueList_ = new TdlgDueList(tables(), *dbgData, desktop(), dueWindow_, registry(), printReport().dataSource(), this);
     dlgDueList_->show();
     dlgDueList_->raise();
     dlgDueList_->activateWindow();

@@ -5,6 +5,7 @@
 #include "data/document.h"
 #include "data/documentcommands.h"
 #include "data/documentview.h"
+#include "schedule/duewindow.h"
 #include "schedule/scheduledocument.h"
 #include "storageform.h"
 
@@ -69,6 +70,9 @@ public:
     TfmInstruments *fmInstruments() const { return fmInstruments_; }
     TdlgVendorNumbers *dlgVendorNumbers() const;
     TdlgDueList *dlgDueList() const;
+    // Today and how many days ahead «Скоро срок» looks: the grid's marks, «Проверка графика» and
+    // the reports' "Due" rows share it.
+    DueWindow &dueWindow() { return dueWindow_; }
 
     // ---- DocumentView
     void setCaption(const QString &caption) override;
@@ -128,6 +132,7 @@ private:
 
     ScheduleDocument doc_;
     DocumentCommands commands_;
+    DueWindow dueWindow_;
     QLabel *panels_[2];
     QList<QAction *> mruItems_;
     QAction *mruSeparator_ = nullptr;

@@ -169,10 +169,23 @@ void TableDataSource::addTable(const QString &name, memtable::Table *table, cons
         set->setLabel(label);
     for (Entry &e : names_)
         if (e.name.compare(name, Qt::CaseInsensitive) == 0) {
-            e.set = set;
+            e.set = e.table = set;
             return;
         }
-    names_.push_back({name, set});
+    names_.push_back({name, set, set});
+}
+
+void TableDataSource::addDataSet(const QString &name, ReportDataSet *set)
+{
+    if (!set)
+        return;
+    for (Entry &e : names_)
+        if (e.name.compare(name, Qt::CaseInsensitive) == 0) {
+            e.set = set;
+            e.table = nullptr;
+            return;
+        }
+    names_.push_back({name, set, nullptr});
 }
 
 ReportDataSet *TableDataSource::dataSet(QStringView name)
@@ -185,8 +198,9 @@ ReportDataSet *TableDataSource::dataSet(QStringView name)
 
 Table *TableDataSource::cursor(QStringView name)
 {
-    if (auto *set = static_cast<TableDataSet *>(dataSet(name)))
-        return &set->ready();
+    for (const Entry &e : names_)
+        if (name.compare(e.name, Qt::CaseInsensitive) == 0)
+            return e.table ? &e.table->ready() : nullptr;
     for (const auto &s : sets_)
         if (name.compare(s->table().name(), Qt::CaseInsensitive) == 0)
             return &s->ready();

@@ -58,6 +58,9 @@ public:
     // Makes table readable as name; a later name for the same table shares its data set.
     // label is what the user calls it (kept when empty).
     void addTable(const QString &name, memtable::Table *table, const QString &label = {});
+    // Makes a data set that is no table readable as name (the source does not own it): rows the
+    // source computes, such as the schedule's rows falling due.
+    void addDataSet(const QString &name, ReportDataSet *set);
     ReportDataSet *dataSet(QStringView name) override;
     QStringList dataSetNames() const override;
     // The cursor that the data set of name reads (a name given to addTable or a table's own
@@ -70,7 +73,8 @@ private:
     struct Entry
     {
         QString name;
-        TableDataSet *set;
+        ReportDataSet *set;
+        TableDataSet *table; // set, when it reads a table; else nullptr
     };
     std::vector<Entry> names_;
     std::vector<std::unique_ptr<TableDataSet>> sets_;

@@ -74,7 +74,9 @@ DueCheck ScheduleDue::checkRow(memtable::RowId row) const
     return check(schedule_.store().row(row));
 }
 
-std::vector<DueEntry> ScheduleDue::rowsNotInOrder() const
+std::vector<DueEntry> ScheduleDue::rowsNotInOrder() const { return rows(DueListKind::NotInOrder, QDate(), 0); }
+
+std::vector<DueEntry> ScheduleDue::rows(DueListKind kind, const QDate &today, int withinDays) const
 {
     std::vector<DueEntry> out;
     if (!schedule_.isActive())
@@ -82,20 +84,36 @@ std::vector<DueEntry> ScheduleDue::rowsNotInOrder() const
     const DueInputs in = inputsOf(schedule_);
     const Field &measure = schedule_.fieldByName(u"MeasureTypeName");
     const Field &instrument = schedule_.fieldByName(u"InstrumentName");
+    const Field &model = schedule_.fieldByName(u"CustomInstrumentModel");
     const Field &branch = schedule_.fieldByName(u"ClientBranchName");
+    const auto wanted = [kind](const DueCheck &c, const DueNearCheck &n) {
+        switch (kind) {
+        case DueListKind::NotInOrder: return !c.inOrder();
+        case DueListKind::Soon: return n.state == DueNear::Soon;
+        case DueListKind::Expired: return n.state == DueNear::Expired;
+        case DueListKind::SoonOrExpired: return n.any();
+        }
+        return false;
+    };
     const memtable::RowStore &store = schedule_.store();
     for (memtable::RowId id : store.naturalOrder()) {
         const Cell *cells = store.row(id);
         const DueCheck c = checkCells(schedule_, in, cells);
-        if (c.inOrder())
+        const DueNearCheck n = checkDueNear(c.due, today, withinDays);
+        if (!wanted(c, n))
             continue;
-        out.push_back(DueEntry{id, c, schedule_.valueIn(measure, cells).toString(),
+        out.push_back(DueEntry{id, c, n, schedule_.valueIn(measure, cells).toString(),
                                schedule_.valueIn(instrument, cells).toString(),
-                               schedule_.valueIn(branch, cells).toString()});
+                               schedule_.valueIn(model, cells).toString(), schedule_.valueIn(branch, cells).toString()});
     }
-    std::stable_sort(out.begin(), out.end(), [](const DueEntry &a, const DueEntry &b) {
-        if (int d = urgency(a.check.state) - urgency(b.check.state))
-            return d < 0;
+    const bool byUrgency = kind == DueListKind::NotInOrder;
+    std::stable_sort(out.begin(), out.end(), [byUrgency](const DueEntry &a, const DueEntry &b) {
+        if (byUrgency) {
+            if (int d = urgency(a.check.state) - urgency(b.check.state))
+                return d < 0;
+        } else if (a.check.due != b.check.due) {
+            return a.check.due < b.check.due;
+        }
         if (int d = memtable::Collation::compare(a.measure, b.measure))
             return d < 0;
         if (int d = memtable::Collation::compare(a.branch, b.branch))

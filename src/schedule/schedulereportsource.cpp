@@ -1,11 +1,12 @@
 #include "schedulereportsource.h"
 
+#include "data/machine.h"
 #include "data/tablecaptions.h"
 #include "data/tableset.h"
 
 namespace tabulon {
 
-ScheduleReportSource::ScheduleReportSource(TableSet &tables)
+ScheduleReportSource::ScheduleReportSource(TableSet &tables, const DueWindow *window)
 {
     addTable(QStringLiteral("Data"), &tables.tSchedule, tableCaption(tables.tSchedule.name()));
     for (memtable::Table *t : tables.allTables())
@@ -17,6 +18,16 @@ ScheduleReportSource::ScheduleReportSource(TableSet &tables)
         ->cursor()
         .setMaster(&static_cast<report::TableDataSet *>(dataSet(u"tMeasureTypes"))->cursor(),
                    {QStringLiteral("measure_type_id")}, {QStringLiteral("mt_id")});
+    if (!window) {
+        ownWindow_ = std::make_unique<DueWindow>(Machine::native());
+        window = ownWindow_.get();
+    }
+    dueRows_ = std::make_unique<DueRowsDataSet>(tables, *window);
+    dueWindow_ = std::make_unique<DueWindowDataSet>(*window);
+    addDataSet(QStringLiteral("Due"), dueRows_.get());
+    addDataSet(QStringLiteral("DueWindow"), dueWindow_.get());
 }
+
+ScheduleReportSource::~ScheduleReportSource() = default;
 
 } // namespace tabulon

@@ -4,6 +4,7 @@
 #include "app/mainform.h"
 #include "app/vendornumbersdlg.h"
 #include "data/registry.h"
+#include "support/fixedday.h"
 #include "support/scripteddesktop.h"
 #include "support/testfolder.h"
 
@@ -55,12 +56,16 @@ struct AppTest : ::testing::Test
     Registry registry{ini};
     ScriptedDesktop desktop;
     QTemporaryDir dataDir;
+    // Before every due date of the demo folder: no row falls due soon unless a test says so.
+    FixedDayMachine clock{QDate(2025, 1, 1)};
     std::unique_ptr<TfmMain> main;
 
     TfmMain &window()
     {
-        if (!main)
+        if (!main) {
             main = std::make_unique<TfmMain>(desktop, registry, dir.path());
+            main->dueWindow().setMachine(clock);
+        }
         return *main;
     }
     // Opens folder through the File menu's Open with the folder dialog answered.

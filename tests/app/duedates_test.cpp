@@ -173,7 +173,7 @@ TEST_F(DueDates, TheCheckListMovesTheGridCopiesAndFollowsTheSchedule)
     EXPECT_FALSE(list->isModal());
     ASSERT_EQ(list->list->topLevelItemCount(), 22);
     EXPECT_EQ(list->list->topLevelItem(0)->text(0), QStringLiteral("Просрочено"));
-    EXPECT_EQ(list->list->headerItem()->text(4), QStringLiteral("Срок поверки"));
+    EXPECT_EQ(list->list->headerItem()->text(5), QStringLiteral("Срок поверки"));
 
     // A double click moves the main grid to the row, also when the grid's filter hides it.
     Table &s = schedule();

@@ -4,11 +4,14 @@
 //                              load the folder and write all ten tables into OUT; refused when
 //                              loading skipped anything, unless the loss is accepted, and into a
 //                              folder open in the program elsewhere, unless the lock is ignored
-//   report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt|xls|xlsx|frp -o FILE
-//                              print a report template over the folder into a file
+//   report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt|xls|xlsx|frp -o FILE [--within N]
+//                              print a report template over the folder into a file; its rows
+//                              falling due look N days ahead (else as far as the program does)
 //   export FOLDER --format rtf|xls|xlsx|html|txt -o FILE
 //                              write the schedule grid (its columns and every row) into a file
-//   due FOLDER                 list the schedule rows that are not in order (plancommands.cpp)
+//   due FOLDER [--within N] [--format text|csv]
+//                              list the schedule rows that are not in order, or that fall due
+//                              within N days from today or have passed it (plancommands.cpp)
 //   next-year FOLDER --to OUT [--accept-loss]
 //                              write next year's schedule into an empty folder, with the report
 //   new FOLDER --client NAME --year Y --catalogues DIR
@@ -21,6 +24,7 @@
 #include "clisupport.h"
 #include "data/document.h"
 #include "data/machine.h"
+#include "data/registry.h"
 #include "data/documentview.h"
 #include "grid/gridmodel.h"
 #include "grid/gridsheet.h"
@@ -31,6 +35,7 @@
 #include "report/report.h"
 #include "report/reportfonts.h"
 #include "report/reporterror.h"
+#include "schedule/duewindow.h"
 #include "schedule/schedulereportsource.h"
 
 #include <QCoreApplication>
@@ -120,8 +125,18 @@ int resave(const QStringList &args)
 int printReport(const QStringList &args)
 {
     Arguments a;
-    if (const QString error = parseArguments(args, {QStringLiteral("--format"), QStringLiteral("-o")}, 2, a); !error.isEmpty())
+    if (const QString error = parseArguments(args, {QStringLiteral("--format"), QStringLiteral("-o"), QStringLiteral("--within")}, 2, a);
+        !error.isEmpty())
         return usage(error);
+    // The rows falling due look as far ahead as the program does for this user, unless told.
+    DueWindow window(Machine::native(), DueWindow::storedDays(Registry()));
+    if (a.options.count(QStringLiteral("--within"))) {
+        bool ok = false;
+        const int days = a.value("--within").toInt(&ok);
+        if (!ok || !DueWindow::validDays(days))
+            return usage(QStringLiteral("--within ожидает число дней от 0 до %1").arg(DueWindow::kMaxDays));
+        window.setDays(days);
+    }
     const QString templatePath = a.positional.value(0), folder = a.positional.value(1);
     const QString format = a.value("--format"), output = a.value("-o");
     if (templatePath.isEmpty() || folder.isEmpty() || format.isEmpty() || output.isEmpty())
@@ -136,7 +151,7 @@ int printReport(const QStringList &args)
     if (!loaded.load(folder, problem))
         return fail(problem);
     // What the main window's templates read, grouped by kind as there.
-    ScheduleReportSource source(doc.tables());
+    ScheduleReportSource source(doc.tables(), &window);
 
     report::Report engine;
     engine.setDataSource(&source);

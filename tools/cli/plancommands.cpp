@@ -1,6 +1,9 @@
-// tabulon-cli due, next-year and new: the rows that are not in order, next year's schedule, and a
-// new client's empty one.
+// tabulon-cli due, next-year and new: the rows that are not in order or fall due soon, next
+// year's schedule, and a new client's empty one.
 #include "clisupport.h"
+#include "data/machine.h"
+#include "schedule/duelist.h"
+#include "schedule/duewindow.h"
 #include "schedule/newschedulecommand.h"
 #include "schedule/nextyearplan.h"
 #include "schedule/nextyearwriter.h"
@@ -8,37 +11,53 @@
 #include "schedule/scheduledue.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace tabulon::cli {
 
 int listDue(const QStringList &args)
 {
-    if (args.size() != 1 || args[0].startsWith(u'-'))
+    Arguments a;
+    if (const QString error = parseArguments(args, {QStringLiteral("--within"), QStringLiteral("--format")}, 1, a);
+        !error.isEmpty())
+        return usage(error);
+    const QString folder = a.positional.value(0);
+    if (folder.isEmpty())
         return usage(QStringLiteral("due ожидает одну папку"));
+    const bool within = a.options.count(QStringLiteral("--within")) > 0;
+    bool ok = true;
+    const int days = within ? a.value("--within").toInt(&ok) : 0;
+    if (!ok || !DueWindow::validDays(days))
+        return usage(QStringLiteral("--within ожидает число дней от 0 до %1").arg(DueWindow::kMaxDays));
+    const QString format = a.options.count(QStringLiteral("--format")) ? a.value("--format") : QStringLiteral("text");
+    if (format != u"text" && format != u"csv")
+        return usage(QStringLiteral("неизвестный формат «%1» (text|csv)").arg(format));
+
     LoadedFolder loaded;
     QString problem;
-    if (!loaded.load(args[0], problem))
+    if (!loaded.load(folder, problem))
         return fail(problem);
     if (loaded.doc.loadReport().hasLoss())
         err() << QStringLiteral("tabulon-cli: при загрузке пропущено: %1 (подробности: tabulon-cli check)")
                      .arg(loaded.doc.loadReport().lossCount())
               << Qt::endl;
-    const ScheduleDue due(loaded.doc.tables());
-    const std::vector<DueEntry> entries = due.rowsNotInOrder();
-    out() << ScheduleDue::listText(entries);
-    int count[5] = {};
-    for (const DueEntry &e : entries)
-        ++count[int(e.check.state)];
-    out() << QStringLiteral("Строк графика: %1, не в порядке: %2 (просрочено: %3, другой месяц: %4, не в этом году: %5, "
-                            "нет данных: %6)")
-                 .arg(loaded.doc.tables().tSchedule.totalRowCount())
-                 .arg(entries.size())
-                 .arg(count[int(DueState::Overdue)])
-                 .arg(count[int(DueState::OtherMonth)])
-                 .arg(count[int(DueState::NotThisYear)])
-                 .arg(count[int(DueState::NoData)])
-          << Qt::endl;
-    return count[int(DueState::Overdue)] > 0 ? 1 : 0;
+    // Today by this computer's calendar: what the program's marks count from too.
+    const DueList list = DueList::of(ScheduleDue(loaded.doc.tables()),
+                                     within ? DueListKind::SoonOrExpired : DueListKind::NotInOrder,
+                                     Machine::native().today(), days);
+    if (format == u"csv") {
+        out().flush();
+        QFile stdOut;
+        if (!stdOut.open(stdout, QIODevice::WriteOnly) || stdOut.write(list.csv()) < 0 || !stdOut.flush())
+            return fail(QStringLiteral("список не выведен"));
+    } else {
+        out() << list.text();
+        out() << list.summary(loaded.doc.tables().tSchedule.totalRowCount()) << Qt::endl;
+    }
+    // Something to act on: a row overdue for the schedule year, or, looking ahead from today, a
+    // date already passed.
+    const bool late = within ? list.count(DueNear::Expired) > 0 : list.count(DueState::Overdue) > 0;
+    return late ? 1 : 0;
 }
 
 int nextYear(const QStringList &args)
