@@ -169,6 +169,44 @@ void ChangeHistory::deleteAll()
     push(std::make_unique<DeleteAllStep>(rowsDeleted(rows), std::move(schedule), std::move(serials)));
 }
 
+std::vector<RowChange> ChangeHistory::planEdits(ReplayCursors::Which which, const std::function<bool(RowImage &)> &edit)
+{
+    std::vector<RowChange> changes;
+    Table &c = cursors_.cursor(which);
+    if (!c.isActive())
+        return changes;
+    for (c.first(); !c.eof(); c.next()) {
+        RowImage before;
+        before.reserve(size_t(c.fieldCount()));
+        for (int i = 0; i < c.fieldCount(); ++i)
+            before.push_back(c.field(i).value());
+        RowImage after = before;
+        if (edit(after) && !sameRow(before, after))
+            changes.push_back(RowChange{which, std::move(before), std::move(after)});
+    }
+    return changes;
+}
+
+int ChangeHistory::imageColumn(ReplayCursors::Which which, QStringView field)
+{
+    Table &c = cursors_.cursor(which);
+    for (int i = 0; i < c.fieldCount(); ++i)
+        if (c.field(i).name().compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString ChangeHistory::apply(std::unique_ptr<ChangeStep> step)
+{
+    if (!tables_.tSchedule.isActive() || !tables_.tVendorNumbers.isActive())
+        return QStringLiteral("график не открыт");
+    cancelPendingRows();
+    if (QString why = step->redo(cursors_); !why.isEmpty())
+        return why;
+    push(std::move(step));
+    return {};
+}
+
 void ChangeHistory::push(std::unique_ptr<ChangeStep> step)
 {
     const bool wasClean = isClean();

@@ -9,6 +9,7 @@
 #include "changestep.h"
 
 #include <QObject>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -57,6 +58,15 @@ public:
     };
     // Deletes every schedule row and serial number as one step.
     void deleteAll();
+    // What a command that edits stored rows in bulk changes, planned over every row of the
+    // table (also those the user's filter or link hides): each row's image goes to edit, which
+    // changes it in place and says whether it did. Nothing is changed yet.
+    std::vector<RowChange> planEdits(ReplayCursors::Which which, const std::function<bool(RowImage &)> &edit);
+    // Where a field's value stands in the table's row images.
+    int imageColumn(ReplayCursors::Which which, QStringView field);
+    // Does a step a command made whole (through its redo) and keeps it as the next step. Empty
+    // when done, else why nothing was changed.
+    QString apply(std::unique_ptr<ChangeStep> step);
 
     // ---- The steps
     int count() const { return int(steps_.size()); }

@@ -230,6 +230,43 @@ size_t RowChangesStep::memoryBytes() const
     return n;
 }
 
+// ------------------------------------------------------------------ settings
+
+SettingsStep::SettingsStep(QString title, QString detail, FolderSettings before, FolderSettings after,
+                           std::vector<RowChange> rows, Apply apply)
+    : ChangeStep(std::move(title), std::move(detail)), before_(std::move(before)), after_(std::move(after)),
+      rows_(QString(), QString()), apply_(std::move(apply))
+{
+    for (RowChange &change : rows)
+        rows_.add(std::move(change));
+}
+
+QString SettingsStep::undo(ReplayCursors &cursors) { return replay(cursors, false); }
+
+QString SettingsStep::redo(ReplayCursors &cursors) { return replay(cursors, true); }
+
+QString SettingsStep::replay(ReplayCursors &cursors, bool forward)
+{
+    if (!rows_.isEmpty())
+        if (QString why = forward ? rows_.redo(cursors) : rows_.undo(cursors); !why.isEmpty())
+            return why;
+    try {
+        apply_(forward ? after_ : before_);
+    } catch (const memtable::DbError &e) {
+        // Values that were stored once fit again; should they not, the rows go back too.
+        if (!rows_.isEmpty())
+            forward ? rows_.undo(cursors) : rows_.redo(cursors);
+        return e.text();
+    }
+    return {};
+}
+
+size_t SettingsStep::memoryBytes() const
+{
+    return sizeof(*this) + rows_.memoryBytes() - sizeof(rows_)
+         + size_t(before_.client.capacity() + after_.client.capacity()) * sizeof(QChar);
+}
+
 // ------------------------------------------------------------------ delete all
 
 DeleteAllStep::DeleteAllStep(QString title, std::unique_ptr<memtable::RowStore> schedule,
