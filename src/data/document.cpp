@@ -204,9 +204,11 @@ bool Document::writeSettings(AtomicSave &save, const QDir &folder)
         qint64 n;
         while ((n = fs_->read(h, buf, sizeof buf)) > 0 && existing.size() + n <= kMaxBytes)
             existing.append(buf, n);
-        const QString error = n < 0 ? fs_->lastError() : QString();
-        fs_->close(h);
-        if (n < 0)
+        QString error = n < 0 ? fs_->lastError() : QString();
+        // A file whose reading ends in an error (on a network drive even its close) is not known whole.
+        if (!fs_->close(h) && error.isEmpty())
+            error = fs_->lastError();
+        if (!error.isEmpty())
             return refuse(error);
         if (n > 0)
             return refuse(QStringLiteral("файл больше мегабайта"));
@@ -222,7 +224,10 @@ bool Document::writeSettings(AtomicSave &save, const QDir &folder)
     QString error;
     if (!folderSettingsOver(existing, settings(), bytes, &error))
         return refuse(error);
-    return save.begin(ini) && save.write(bytes) && save.end();
+    if (save.begin(ini) && save.write(bytes) && save.end())
+        return true;
+    desktop_.showSystemError(save.error());
+    return false;
 }
 
 void Document::bindNewFolder(const QString &folder)

@@ -134,7 +134,7 @@ private:
     bool writeTable(AtomicSave &save, Table &table, const QDir &folder);
     void saved(const std::vector<Table *> &tables, const QDir &folder);
     // Adds config.ini of folder holding the settings to save, written over the file there (its
-    // other lines kept). False after saying why.
+    // other lines kept). False after saying why (nothing is then committed).
     bool writeSettings(AtomicSave &save, const QDir &folder);
 
     Desktop &desktop_;
