@@ -257,6 +257,7 @@ void TfmMain::updateMainActions()
     acFileSaveAs->setEnabled(commands_.canSaveAs());
     acFileNextYear->setEnabled(doc_.isLoaded());
     acFileImport->setEnabled(doc_.isLoaded() && !doc_.isReadOnly() && !tables().tSchedule.readOnly());
+    acFileProperties->setEnabled(doc_.isLoaded());
     acViewDueList->setEnabled(doc_.isLoaded());
     Table &s = tables().tSchedule;
     acDataSetDeleteAll->setEnabled(s.isActive() && !s.readOnly() && !s.isEmpty());
@@ -623,8 +624,6 @@ void TfmMain::createPropertiesCommand()
     acFileProperties->setObjectName(QStringLiteral("acFileProperties"));
     connect(acFileProperties, &QAction::triggered, this, &TfmMain::acFilePropertiesExecute);
     mnFile->insertAction(acFileNextYear, acFileProperties);
-    acFileProperties->setEnabled(false);
-    connect(mnFile, &QMenu::aboutToShow, this, [this] { acFileProperties->setEnabled(doc_.isLoaded()); });
     auto *filter = new DoubleClickFilter([this] { acFilePropertiesExecute(); }, this);
     for (QLabel *panel : panels_) {
         panel->installEventFilter(filter);
