@@ -33,13 +33,12 @@ TdlgScheduleProperties::TdlgScheduleProperties(SchedulePropertiesCommand &comman
     year_->setValue(now.year);
     form->addRow(QStringLiteral("&Год графика:"), year_);
 
-    note_ = new QLabel(this);
-    note_->setWordWrap(true);
-    layout->addWidget(note_);
-    problemLabel_ = new QLabel(this);
-    problemLabel_->setWordWrap(true);
-    problemLabel_->setStyleSheet(QStringLiteral("color: #a00000"));
-    layout->addWidget(problemLabel_);
+    // Room for two lines from the start: the dialog keeps its size whatever is said there.
+    message_ = new QLabel(this);
+    message_->setWordWrap(true);
+    message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    message_->setMinimumHeight(2 * message_->fontMetrics().lineSpacing());
+    layout->addWidget(message_);
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("ОК"));
     buttons_->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
@@ -63,14 +62,13 @@ void TdlgScheduleProperties::check()
 {
     const ScheduleProperties p = properties();
     problem_ = clientAndYearProblem(p.client, p.year);
-    problemLabel_->setText(problem_);
-    problemLabel_->setVisible(!problem_.isEmpty());
     // Values left as they are change nothing, also when rows lie below the year shown.
     const bool changed = p.year != initial_.year || p.client != initial_.client;
     const int lifted = problem_.isEmpty() && changed ? command_.rowsLifted(p.year) : 0;
-    note_->setText(lifted > 0 ? QStringLiteral("Строк графика с годом ниже %1: %2 — их год станет %1.").arg(p.year).arg(lifted)
-                              : QString());
-    note_->setVisible(lifted > 0);
+    message_->setStyleSheet(problem_.isEmpty() ? QString() : QStringLiteral("color: #a00000"));
+    message_->setText(!problem_.isEmpty() ? problem_
+                      : lifted > 0        ? QStringLiteral("Строк графика с годом ниже %1: %2 — их год станет %1.").arg(p.year).arg(lifted)
+                                          : QString());
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(problem_.isEmpty());
 }
 

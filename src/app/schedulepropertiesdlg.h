@@ -24,7 +24,8 @@ public:
 
     QLineEdit *clientEdit() const { return client_; }
     QSpinBox *yearBox() const { return year_; }
-    QLabel *noteLabel() const { return note_; }
+    // Under the fields: what stands in the way (in red), else what the year does to the rows.
+    QLabel *messageLabel() const { return message_; }
     QDialogButtonBox *buttons() const { return buttons_; }
 
 private:
@@ -33,7 +34,7 @@ private:
     SchedulePropertiesCommand &command_;
     QLineEdit *client_;
     QSpinBox *year_;
-    QLabel *problemLabel_, *note_;
+    QLabel *message_;
     QDialogButtonBox *buttons_;
     QString problem_;
     ScheduleProperties initial_;

@@ -64,11 +64,13 @@ TEST_F(PropertiesWindow, TheDialogChecksAsTheUserTypesAndOkChangesEverythingUndo
         EXPECT_EQ(ok->text(), QStringLiteral("ОК"));
         EXPECT_EQ(d->buttons()->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
         EXPECT_TRUE(ok->isEnabled());
-        EXPECT_TRUE(d->noteLabel()->text().isEmpty()) << "nothing changed yet";
+        EXPECT_TRUE(d->messageLabel()->text().isEmpty()) << "nothing changed yet";
+        const QSize size = d->sizeHint();
 
         d->clientEdit()->clear();
         EXPECT_FALSE(ok->isEnabled());
         EXPECT_EQ(d->problem(), QStringLiteral("Укажите заказчика."));
+        EXPECT_EQ(d->messageLabel()->text(), d->problem());
         d->clientEdit()->insert(QStringLiteral("ООО «Ромашка»"));
         EXPECT_TRUE(ok->isEnabled());
         d->yearBox()->setValue(1899);
@@ -76,7 +78,8 @@ TEST_F(PropertiesWindow, TheDialogChecksAsTheUserTypesAndOkChangesEverythingUndo
         EXPECT_TRUE(d->problem().contains(QStringLiteral("от 1900 до 2999")));
         d->yearBox()->setValue(2028);
         EXPECT_TRUE(ok->isEnabled()) << d->problem().toStdString();
-        EXPECT_EQ(d->noteLabel()->text(), QStringLiteral("Строк графика с годом ниже 2028: 420 — их год станет 2028."));
+        EXPECT_EQ(d->messageLabel()->text(), QStringLiteral("Строк графика с годом ниже 2028: 420 — их год станет 2028."));
+        EXPECT_EQ(d->sizeHint(), size) << "what is said under the fields does not resize the dialog";
         ok->click();
     });
     w.acFileProperties->trigger();
