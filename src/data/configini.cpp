@@ -181,43 +181,54 @@ QString clientProblem(const QString &client)
 }
 
 // The lines of an initialisation file in an encoding whose line structure is ASCII (Windows-1251
-// or UTF-8): split at each line end, the CR of a CR LF kept in its line, so that joining them
-// gives the bytes back.
+// or UTF-8), each with its line end, split where the reader splits them (FileTextDecoder): a
+// file whose first line end is a lone CR ends its lines in CR, CR LF or LF; any other only in LF,
+// a CR before it being part of the line. Joined, they give the bytes back.
 struct ProfileLines
 {
-    std::vector<QByteArray> lines;
-    char separator = '\n';
-    bool crlf = true; // lines added end in CR LF
-
-    explicit ProfileLines(QByteArrayView text)
+    struct Line
     {
-        const qsizetype lf = text.indexOf('\n');
-        const qsizetype cr = text.indexOf('\r');
-        if (cr >= 0 && (lf < 0 || cr < lf)) {
-            crlf = cr + 1 < text.size() && text[cr + 1] == '\n';
-            separator = crlf ? '\n' : '\r';
-        } else {
-            crlf = lf < 0; // a file of one line gets the line ends the program writes
+        QByteArray text, end;
+    };
+    std::vector<Line> lines;
+    QByteArray style = "\r\n"; // the end of lines added: the file's first, else the program's
+
+    explicit ProfileLines(QByteArrayView bytes)
+    {
+        const qsizetype first = bytes.indexOf('\n') < 0 ? bytes.indexOf('\r')
+                              : bytes.indexOf('\r') < 0 ? bytes.indexOf('\n')
+                                                        : std::min(bytes.indexOf('\r'), bytes.indexOf('\n'));
+        const bool crLines = first >= 0 && bytes[first] == '\r' && (first + 1 == bytes.size() || bytes[first + 1] != '\n');
+        if (first >= 0)
+            style = crLines ? "\r" : bytes[first] == '\r' ? "\r\n" : "\n";
+        Line line;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (c == '\n' || (crLines && c == '\r')) {
+                line.end = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? QByteArray("\r\n") : QByteArray(1, c);
+                i += line.end.size() - 1;
+                lines.push_back(std::move(line));
+                line = Line();
+            } else {
+                line.text += c;
+            }
         }
-        for (qsizetype start = 0;;) {
-            const qsizetype end = text.indexOf(separator, start);
-            lines.emplace_back(text.sliced(start, (end < 0 ? text.size() : end) - start).toByteArray());
-            if (end < 0)
-                break;
-            start = end + 1;
-        }
+        lines.push_back(std::move(line)); // after the last line end: empty, or a last line without one
     }
 
-    QByteArray line(QByteArrayView content) const { return content.toByteArray() + (crlf ? "\r" : ""); }
+    // Puts a line of text before position at; the line before it gets a line end if it had none.
+    void insert(size_t at, const QByteArray &text)
+    {
+        if (at > 0 && lines[at - 1].end.isEmpty())
+            lines[at - 1].end = style;
+        lines.insert(lines.begin() + qsizetype(at), Line{text, style});
+    }
 
     QByteArray joined() const
     {
         QByteArray out;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i > 0)
-                out += separator;
-            out += lines[i];
-        }
+        for (const Line &l : lines)
+            out += l.text + l.end;
         return out;
     }
 };
@@ -228,13 +239,13 @@ QByteArray withValues(QByteArrayView text, const std::vector<std::pair<QString, 
                       QString (*decode)(QByteArrayView))
 {
     ProfileLines file(text);
-    std::vector<QByteArray> &lines = file.lines;
+    auto &lines = file.lines;
     // Where the section is, where its last line that holds something is, and each key's line.
     std::optional<size_t> header;
     size_t last = 0;
     std::vector<std::optional<size_t>> at(values.size());
     for (size_t i = 0; i < lines.size(); ++i) {
-        const QByteArrayView line = trimmed(lines[i]);
+        const QByteArrayView line = trimmed(lines[i].text);
         if (line.isEmpty())
             continue;
         if (line.front() == '[') {
@@ -258,12 +269,13 @@ QByteArray withValues(QByteArrayView text, const std::vector<std::pair<QString, 
                 at[k] = i;
     }
     if (!header) {
-        // A section of its own at the end, after a line end.
-        if (!lines.empty() && lines.back().isEmpty())
+        // A section of its own at the end.
+        if (lines.size() > 1 && lines.back().text.isEmpty())
             lines.pop_back();
-        lines.push_back(file.line("[info]"));
+        else if (lines.size() == 1 && lines.back().text.isEmpty())
+            lines.clear();
+        file.insert(lines.size(), QByteArray("[info]"));
         header = last = lines.size() - 1;
-        lines.emplace_back();
     }
     std::vector<size_t> removed;
     size_t added = 0;
@@ -272,14 +284,12 @@ QByteArray withValues(QByteArrayView text, const std::vector<std::pair<QString, 
         if (at[k] && !value) {
             removed.push_back(*at[k]);
         } else if (at[k]) {
-            // The key as the file spells it; a CR of the line's end stays.
-            QByteArray &line = lines[*at[k]];
-            const qsizetype eq = line.indexOf('=');
-            const bool cr = line.endsWith('\r') && file.separator == '\n';
-            line = trimmed(QByteArrayView(line).first(eq)).toByteArray() + '=' + *value + (cr ? "\r" : "");
+            // The key as the file spells it; a CR before the line end stays.
+            QByteArray &line = lines[*at[k]].text;
+            const bool cr = line.endsWith('\r');
+            line = trimmed(QByteArrayView(line).first(line.indexOf('='))).toByteArray() + '=' + *value + (cr ? "\r" : "");
         } else if (value) {
-            lines.insert(lines.begin() + qsizetype(last + 1 + added++),
-                         file.line(QByteArray(values[k].first.toLatin1() + '=' + *value)));
+            file.insert(last + 1 + added++, values[k].first.toLatin1() + '=' + *value);
         }
     }
     // The lines taken out lie before those added.
@@ -294,13 +304,12 @@ QString fromCp1251(QByteArrayView bytes) { return memtable::cp1251::decode(bytes
 
 } // namespace
 
-bool folderSettingsOver(QByteArrayView existing, const FolderSettings &settings, QByteArray &bytes, QString *error)
+namespace {
+
+// The settings written over existing in its own encoding and line ends; with first, as a section
+// of their own before its text instead.
+QByteArray writtenOver(QByteArrayView existing, const FolderSettings &settings, bool first = false)
 {
-    if (const QString why = clientProblem(settings.client); !why.isEmpty()) {
-        if (error)
-            *error = why;
-        return false;
-    }
     using Encoding = FileTextDecoder::Encoding;
     Encoding encoding = Encoding::Windows1251;
     if (!existing.isEmpty()) {
@@ -323,8 +332,10 @@ bool folderSettingsOver(QByteArrayView existing, const FolderSettings &settings,
         QStringDecoder decode(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
         text = QString(decode(existing.sliced(mark.size()))).toUtf8();
     } else {
+        // The reader skips the mark, and its UTF-8 decoder one more right after it.
+        static const QByteArray bom("\xEF\xBB\xBF");
         if (encoding == Encoding::Utf8WithBom)
-            mark = existing.first(3).toByteArray();
+            mark = existing.sliced(3).startsWith(bom) ? bom + bom : bom;
         text = existing.sliced(mark.size()).toByteArray();
     }
     const QString client = clientValue(settings.client);
@@ -337,13 +348,49 @@ bool folderSettingsOver(QByteArrayView existing, const FolderSettings &settings,
     std::optional<QByteArray> year;
     if (settings.yearFromFile)
         year = QByteArray::number(settings.year);
-    text = withValues(text, {{QStringLiteral("year"), year}, {QStringLiteral("client"), clientBytes}},
-                      utf8 ? &fromUtf8 : &fromCp1251);
+    const std::vector<std::pair<QString, std::optional<QByteArray>>> values{{QStringLiteral("year"), year},
+                                                                            {QStringLiteral("client"), clientBytes}};
+    text = first ? withValues({}, values, &fromCp1251) + text : withValues(text, values, utf8 ? &fromUtf8 : &fromCp1251);
     if (utf16) {
         QStringEncoder encode(encoding == Encoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
         text = encode(QString::fromUtf8(text));
     }
-    bytes = mark + text;
+    return mark + text;
+}
+
+// Whether bytes read as config.ini give the settings.
+bool readsBack(QByteArrayView bytes, const FolderSettings &settings)
+{
+    const QByteArray text = profileText(bytes);
+    const std::optional<QString> year = profileValue(text, u"info", u"year");
+    if (profileValue(text, u"info", u"client") != settings.client)
+        return false;
+    if (!settings.yearFromFile)
+        return !year;
+    bool ok = false;
+    return year && year->trimmed().toInt(&ok) == settings.year && ok;
+}
+
+} // namespace
+
+bool folderSettingsOver(QByteArrayView existing, const FolderSettings &settings, QByteArray &bytes, QString *error)
+{
+    if (const QString why = clientProblem(settings.client); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    QByteArray written = writtenOver(existing, settings);
+    // Only a file whose first bytes tell another encoding than the rest (a stray zero byte, say)
+    // reads otherwise once written over: the settings then go before it, where they are read first.
+    if (!readsBack(written, settings))
+        written = writtenOver(existing, settings, true);
+    if (!readsBack(written, settings)) {
+        if (error)
+            *error = QStringLiteral("год и заказчика не удаётся записать в этот файл так, чтобы они читались");
+        return false;
+    }
+    bytes = written;
     return true;
 }
 
