@@ -169,31 +169,27 @@ void ChangeHistory::deleteAll()
     push(std::make_unique<DeleteAllStep>(rowsDeleted(rows), std::move(schedule), std::move(serials)));
 }
 
-std::vector<RowChange> ChangeHistory::planEdits(ReplayCursors::Which which, const std::function<bool(RowImage &)> &edit)
+FieldEdits ChangeHistory::planFieldEdits(ReplayCursors::Which which, QStringView field, const QVariant &value,
+                                         const std::function<bool(const QVariant &)> &takes)
 {
-    std::vector<RowChange> changes;
+    FieldEdits edits;
+    edits.table = which;
+    edits.value = value;
     Table &c = cursors_.cursor(which);
     if (!c.isActive())
-        return changes;
-    for (c.first(); !c.eof(); c.next()) {
-        RowImage before;
-        before.reserve(size_t(c.fieldCount()));
-        for (int i = 0; i < c.fieldCount(); ++i)
-            before.push_back(c.field(i).value());
-        RowImage after = before;
-        if (edit(after) && !sameRow(before, after))
-            changes.push_back(RowChange{which, std::move(before), std::move(after)});
-    }
-    return changes;
-}
-
-int ChangeHistory::imageColumn(ReplayCursors::Which which, QStringView field)
-{
-    Table &c = cursors_.cursor(which);
-    for (int i = 0; i < c.fieldCount(); ++i)
+        return edits;
+    for (int i = 0; i < c.fieldCount() && edits.column < 0; ++i)
         if (c.field(i).name().compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+            edits.column = i;
+    if (edits.column < 0)
+        return edits;
+    const memtable::Field &f = c.field(edits.column);
+    for (c.first(); !c.eof(); c.next()) {
+        const QVariant held = f.value();
+        if (takes(held) && !sameRow({held}, {value}))
+            edits.rows.push_back(FieldEdits::Row{packedKey(cursors_, which), held});
+    }
+    return edits;
 }
 
 QString ChangeHistory::apply(std::unique_ptr<ChangeStep> step)

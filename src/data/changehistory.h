@@ -58,12 +58,11 @@ public:
     };
     // Deletes every schedule row and serial number as one step.
     void deleteAll();
-    // What a command that edits stored rows in bulk changes, planned over every row of the
-    // table (also those the user's filter or link hides): each row's image goes to edit, which
-    // changes it in place and says whether it did. Nothing is changed yet.
-    std::vector<RowChange> planEdits(ReplayCursors::Which which, const std::function<bool(RowImage &)> &edit);
-    // Where a field's value stands in the table's row images.
-    int imageColumn(ReplayCursors::Which which, QStringView field);
+    // What a command that sets one field of many stored rows to one value changes, planned over
+    // every row of the table (also those the user's filter or link hides): the rows for which
+    // takes(the field's value) holds. Nothing is changed yet.
+    FieldEdits planFieldEdits(ReplayCursors::Which which, QStringView field, const QVariant &value,
+                              const std::function<bool(const QVariant &)> &takes);
     // Does a step a command made whole (through its redo) and keeps it as the next step. Empty
     // when done, else why nothing was changed.
     QString apply(std::unique_ptr<ChangeStep> step);

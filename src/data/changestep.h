@@ -95,19 +95,37 @@ private:
     std::vector<RowChange> changes_;
 };
 
+// One field of many stored rows set to one value (the year «Свойства графика» lifts rows to):
+// each row by its key, with the value the field held. A few hundred bytes a row, where two row
+// images would take some two kilobytes.
+struct FieldEdits
+{
+    ReplayCursors::Which table = ReplayCursors::Schedule;
+    int column = -1; // the field's place among the replay cursor's fields
+    QVariant value;  // what each row takes
+    struct Row
+    {
+        QByteArray key; // the key columns' values, in Windows-1251, separated by 0x1F
+        QVariant held;
+    };
+    std::vector<Row> rows;
+};
+
+// The key of the replay cursor's current row as FieldEdits keeps it.
+QByteArray packedKey(ReplayCursors &cursors, ReplayCursors::Which which);
+
 // The folder's settings (config.ini's year and client) changed, together with the schedule rows
-// the new year lifted: the rows replay as any row change, then the settings are set through
-// apply. Undo gives back both, the rows byte for byte.
+// the new year lifted: the rows are checked, then changed through the replay cursor, then the
+// settings are set through apply. Undo gives back both, the rows byte for byte.
 class SettingsStep : public ChangeStep
 {
 public:
     using Apply = std::function<void(const FolderSettings &)>;
-    SettingsStep(QString title, QString detail, FolderSettings before, FolderSettings after, std::vector<RowChange> rows,
-                 Apply apply);
+    SettingsStep(QString title, QString detail, FolderSettings before, FolderSettings after, FieldEdits rows, Apply apply);
 
     const FolderSettings &before() const { return before_; }
     const FolderSettings &after() const { return after_; }
-    const RowChangesStep &rows() const { return rows_; }
+    const FieldEdits &rows() const { return rows_; }
 
     QString undo(ReplayCursors &cursors) override;
     QString redo(ReplayCursors &cursors) override;
@@ -116,7 +134,7 @@ public:
 private:
     QString replay(ReplayCursors &cursors, bool forward);
     FolderSettings before_, after_;
-    RowChangesStep rows_;
+    FieldEdits rows_;
     Apply apply_;
 };
 

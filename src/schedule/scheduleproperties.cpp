@@ -88,14 +88,9 @@ bool SchedulePropertiesCommand::run(const ScheduleProperties &values)
             t->checkBrowseMode();
 
     ChangeHistory &history = doc_.history();
-    const int yearColumn = history.imageColumn(ReplayCursors::Schedule, u"schedule_year");
     // What loading the saved folder would do with its year: each row below it takes it.
-    std::vector<RowChange> lifted = history.planEdits(ReplayCursors::Schedule, [&](RowImage &row) {
-        QVariant &year = row[size_t(yearColumn)];
-        if (!ScheduleRules::liftsYear(year.toLongLong(), after.year))
-            return false;
-        year = after.year;
-        return true;
+    FieldEdits lifted = history.planFieldEdits(ReplayCursors::Schedule, u"schedule_year", after.year, [&](const QVariant &year) {
+        return ScheduleRules::liftsYear(year.toLongLong(), after.year);
     });
 
     QStringList parts;
@@ -104,8 +99,8 @@ bool SchedulePropertiesCommand::run(const ScheduleProperties &values)
     if (after.client != before.client)
         parts << QStringLiteral("заказчик %1").arg(after.client);
     QString detail = parts.join(QStringLiteral(", "));
-    if (!lifted.empty())
-        detail += QStringLiteral("; ") + yearLiftText(int(lifted.size()), after.year);
+    if (!lifted.rows.empty())
+        detail += QStringLiteral("; ") + yearLiftText(int(lifted.rows.size()), after.year);
 
     Document &doc = doc_;
     auto step = std::make_unique<SettingsStep>(kTitle, detail, before, after, std::move(lifted),

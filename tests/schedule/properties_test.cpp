@@ -102,6 +102,22 @@ TEST_F(Properties, RowsTheUsersFilterHidesAreLiftedAndPutBackToo)
     EXPECT_EQ(rowYears(), QList<qint64>({2027, 2027}));
 }
 
+TEST_F(Properties, RowsWithEmptyKeyFieldsAreFoundAgain)
+{
+    // No branch in one row: a key may hold an empty value, here its first.
+    scheduleRows[0][2] = "";
+    serialRows.clear();
+    writeFolder();
+    doc.load(view);
+    ASSERT_TRUE(doc.loadReport().isEmpty()) << doc.loadReport().text().toStdString();
+    ASSERT_TRUE(user([&] { command.run({QStringLiteral("ООО «Тест»"), 2028}); }));
+    EXPECT_EQ(rowYears(), QList<qint64>({2028, 2028}));
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(rowYears(), QList<qint64>({2027, 2027}));
+    ASSERT_TRUE(history.redo());
+    EXPECT_EQ(rowYears(), QList<qint64>({2028, 2028}));
+}
+
 TEST_F(Properties, AYearGoingDownLeavesTheRowsAsTheyAre)
 {
     EXPECT_EQ(command.rowsLifted(2025), 0);
