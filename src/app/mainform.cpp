@@ -8,6 +8,7 @@
 #include "data/registry.h"
 #include "duelistdlg.h"
 #include "newscheduledlg.h"
+#include "schedulepropertiesdlg.h"
 #include "duemarks.h"
 #include "helpcommands.h"
 #include "historypanel.h"
@@ -100,6 +101,7 @@ TfmMain::TfmMain(Desktop &desktop, Registry &registry, const QString &programFol
     StatusBar->setMinimumHeight(StatusBar->sizeHint().height());
     setStatusBar(StatusBar);
     setEdgeAligned(StatusBar, Qt::BottomEdge);
+    createPropertiesCommand();
 
     // The grid area stays hidden until a folder has been read.
     place->hide();
@@ -257,6 +259,7 @@ void TfmMain::updateMainActions()
     acFileSaveAs->setEnabled(commands_.canSaveAs());
     acFileNextYear->setEnabled(doc_.isLoaded());
     acFileImport->setEnabled(doc_.isLoaded() && !doc_.isReadOnly() && !tables().tSchedule.readOnly());
+    acFileProperties->setEnabled(doc_.isLoaded());
     acViewDueList->setEnabled(doc_.isLoaded());
     Table &s = tables().tSchedule;
     acDataSetDeleteAll->setEnabled(s.isActive() && !s.readOnly() && !s.isEmpty());
@@ -595,6 +598,71 @@ void TfmMain::acFileImportExecute()
     dbgData->setFocus();
 }
 
+// ------------------------------------------------------------------ the schedule's properties
+
+namespace {
+// Runs a function on a double click of the widgets it watches.
+class DoubleClickFilter : public QObject
+{
+public:
+    DoubleClickFilter(std::function<void()> run, QObject *parent) : QObject(parent), run_(std::move(run)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonDblClick)
+            return QObject::eventFilter(watched, event);
+        run_();
+        return true;
+    }
+
+private:
+    std::function<void()> run_;
+};
+} // namespace
+
+void TfmMain::createPropertiesCommand()
+{
+    acFileProperties = addMainAction(QStringLiteral("Свойства графика..."),
+                                     QStringLiteral("Заказчик и год графика"), {}, -1, {});
+    acFileProperties->setObjectName(QStringLiteral("acFileProperties"));
+    connect(acFileProperties, &QAction::triggered, this, &TfmMain::acFilePropertiesExecute);
+    mnFile->insertAction(acFileNextYear, acFileProperties);
+    auto *filter = new DoubleClickFilter([this] { acFilePropertiesExecute(); }, this);
+    for (QLabel *panel : panels_) {
+        panel->installEventFilter(filter);
+        panel->setToolTip(QStringLiteral("Двойной щелчок — свойства графика"));
+    }
+    connect(&doc_.history(), &ChangeHistory::changed, this, &TfmMain::showFolderSettings);
+}
+
+void TfmMain::showFolderSettings()
+{
+    // While a folder is read the panels say so; the load sets them when done.
+    if (!doc_.isLoaded() || doc_.isLoading())
+        return;
+    Table &setup = tables().tSetup;
+    const QString texts[2] = {setup.fieldByName(u"year").asString(), setup.fieldByName(u"client_name").asString()};
+    for (int i = 0; i < 2; ++i)
+        if (statusText(i) != texts[i])
+            setStatusText(i, texts[i]);
+    // The year column's down button stops at the folder's year.
+    dbgData->gridModel()->column(dbgData->columnIndex(QStringLiteral("schedule_year"))).spinMin = doc_.rules().settingsYear();
+}
+
+void TfmMain::acFilePropertiesExecute()
+{
+    if (!doc_.isLoaded() || QApplication::activeModalWidget() || !commitEditors())
+        return;
+    // A folder open read-only asks first, as any edit of it does.
+    if (!runGuarded(desktop(), [&] { commands_.beforeEdit(); }))
+        return;
+    SchedulePropertiesCommand command(doc_);
+    TdlgScheduleProperties dialog(command, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    runGuarded(desktop(), [&] { command.run(dialog.properties()); });
+    updateMainActions();
+}
+
 // ------------------------------------------------------------------ document commands
 
 void TfmMain::afterLoad(bool loaded)
@@ -603,8 +671,7 @@ void TfmMain::afterLoad(bool loaded)
     updateMainActions();
     if (!loaded)
         return;
-    // The year column's down button stops at the folder's year.
-    dbgData->gridModel()->column(dbgData->columnIndex(QStringLiteral("schedule_year"))).spinMin = doc_.rules().settingsYear();
+    showFolderSettings();
     if (!doc_.loadReport().isEmpty())
         showLoadReport();
 }

@@ -59,6 +59,8 @@ public:
     QAction *acFileNextYear, *acViewDueList, *acFileNew;
     // «Импорт из таблицы...»: a client's instrument list into the open schedule.
     QAction *acFileImport;
+    // «Свойства графика...» (Файл, and a double click on either status panel).
+    QAction *acFileProperties;
     // The menu items of the recent folders, "&1 path" to "&4 path".
     QList<QAction *> mruItems() const { return mruItems_; }
     QString statusText(int panel) const;
@@ -103,6 +105,8 @@ public:
     void acFileNextYearExecute();
     void acFileNewExecute();
     void acFileImportExecute();
+    // The client and the year in a small dialog, changed as one step of the history.
+    void acFilePropertiesExecute();
     // The rows not in order, in a window beside this one (brought forward when open).
     void acViewDueListExecute();
     // At the start: the unsaved changes kept when the program was last ended from outside,
@@ -129,6 +133,10 @@ private:
     // A schedule row or serial number typed but not posted: the first thing undo drops.
     memtable::Table *pendingRow();
     void stepHistory(bool forward);
+    // «Свойства графика...»: its action in the File menu, the status panels' double click, and
+    // the panels following the year and the client through every move of the history.
+    void createPropertiesCommand();
+    void showFolderSettings();
 
     ScheduleDocument doc_;
     DocumentCommands commands_;

@@ -169,6 +169,40 @@ void ChangeHistory::deleteAll()
     push(std::make_unique<DeleteAllStep>(rowsDeleted(rows), std::move(schedule), std::move(serials)));
 }
 
+FieldEdits ChangeHistory::planFieldEdits(ReplayCursors::Which which, QStringView field, const QVariant &value,
+                                         const std::function<bool(const QVariant &)> &takes)
+{
+    FieldEdits edits;
+    edits.table = which;
+    edits.value = value;
+    Table &c = cursors_.cursor(which);
+    if (!c.isActive())
+        return edits;
+    for (int i = 0; i < c.fieldCount() && edits.column < 0; ++i)
+        if (c.field(i).name().compare(field, Qt::CaseInsensitive) == 0)
+            edits.column = i;
+    if (edits.column < 0)
+        return edits;
+    const memtable::Field &f = c.field(edits.column);
+    for (c.first(); !c.eof(); c.next()) {
+        const QVariant held = f.value();
+        if (takes(held) && !sameRow({held}, {value}))
+            edits.rows.push_back(FieldEdits::Row{packedKey(cursors_, which), held});
+    }
+    return edits;
+}
+
+QString ChangeHistory::apply(std::unique_ptr<ChangeStep> step)
+{
+    if (!tables_.tSchedule.isActive() || !tables_.tVendorNumbers.isActive())
+        return QStringLiteral("график не открыт");
+    cancelPendingRows();
+    if (QString why = step->redo(cursors_); !why.isEmpty())
+        return why;
+    push(std::move(step));
+    return {};
+}
+
 void ChangeHistory::push(std::unique_ptr<ChangeStep> step)
 {
     const bool wasClean = isClean();

@@ -9,6 +9,7 @@
 #include "changestep.h"
 
 #include <QObject>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -57,6 +58,14 @@ public:
     };
     // Deletes every schedule row and serial number as one step.
     void deleteAll();
+    // What a command that sets one field of many stored rows to one value changes, planned over
+    // every row of the table (also those the user's filter or link hides): the rows for which
+    // takes(the field's value) holds. Nothing is changed yet.
+    FieldEdits planFieldEdits(ReplayCursors::Which which, QStringView field, const QVariant &value,
+                              const std::function<bool(const QVariant &)> &takes);
+    // Does a step a command made whole (through its redo) and keeps it as the next step. Empty
+    // when done, else why nothing was changed.
+    QString apply(std::unique_ptr<ChangeStep> step);
 
     // ---- The steps
     int count() const { return int(steps_.size()); }

@@ -1,5 +1,6 @@
 #include "changestep.h"
 
+#include "memtable/cp1251.h"
 #include "memtable/rowstore.h"
 
 #include <map>
@@ -227,6 +228,115 @@ size_t RowChangesStep::memoryBytes() const
         if (c.after)
             n += imageBytes(*c.after);
     }
+    return n;
+}
+
+// ------------------------------------------------------------------ settings
+
+QByteArray packedKey(ReplayCursors &cursors, ReplayCursors::Which which)
+{
+    Table &c = cursors.cursor(which);
+    QStringList values;
+    for (int col : cursors.keyColumns(which))
+        values << c.field(col).value().toString();
+    const QString key = values.join(QChar(0x1f));
+    QByteArray bytes;
+    memtable::cp1251::encode(key, bytes);
+    return bytes;
+}
+
+namespace {
+
+// Makes the row of a packed key current on the replay cursor.
+bool locatePacked(ReplayCursors &cursors, ReplayCursors::Which which, const QByteArray &key)
+{
+    Table &c = cursors.cursor(which);
+    const std::vector<int> &cols = cursors.keyColumns(which);
+    const QList<QByteArray> parts = key.split('\x1f');
+    if (parts.size() != qsizetype(cols.size()))
+        return false;
+    QStringList fields;
+    QVariantList values;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const memtable::Field &f = c.field(cols[i]);
+        fields << f.name();
+        const QByteArray &part = parts[qsizetype(i)];
+        if (part.isEmpty())
+            values << QVariant();
+        else if (f.type() == memtable::FieldType::String || f.type() == memtable::FieldType::Guid)
+            values << memtable::cp1251::decode(part);
+        else
+            values << part.toInt();
+    }
+    return c.locate(fields, values);
+}
+
+} // namespace
+
+SettingsStep::SettingsStep(QString title, QString detail, FolderSettings before, FolderSettings after, FieldEdits rows,
+                           Apply apply)
+    : ChangeStep(std::move(title), std::move(detail)), before_(std::move(before)), after_(std::move(after)),
+      rows_(std::move(rows)), apply_(std::move(apply))
+{
+}
+
+QString SettingsStep::undo(ReplayCursors &cursors) { return replay(cursors, false); }
+
+QString SettingsStep::redo(ReplayCursors &cursors) { return replay(cursors, true); }
+
+QString SettingsStep::replay(ReplayCursors &cursors, bool forward)
+{
+    Table &c = cursors.cursor(rows_.table);
+    // Every row first: there, and holding what the step left (or found), so that a step that
+    // cannot be replayed changes nothing.
+    std::vector<memtable::RowId> places;
+    places.reserve(rows_.rows.size());
+    for (const FieldEdits::Row &row : rows_.rows) {
+        if (!locatePacked(cursors, rows_.table, row.key)
+            || !sameRow({c.field(rows_.column).value()}, {forward ? row.held : rows_.value}))
+            return QStringLiteral("строки, которую он изменил, в графике уже нет или она изменена");
+        places.push_back(c.bookmark());
+    }
+    Table &owner = cursors.owner(rows_.table);
+    owner.disableControls();
+    size_t done = 0;
+    QString failure;
+    auto set = [&](size_t i, bool toNew) {
+        c.gotoBookmark(places[i]);
+        c.edit();
+        c.field(rows_.column).setValue(toNew ? rows_.value : rows_.rows[i].held);
+        c.post();
+    };
+    try {
+        for (; done < places.size(); ++done)
+            set(done, forward);
+        apply_(forward ? after_ : before_);
+    } catch (const std::exception &e) {
+        // Checked beforehand, so this is not expected; whatever was changed is put back.
+        const auto *db = dynamic_cast<const memtable::DbError *>(&e);
+        failure = db ? db->text() : QString::fromUtf8(e.what());
+        if (failure.isEmpty())
+            failure = QStringLiteral("ошибка таблицы");
+        if (c.isEditing())
+            c.cancel();
+        while (done > 0) {
+            try {
+                set(--done, !forward);
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    owner.enableControls();
+    owner.refresh();
+    return failure;
+}
+
+size_t SettingsStep::memoryBytes() const
+{
+    size_t n = sizeof(*this) + rows_.rows.capacity() * sizeof(FieldEdits::Row)
+             + size_t(before_.client.capacity() + after_.client.capacity()) * sizeof(QChar);
+    for (const FieldEdits::Row &row : rows_.rows)
+        n += size_t(row.key.capacity());
     return n;
 }
 

@@ -2,10 +2,12 @@
 // One step of the change history: what a user's action did to the schedule and its serial
 // numbers, and how to take it back or do it again. Steps replay through cursors of their own
 // over the tables' rows, so no rule of the schedule runs twice and no user filter hides a row.
+#include "configini.h"
 #include "memtable/table.h"
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -91,6 +93,49 @@ private:
     // is checked against the rows first, so a step that cannot be replayed changes nothing.
     QString replay(ReplayCursors &cursors, bool forward);
     std::vector<RowChange> changes_;
+};
+
+// One field of many stored rows set to one value (the year «Свойства графика» lifts rows to):
+// each row by its key, with the value the field held. A few hundred bytes a row, where two row
+// images would take some two kilobytes.
+struct FieldEdits
+{
+    ReplayCursors::Which table = ReplayCursors::Schedule;
+    int column = -1; // the field's place among the replay cursor's fields
+    QVariant value;  // what each row takes
+    struct Row
+    {
+        QByteArray key; // the key columns' values, in Windows-1251, separated by 0x1F
+        QVariant held;
+    };
+    std::vector<Row> rows;
+};
+
+// The key of the replay cursor's current row as FieldEdits keeps it.
+QByteArray packedKey(ReplayCursors &cursors, ReplayCursors::Which which);
+
+// The folder's settings (config.ini's year and client) changed, together with the schedule rows
+// the new year lifted: the rows are checked, then changed through the replay cursor, then the
+// settings are set through apply. Undo gives back both, the rows byte for byte.
+class SettingsStep : public ChangeStep
+{
+public:
+    using Apply = std::function<void(const FolderSettings &)>;
+    SettingsStep(QString title, QString detail, FolderSettings before, FolderSettings after, FieldEdits rows, Apply apply);
+
+    const FolderSettings &before() const { return before_; }
+    const FolderSettings &after() const { return after_; }
+    const FieldEdits &rows() const { return rows_; }
+
+    QString undo(ReplayCursors &cursors) override;
+    QString redo(ReplayCursors &cursors) override;
+    size_t memoryBytes() const override;
+
+private:
+    QString replay(ReplayCursors &cursors, bool forward);
+    FolderSettings before_, after_;
+    FieldEdits rows_;
+    Apply apply_;
 };
 
 // Every schedule row and serial number deleted at once. The rows themselves move into the step

@@ -25,9 +25,15 @@ QString readProfileString(const QString &path, QStringView section, QStringView 
 // another encoding than Windows-1251 is read as what it is, with a note in the report.
 FolderSettings readFolderSettings(const QString &iniPath, LoadReport *report);
 
-// The text of a config.ini with section "info", keys "year" and "client", in Windows-1251. False
-// (with the reason in error) when the client's name has a character the code page lacks.
-bool folderSettingsBytes(const FolderSettings &settings, QByteArray &bytes, QString *error);
+// The text of config.ini for settings written over the bytes of an existing one: in its first
+// section "info" (the one read) the first "year" and "client" lines take the new values, a key or
+// the section it lacks is added, and every other line stays byte for byte. A year that is not
+// yearFromFile (the clock's) is taken out rather than written, as the folder would take it for
+// its own. The file keeps its encoding (Windows-1251, UTF-8 with or without its mark, UTF-16)
+// and its line ends; empty bytes give a new file of the program's own: "[info]", "year=...",
+// "client=..." in Windows-1251 with CR LF. False (with the reason in error) when the client's
+// name has a character the code page lacks or a line break.
+bool folderSettingsOver(QByteArrayView existing, const FolderSettings &settings, QByteArray &bytes, QString *error);
 
 // The bytes of an initialisation file as Windows-1251 text: one written in UTF-8 or UTF-16 by
 // another editor is converted (encoding, when given, receives its description; empty for

@@ -139,8 +139,95 @@ void Document::load(DocumentView &view)
         view.setStatusText(0, setup.fieldByName(u"year").asString());
         view.setStatusText(1, setup.fieldByName(u"client_name").asString());
     }
+    savedSettings_ = settings();
     modified_ = false;
     history_->clear();
+}
+
+FolderSettings Document::settings() const
+{
+    FolderSettings s;
+    const Table &setup = tables_.tSetup;
+    if (setup.isActive() && setup.totalRowCount() > 0) {
+        s.year = int(setup.fieldByName(u"year").asInteger());
+        s.client = setup.fieldByName(u"client_name").asString();
+    }
+    s.yearFromFile = yearFromFile_;
+    return s;
+}
+
+void Document::setSettings(const FolderSettings &s)
+{
+    Table &setup = tables_.tSetup;
+    setup.first();
+    if (setup.isEmpty())
+        setup.insert();
+    else
+        setup.edit();
+    try {
+        setup.fieldByName(u"year").setAsInteger(s.year);
+        setup.fieldByName(u"client_name").setAsString(s.client);
+        setup.post();
+    } catch (...) {
+        setup.cancel();
+        throw;
+    }
+    yearFromFile_ = s.yearFromFile;
+}
+
+bool Document::settingsChanged() const
+{
+    const FolderSettings now = settings();
+    return now.year != savedSettings_.year || now.client != savedSettings_.client
+        || now.yearFromFile != savedSettings_.yearFromFile;
+}
+
+bool Document::writeSettings(AtomicSave &save, const QDir &folder)
+{
+    const QString ini = folder.filePath(QStringLiteral("config.ini"));
+    auto refuse = [&](const QString &why) {
+        desktop_.showSystemError(QStringLiteral("Год и заказчик не записаны, данные не сохранены: %1\n%2")
+                                     .arg(why, QDir::toNativeSeparators(ini)));
+        return false;
+    };
+    // What the file holds besides the year and the client is kept, so it is read whole first.
+    QByteArray existing;
+    switch (fs_->kind(ini)) {
+    case FileKind::Missing:
+        break;
+    case FileKind::Regular: {
+        const FileSystem::Handle h = fs_->openRead(ini);
+        if (h == FileSystem::kNoHandle)
+            return refuse(fs_->lastError());
+        constexpr qint64 kMaxBytes = 1 << 20;
+        char buf[4096];
+        qint64 n;
+        while ((n = fs_->read(h, buf, sizeof buf)) > 0 && existing.size() + n <= kMaxBytes)
+            existing.append(buf, n);
+        QString error = n < 0 ? fs_->lastError() : QString();
+        // A file whose reading ends in an error (on a network drive even its close) is not known whole.
+        if (!fs_->close(h) && error.isEmpty())
+            error = fs_->lastError();
+        if (!error.isEmpty())
+            return refuse(error);
+        if (n > 0)
+            return refuse(QStringLiteral("файл больше мегабайта"));
+        break;
+    }
+    case FileKind::Directory:
+        return refuse(QStringLiteral("это папка, а не файл"));
+    case FileKind::Special:
+    case FileKind::DanglingLink:
+        return refuse(QStringLiteral("это не обычный файл"));
+    }
+    QByteArray bytes;
+    QString error;
+    if (!folderSettingsOver(existing, settings(), bytes, &error))
+        return refuse(error);
+    if (save.begin(ini) && save.write(bytes) && save.end())
+        return true;
+    desktop_.showSystemError(save.error());
+    return false;
 }
 
 void Document::bindNewFolder(const QString &folder)
@@ -270,12 +357,20 @@ bool Document::save()
         IndexSuspended all(tables_.tVendorNumbers);
         ok = writeTable(save, tables_.tVendorNumbers, dir) && writeTable(save, tables_.tSchedule, dir);
     }
+    // The year and the client go with the rows the year lifted, in the same save.
+    const bool settings = settingsChanged();
+    if (ok && settings && !writeSettings(save, dir))
+        return false;
     if (!ok || !save.commit()) {
         lastSaveLeftChanges_ = save.leftChanges();
         desktop_.showSystemError(save.error());
         return false;
     }
     saved(tables, dir);
+    if (settings) {
+        settingsStamp_ = FileStamp::of(dir.filePath(QStringLiteral("config.ini")));
+        savedSettings_ = this->settings();
+    }
     modified_ = false;
     history_->setClean();
     return true;
@@ -305,19 +400,10 @@ bool Document::saveAs(const QString &folder)
     }
     // A folder without settings would load with the current year and no client: give it ours,
     // unless ours is the clock's (it would then be read as the folder's own and lift its rows).
+    // Settings the user changed go into the folder's config.ini in any case.
     const QString ini = dir.filePath(QStringLiteral("config.ini"));
-    if (ok && yearFromFile_ && fs_->kind(ini) == FileKind::Missing) {
-        FolderSettings settings;
-        settings.year = int(tables_.tSetup.fieldByName(u"year").asInteger());
-        settings.client = tables_.tSetup.fieldByName(u"client_name").asString();
-        QByteArray bytes;
-        QString error;
-        if (!folderSettingsBytes(settings, bytes, &error)) {
-            desktop_.showSystemError(error + u'\n' + QDir::toNativeSeparators(ini));
-            return false;
-        }
-        ok = save.begin(ini) && save.write(bytes) && save.end();
-    }
+    if (ok && (settingsChanged() || (yearFromFile_ && fs_->kind(ini) == FileKind::Missing)) && !writeSettings(save, dir))
+        return false;
     if (!ok || !save.commit()) {
         lastSaveLeftChanges_ = save.leftChanges();
         desktop_.showSystemError(save.error());
@@ -326,6 +412,7 @@ bool Document::saveAs(const QString &folder)
     folder_ = folder;
     saved(tables, dir);
     settingsStamp_ = FileStamp::of(ini);
+    savedSettings_ = settings();
     modified_ = false;
     history_->setClean();
     return true;

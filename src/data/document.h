@@ -1,6 +1,7 @@
 #pragma once
 // A schedule document: the data folder, its tables and their file bindings, the modified flag
 // and loading mode (the time the grid panel is hidden while a folder is read).
+#include "configini.h"
 #include "filestamp.h"
 #include "folderlock.h"
 #include "loadreport.h"
@@ -81,9 +82,22 @@ public:
     // Takes the files as they are now for what the next save compares with (the user chose to
     // overwrite what someone else changed).
     void acceptDiskState();
-    // Whether the folder's year was read from its config.ini. When not, the year is the clock's:
-    // no rule lifts a row's year to it, and Save As writes no config.ini holding it.
+    // Whether the folder's year was read from its config.ini (or set by the user since). When
+    // not, the year is the clock's: no rule lifts a row's year to it, and Save As writes no
+    // config.ini holding it.
     bool yearFromFile() const { return yearFromFile_; }
+
+    // The folder's settings as the document holds them now: tSetup's year and client, and
+    // whether the year is the folder's own.
+    FolderSettings settings() const;
+    // Sets them, as «Свойства графика» and its undo do (no step of its own: the caller's).
+    void setSettings(const FolderSettings &settings);
+    // Whether they differ from what config.ini held when the folder was loaded or last saved:
+    // Save then writes config.ini, and only then.
+    bool settingsChanged() const;
+    // config.ini as it was read or last written, for the check of changes on disk.
+    const FileStamp &settingsStamp() const { return settingsStamp_; }
+    void setSettingsStamp(const FileStamp &stamp) { settingsStamp_ = stamp; }
 
     // What the last load skipped.
     const LoadReport &loadReport() const { return loadReport_; }
@@ -92,17 +106,19 @@ public:
     // Reads the folder named by folder() into the tables (through FolderLoader), in loading mode.
     void load(DocumentView &view);
 
-    // Writes the serial numbers and the schedule into the data folder, both or neither. Pending
-    // rows are posted first (a schedule row's serial numbers then follow its new key); one that
-    // cannot be posted throws before anything is written. A file that was not read whole when
-    // the folder was opened is never replaced: the save is refused with a message. The modified
-    // flag is cleared only when every file was written.
+    // Writes the serial numbers and the schedule into the data folder, and config.ini when the
+    // settings changed, all or none. Pending rows are posted first (a schedule row's serial
+    // numbers then follow its new key); one that cannot be posted throws before anything is
+    // written. A file that was not read whole when the folder was opened is never replaced: the
+    // save is refused with a message. The modified flag is cleared only when every file was
+    // written.
     bool save();
     // Writes all ten tables into folder, all or none: the eight catalogues (every instrument of
     // every group), the serial numbers and the schedule. A folder without config.ini gets one
-    // with the document's year and client when that year was read from a file; an existing one
-    // is never touched. Only when every
-    // file was written does folder become the data folder.
+    // with the document's year and client when that year is the folder's own; an existing one
+    // is left as it is unless the settings changed since they were loaded or saved (it then
+    // takes them, its other lines kept). Only when every file was written does folder become
+    // the data folder.
     bool saveAs(const QString &folder);
     // Writes the tables Save writes into folder through save, asking nothing and leaving the
     // data folder as it is (a recovery copy). Rows being edited must be posted or cancelled first.
@@ -117,6 +133,9 @@ private:
     bool mayReplace(const std::vector<Table *> &tables, const QDir &folder);
     bool writeTable(AtomicSave &save, Table &table, const QDir &folder);
     void saved(const std::vector<Table *> &tables, const QDir &folder);
+    // Adds config.ini of folder holding the settings to save, written over the file there (its
+    // other lines kept). False after saying why (nothing is then committed).
+    bool writeSettings(AtomicSave &save, const QDir &folder);
 
     Desktop &desktop_;
     FileSystem *fs_;
@@ -125,6 +144,7 @@ private:
     bool readOnly_ = false;
     FileStamp settingsStamp_;
     bool yearFromFile_ = true;
+    FolderSettings savedSettings_;
     TableSet tables_;
     std::unique_ptr<ChangeHistory> history_;
     QString folder_;

@@ -45,6 +45,9 @@ public:
     // and the edit goes on there, «Изменять без сохранения» lets it go on in memory (asked once
     // per opening), Cancel stops it. Called once the rules are bound to the tables.
     void watchReadOnlyEdits();
+    // The same question for a change made otherwise (the folder's settings): throws a silent
+    // abort when the user stops it.
+    void beforeEdit();
 
     // The unsaved-changes question when the main window closes: false keeps the window open.
     bool closeQuery();
@@ -56,8 +59,6 @@ private:
     // (a pending schedule row posted first). False when the caller must stop.
     bool askToSave();
     bool loadFolder(const QString &folder);
-    // Throws a silent abort when the user stops an edit of a read-only folder.
-    void beforeEdit();
 
     Document &doc_;
     DocumentView &view_;

@@ -86,9 +86,16 @@ bool RecoveryCopies::write(Document &doc, const QDateTime &now, QString *error)
     for (Table *t : doc.savedTables())
         if (const Tfiler *f = doc.filerOf(*t))
             base.insert(QFileInfo(f->path()).fileName(), stampToJson(f->stamp()));
-    const QJsonObject record{{QStringLiteral("folder"), doc.folder()},
-                             {QStringLiteral("written"), now.toUTC().toString(Qt::ISODateWithMs)},
-                             {QStringLiteral("base"), base}};
+    QJsonObject record{{QStringLiteral("folder"), doc.folder()},
+                       {QStringLiteral("written"), now.toUTC().toString(Qt::ISODateWithMs)}};
+    // Changed settings are kept too; the save that writes them will also write config.ini.
+    if (doc.settingsChanged()) {
+        const FolderSettings s = doc.settings();
+        record.insert(QStringLiteral("settings"),
+                      QJsonObject{{QStringLiteral("year"), s.year}, {QStringLiteral("client"), s.client}});
+        base.insert(QStringLiteral("config.ini"), stampToJson(doc.settingsStamp()));
+    }
+    record.insert(QStringLiteral("base"), base);
     AtomicSave save(doc.fileSystem());
     const QByteArray bytes = QJsonDocument(record).toJson();
     // The record last: a copy without its record is no copy.
@@ -120,6 +127,10 @@ std::vector<RecoveryRecord> RecoveryCopies::list() const
         const QJsonObject base = o.value(QStringLiteral("base")).toObject();
         for (auto it = base.begin(); it != base.end(); ++it)
             r.base[it.key()] = stampFromJson(it.value().toObject());
+        if (const QJsonValue settings = o.value(QStringLiteral("settings")); settings.isObject()) {
+            const QJsonObject so = settings.toObject();
+            r.settings = FolderSettings{so.value(QStringLiteral("year")).toInt(), so.value(QStringLiteral("client")).toString(), true};
+        }
         out.push_back(std::move(r));
     }
     std::sort(out.begin(), out.end(), [](const RecoveryRecord &a, const RecoveryRecord &b) { return a.written > b.written; });
@@ -171,6 +182,12 @@ bool RecoveryCopies::apply(Document &doc, const RecoveryRecord &record) const
             if (base != record.base.end() && !sameSizeAndTime(base->second, r.filer->stamp()))
                 r.filer->setStamp(base->second);
         }
+    }
+    if (record.settings) {
+        doc.setSettings(*record.settings);
+        const auto base = record.base.find(QStringLiteral("config.ini"));
+        if (base != record.base.end() && !sameSizeAndTime(base->second, doc.settingsStamp()))
+            doc.setSettingsStamp(base->second);
     }
     doc.history().clear(false);
     doc.setModified(true);

@@ -4,11 +4,13 @@
 // data (never into the data folder), with a small record of the data folder they belong to and
 // of its files as the changes were made on them. The next start offers them back: the data
 // folder is opened and the copy's tables replace its own as unsaved changes.
+#include "configini.h"
 #include "filestamp.h"
 
 #include <QDateTime>
 #include <QString>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace tabulon {
@@ -24,6 +26,8 @@ struct RecoveryRecord
     QDateTime written; // UTC
     // The data folder's files the changes were made on, by file name.
     std::map<QString, FileStamp> base;
+    // The year and the client when they were changed and not saved.
+    std::optional<FolderSettings> settings;
 };
 
 class RecoveryCopies

@@ -5,6 +5,7 @@
 #include "data/tableset.h"
 #include "schedulefolderwriter.h"
 #include "scheduledocument.h"
+#include "scheduleproperties.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,10 +32,8 @@ QStringList missingCatalogues(const QString &folder)
 
 QString NewScheduleCommand::problem(const NewSchedule &r, const QString &loadedFolder)
 {
-    if (r.client.trimmed().isEmpty())
-        return QStringLiteral("Укажите заказчика.");
-    if (r.year < 1900 || r.year > 2999)
-        return QStringLiteral("Год графика должен быть от 1900 до 2999.");
+    if (const QString p = clientAndYearProblem(r.client, r.year); !p.isEmpty())
+        return p;
     if (r.catalogueFolder.isEmpty())
         return QStringLiteral("Укажите папку, из которой взять справочники.");
     if (!QFileInfo(r.catalogueFolder).isDir())

@@ -134,7 +134,7 @@ void ScheduleRules::liftYear()
     if (!doc_.yearFromFile())
         return;
     const int setting = settingsYear();
-    if (scheduleYear_->asInteger() < setting)
+    if (liftsYear(scheduleYear_->asInteger(), setting))
         scheduleYear_->setAsInteger(setting);
 }
 

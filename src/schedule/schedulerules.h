@@ -46,6 +46,11 @@ public:
     void acDataSetDeleteAllExecute();
     bool canDeleteAll() const;
 
+    // Whether a row holding rowYear takes folderYear, the folder's own year (read from
+    // config.ini or set in «Свойства графика»): a row read from a file or posted never stays
+    // below it. An empty year counts as 0.
+    static bool liftsYear(qint64 rowYear, int folderYear) { return rowYear < folderYear; }
+
     // The lowest year a schedule row may take: the folder's year, or 0 when config.ini gave none
     // (the year shown is then the clock's, and it holds no row back).
     int settingsYear() const;

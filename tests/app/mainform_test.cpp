@@ -97,7 +97,8 @@ TEST_F(MainWindow, MenusAndToolbars)
         titles << a->text();
     EXPECT_EQ(titles, QStringList({"Файл", "Правка", "Вид", "Помощь"}));
     EXPECT_EQ(menuTexts(w.mnFile), QStringList({"Новый график...", "Импорт из таблицы...", "&Открыть", "&Сохранить", "Сохранить как...",
-                                                "Создать график на следующий год...", "|", "Выбор принтера",
+                                                "Свойства графика...", "Создать график на следующий год...", "|",
+                                                "Выбор принтера",
                                                 "Печать", "|", "|", "Вы&xод"}));
     EXPECT_EQ(w.TBItem22->text().at(3), QChar(u'x')) << "a Latin x";
     EXPECT_EQ(menuTexts(w.mnEdit), QStringList({"&Отменить", "&Повторить", "|", "&Вырезать", "&Копировать", "В&ставить", "&Удалить"}));
@@ -427,7 +428,8 @@ TEST_F(MainWindow, RecentFoldersFromSettingsAndInTheMenu)
     EXPECT_EQ(w.mruItems()[0]->text(), "&1 /data/with space");
     EXPECT_EQ(w.mruItems()[1]->text(), "&2 " + first);
     QStringList file = menuTexts(w.mnFile);
-    EXPECT_EQ(file.mid(10, 4), QStringList({"&1 /data/with space", "&2 " + first, "|", "Вы&xод"}));
+    // The recent folders end the menu, before «Выход».
+    EXPECT_EQ(file.sliced(file.size() - 4), QStringList({"&1 /data/with space", "&2 " + first, "|", "Вы&xод"}));
     // Choosing the second loads it and moves it to the top.
     w.mruItems()[1]->trigger();
     EXPECT_EQ(schedule().recordCount(), 420);

@@ -8,6 +8,7 @@
 #include "data/folderlock.h"
 #include "data/recoverycopy.h"
 #include "data/registry.h"
+#include "memtable/cp1251.h"
 #include "support/scripteddesktop.h"
 #include "support/testfolder.h"
 
@@ -148,6 +149,29 @@ TEST_F(Recovery, ASaveBySomeoneElseMeanwhileIsNotOverwrittenWithoutAQuestion)
     EXPECT_TRUE(run->desktop.messages().back().text.startsWith(QStringLiteral("Файлы папки изменены после открытия: schedule.txt")))
         << run->desktop.messages().back().text.toStdString();
     EXPECT_EQ(data.readBytes(QStringLiteral("schedule.txt")), theirs);
+}
+
+TEST_F(Recovery, ChangedYearAndClientComeBackAndTheirSaveAsksWhenConfigIniChangedMeanwhile)
+{
+    run->doc.setSettings(FolderSettings{2030, QStringLiteral("АО «Восстановленный»"), true});
+    run->doc.setModified(true);
+    const QByteArray ini = data.readBytes(QStringLiteral("config.ini"));
+    endAndRestart();
+    EXPECT_EQ(data.readBytes(QStringLiteral("config.ini")), ini) << "the data folder is not written";
+    // Someone else writes config.ini before the program starts again.
+    data.writeBytes(QStringLiteral("config.ini"), ini + TestFolder::cp1251(QStringLiteral("; чужая правка\r\n")));
+    run->desktop.expectMessage(MessageButton::Yes);
+    ASSERT_TRUE(copies.offer(run->commands, run->doc));
+    const FolderSettings back = run->doc.settings();
+    EXPECT_EQ(back.year, 2030);
+    EXPECT_EQ(back.client, QStringLiteral("АО «Восстановленный»"));
+    EXPECT_TRUE(run->doc.settingsChanged());
+    EXPECT_EQ(run->doc.changedOnDisk(), QStringList{QStringLiteral("config.ini")});
+    run->desktop.expectMessage(MessageButton::Yes); // «Перезаписать»
+    ASSERT_TRUE(run->commands.save());
+    const QString written = memtable::cp1251::decode(data.readBytes(QStringLiteral("config.ini")));
+    EXPECT_TRUE(written.contains(QStringLiteral("year=2030\r\nclient=АО «Восстановленный»\r\n"))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("; чужая правка"))) << "their line is kept";
 }
 
 TEST_F(Recovery, ACopyThatCannotBeWrittenStillGivesUpTheLock)

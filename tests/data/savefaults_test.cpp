@@ -21,13 +21,15 @@ namespace {
 
 using Op = FaultyFileSystem::Op;
 
-enum class Mode { Save, SaveAs, SaveAsWithoutSettings };
+enum class Mode { Save, SaveWithSettings, SaveAs, SaveAsWithoutSettings };
 
 const char *modeName(Mode m)
 {
     switch (m) {
     case Mode::Save:
         return "Save";
+    case Mode::SaveWithSettings:
+        return "SaveWithSettings";
     case Mode::SaveAs:
         return "SaveAs";
     case Mode::SaveAsWithoutSettings:
@@ -37,7 +39,8 @@ const char *modeName(Mode m)
 }
 
 // The demo folder loaded from a copy of its own, with one schedule row and one serial number
-// changed; a second folder holding other versions of every file for Save As.
+// changed (and, saving with settings, the year and the client, so that config.ini is one more
+// file of the same save); a second folder holding other versions of every file for Save As.
 struct SaveFaults : ::testing::TestWithParam<Mode>
 {
     TestFolder data, target;
@@ -46,17 +49,28 @@ struct SaveFaults : ::testing::TestWithParam<Mode>
     Document doc{desktop};
     std::map<QString, QByteArray> before;
 
-    void SetUp() override
+    bool inPlace() const { return GetParam() == Mode::Save || GetParam() == Mode::SaveWithSettings; }
+
+    // The changes the save writes besides the schedule row's note.
+    void changeMore()
     {
-        ASSERT_NO_FATAL_FAILURE(loadChangedDemo(data, doc, fs, desktop, QStringLiteral("изменено перед сохранением")));
         Table &v = doc.tables().tVendorNumbers;
         v.first();
         v.edit();
         v.fieldByName(u"notes").setAsString(QStringLiteral("тоже изменено"));
         v.post();
+        // The year and the client too: config.ini is then one more file of the same save.
+        if (GetParam() == Mode::SaveWithSettings)
+            doc.setSettings(FolderSettings{2031, QStringLiteral("АО «Сбой»"), true});
         doc.setModified(true);
+    }
 
-        if (GetParam() != Mode::Save) {
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(loadChangedDemo(data, doc, fs, desktop, QStringLiteral("изменено перед сохранением")));
+        changeMore();
+
+        if (!inPlace()) {
             for (const QString &name : QDir(demoFolder()).entryList(QDir::Files))
                 if (GetParam() == Mode::SaveAs || name != QStringLiteral("config.ini"))
                     target.writeBytes(name, "older version of " + name.toUtf8() + "\n");
@@ -64,7 +78,7 @@ struct SaveFaults : ::testing::TestWithParam<Mode>
         before = folder().snapshot();
     }
 
-    const TestFolder &folder() const { return GetParam() == Mode::Save ? data : target; }
+    const TestFolder &folder() const { return inPlace() ? data : target; }
 
     // Back to the files and the document as they were before a save that succeeded.
     void restore()
@@ -76,12 +90,24 @@ struct SaveFaults : ::testing::TestWithParam<Mode>
             folder().writeBytes(name, bytes);
         doc.setFolder(data.path());
         doc.setModified(true);
+        if (GetParam() == Mode::SaveWithSettings && !doc.settingsChanged()) {
+            // The settings saved are the folder's now: read it as it was again, and change it.
+            SilentDocumentView view;
+            fs.reset();
+            doc.load(view);
+            Table &s = doc.tables().tSchedule;
+            s.first();
+            s.edit();
+            s.fieldByName(u"notes").setAsString(QStringLiteral("изменено перед сохранением"));
+            s.post();
+            changeMore();
+        }
     }
 
     bool save()
     {
         fs.reset();
-        return GetParam() == Mode::Save ? doc.save() : doc.saveAs(target.path());
+        return inPlace() ? doc.save() : doc.saveAs(target.path());
     }
 
     // The state after a save that failed.
@@ -126,7 +152,7 @@ TEST_P(SaveFaults, AFullDiskAtAnyByteChangesNoFile)
         const size_t shown = desktop.messages().size();
         fs.reset();
         fs.setSpace(space);
-        const bool ok = GetParam() == Mode::Save ? doc.save() : doc.saveAs(target.path());
+        const bool ok = inPlace() ? doc.save() : doc.saveAs(target.path());
         const std::string where = "disk full after " + std::to_string(space) + " bytes";
         ASSERT_FALSE(ok) << where;
         EXPECT_EQ(desktop.messages().size(), shown + 1) << where;
@@ -145,6 +171,10 @@ TEST_P(SaveFaults, EveryFailingCallChangesNoFile)
         calls[op] = fs.calls(op);
     EXPECT_GE(calls[Op::Rename], 2);
     EXPECT_GE(calls[Op::Link], 2) << "every old file gets a second name before the renames";
+    if (GetParam() == Mode::SaveWithSettings) {
+        EXPECT_EQ(calls[Op::Create], 4) << "the two tables, config.ini and the save's record";
+        EXPECT_NE(saved.at(QStringLiteral("config.ini")), before.at(QStringLiteral("config.ini")));
+    }
 
     for (Op op : FaultyFileSystem::kWriteOps) {
         for (int n = 1; n <= calls[op]; ++n) {
@@ -152,7 +182,8 @@ TEST_P(SaveFaults, EveryFailingCallChangesNoFile)
             const std::string where = std::string(FaultyFileSystem::name(op)) + " #" + std::to_string(n);
             fs.reset();
             fs.failAt(op, n, EIO);
-            const bool ok = GetParam() == Mode::Save ? doc.save() : doc.saveAs(target.path());
+            const size_t shown = desktop.messages().size();
+            const bool ok = inPlace() ? doc.save() : doc.saveAs(target.path());
             ASSERT_TRUE(fs.fired()) << where;
             if (op == Op::Link) {
                 // Without a second name the old file has no way back; the save goes on.
@@ -161,6 +192,7 @@ TEST_P(SaveFaults, EveryFailingCallChangesNoFile)
                 continue;
             }
             ASSERT_FALSE(ok) << where;
+            EXPECT_EQ(desktop.messages().size(), shown + 1) << where << ": said once";
             expectMessage(EIO, where);
             expectNothingChanged(where);
         }
@@ -180,9 +212,11 @@ TEST_P(SaveFaults, ASaveThatSucceedsReplacesTheFilesAndLeavesNothingElse)
         EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
     EXPECT_TRUE(after.at(QStringLiteral("schedule.txt")).contains(TestFolder::cp1251(QStringLiteral("изменено перед сохранением"))));
     EXPECT_TRUE(after.at(QStringLiteral("vendor_numbers.txt")).contains(TestFolder::cp1251(QStringLiteral("тоже изменено"))));
-    if (GetParam() != Mode::Save) {
+    if (!inPlace()) {
         EXPECT_EQ(doc.folder(), target.path());
     }
+    const QByteArray ini = TestFolder::cp1251(QStringLiteral("[info]\r\nyear=2031\r\nclient=АО «Сбой»\r\n"));
+    EXPECT_EQ(after.at(QStringLiteral("config.ini")) == ini, GetParam() == Mode::SaveWithSettings);
 }
 
 TEST(SaveLeftovers, ASaveRemovesWhatAKilledSaveLeftBehindButNotWhatAnotherSaveIsWriting)
@@ -215,7 +249,7 @@ TEST(SaveLeftovers, ASaveRemovesWhatAKilledSaveLeftBehindButNotWhatAnotherSaveIs
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SaveFaults,
-                         ::testing::Values(Mode::Save, Mode::SaveAs, Mode::SaveAsWithoutSettings),
+                         ::testing::Values(Mode::Save, Mode::SaveWithSettings, Mode::SaveAs, Mode::SaveAsWithoutSettings),
                          [](const auto &info) { return std::string(modeName(info.param)); });
 
 } // namespace

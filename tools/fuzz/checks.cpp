@@ -566,6 +566,40 @@ QString checkIni(const QString &path)
         if (upper != value)
             return where + QStringLiteral(": in capitals «%1»").arg(upper.left(60));
     }
+
+    // «Свойства графика» written over the file: it reads back with the new year and client, and
+    // every other value reads as before.
+    const FolderSettings changed{2031, QStringLiteral(" ООО «Проверка» = ;[x] "), true};
+    QByteArray over;
+    QString error;
+    if (!folderSettingsOver(readFile(path), changed, over, &error))
+        return QStringLiteral("settings not written over the file: %1").arg(error);
+    const QString overPath = path + QStringLiteral(".over");
+    if (!writeFile(overPath, over))
+        return QStringLiteral("cannot write %1").arg(overPath);
+    const FolderSettings back = readFolderSettings(overPath, nullptr);
+    if (back.year != changed.year || back.client != changed.client || !back.yearFromFile)
+        return QStringLiteral("settings written over the file read back as %1, «%2»").arg(back.year).arg(back.client);
+    for (const auto &n : names) {
+        if (n[0].compare(u"info", Qt::CaseInsensitive) == 0
+            && (n[1].compare(u"year", Qt::CaseInsensitive) == 0 || n[1].compare(u"client", Qt::CaseInsensitive) == 0))
+            continue;
+        // Bytes that are no text in the file's encoding stand as U+0098, as many as the decoder
+        // makes of them: a UTF-8 sequence cut at the end of the file stands as none, and once a
+        // line follows it as one, which then keeps the blanks and control bytes before it in
+        // the value. Compared without them.
+        auto plain = [](QString v) {
+            v.remove(QChar(0x98));
+            while (!v.isEmpty() && v.back().unicode() <= ' ')
+                v.chop(1);
+            return v;
+        };
+        const QString was = plain(readProfileString(path, n[0], n[1], none));
+        const QString now = plain(readProfileString(overPath, n[0], n[1], none));
+        if (was != now)
+            return QStringLiteral("[%1] %2 was «%3», after the settings were written «%4»")
+                .arg(n[0]).arg(n[1]).arg(was.left(60), now.left(60));
+    }
     return {};
 }
 
