@@ -251,7 +251,8 @@ int importList(const QStringList &args)
         return fail(plan.problem + QStringLiteral("; ничего не записано"));
     out() << importReportText(plan) << importSummaryText(plan) << Qt::endl;
 
-    // A row without a value its key needs is refused by the rules: say once what to add.
+    // A row without a value its key needs is refused by the rules: say at once all there is to add.
+    QStringList missing;
     for (const DefaultChoice &choice : choices) {
         if (!choice.needed)
             continue;
@@ -260,11 +261,16 @@ int importList(const QStringList &args)
             if ((row.*choice.needed).isEmpty())
                 lines.push_back(row.lines.front());
         if (!lines.empty())
-            return fail(QStringLiteral("%1 %2 у строк списка %3: в списке нет столбца «%4» или ячейки пусты; "
-                                       "укажите %5 ИМЯ (%6); ничего не записано")
-                            .arg(QString::fromUtf16(choice.missing), QString::fromUtf16(choice.what), lineList(lines),
-                                 importFieldCaption(choice.field), QString::fromLatin1(choice.option),
-                                 offered(*choice.table, choice.nameField)));
+            missing << QStringLiteral("%1 %2 у строк списка %3: в списке нет столбца «%4» или ячейки пусты; "
+                                      "укажите %5 ИМЯ (%6)")
+                           .arg(QString::fromUtf16(choice.missing), QString::fromUtf16(choice.what), lineList(lines),
+                                importFieldCaption(choice.field), QString::fromLatin1(choice.option),
+                                offered(*choice.table, choice.nameField));
+    }
+    if (!missing.isEmpty()) {
+        for (qsizetype i = 0; i + 1 < missing.size(); ++i)
+            err() << QStringLiteral("tabulon-cli: ") << missing[i] << Qt::endl;
+        return fail(missing.last() + QStringLiteral("; ничего не записано"));
     }
     if (plan.lostCount() > 0 && !lossAccepted)
         return fail(QStringLiteral("пропущено строк списка: %1; ничего не записано. Чтобы добавить остальные, добавьте %2")
