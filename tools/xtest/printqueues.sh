@@ -18,49 +18,10 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 program="${1:-${TABULON_BUILD_DIR:-$root/build}/src/app/tabulon}"
 shots="${2:-}"
 
-if [ -z "${TABULON_XTEST_INNER:-}" ]; then
-  for tool in xvfb-run openbox xdotool import /usr/sbin/cupsd lpadmin cupsreject cupsdisable lpstat; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
-  done
-  [ -x "$program" ] || { echo "no program at $program" >&2; exit 2; }
-  work="$(mktemp -d /tmp/printqueues.XXXXXX)"
-  [ -n "$shots" ] || shots="$work/shots"
-  mkdir -p "$shots"
-  export TABULON_XTEST_INNER=1 WORK="$work" SHOTS="$(cd "$shots" && pwd)" PROGRAM="$program"
-  xvfb-run -a -s "-screen 0 1400x900x24" bash "$0"
-  status=$?
-  echo "screenshots: $SHOTS"
-  exit $status
-fi
+source "$root/tools/xtest/xsession.sh"
+xsession_start printqueues 1400x900 /usr/sbin/cupsd lpadmin cupsreject cupsdisable lpstat
 
 # ------------------------------------------------------------------ inside the X server
-
-fail=0
-check() { # description; command...
-  local what="$1"
-  shift
-  if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fail=1; fi
-}
-shot() { import -window root "$SHOTS/$1.png"; }
-wait_window() { # title pattern; seconds
-  local i found
-  for ((i = 0; i < $2 * 2; ++i)); do
-    found="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1)"
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    sleep 0.5
-  done
-  return 1
-}
-gone() { # title pattern; seconds
-  local i
-  for ((i = 0; i < $2 * 2; ++i)); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.5
-  done
-  return 1
-}
-shows() { wait_window "$@" >/dev/null; }
-key() { xdotool key --delay 150 "$@"; sleep 0.7; }
 
 # ---- the CUPS server
 cups="$WORK/cups"
