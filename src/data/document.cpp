@@ -158,20 +158,7 @@ FolderSettings Document::settings() const
 
 void Document::setSettings(const FolderSettings &s)
 {
-    Table &setup = tables_.tSetup;
-    setup.first();
-    if (setup.isEmpty())
-        setup.insert();
-    else
-        setup.edit();
-    try {
-        setup.fieldByName(u"year").setAsInteger(s.year);
-        setup.fieldByName(u"client_name").setAsString(s.client);
-        setup.post();
-    } catch (...) {
-        setup.cancel();
-        throw;
-    }
+    tables_.setFolderSettings(s.year, s.client);
     yearFromFile_ = s.yearFromFile;
 }
 

@@ -22,16 +22,7 @@ void FolderLoader::readSettings(Settings &read)
     // Only the settings of this folder are kept.
     setup.close();
     setup.open();
-    setup.insert();
-    try {
-        setup.fieldByName(u"year").setAsInteger(s.year);
-        setup.fieldByName(u"client_name").setAsString(s.client);
-        setup.post();
-    } catch (...) {
-        // The settings row never stays half made.
-        setup.cancel();
-        throw;
-    }
+    tables_.setFolderSettings(s.year, s.client);
 }
 
 std::unique_ptr<Tfiler> FolderLoader::readTable(const StoredTable &stored, const RowSteps &steps)

@@ -5,6 +5,24 @@ namespace tabulon {
 using memtable::FieldType;
 using memtable::IndexDef;
 
+void TableSet::setFolderSettings(int year, const QString &client)
+{
+    Table &setup = tSetup;
+    setup.first();
+    if (setup.isEmpty())
+        setup.insert();
+    else
+        setup.edit();
+    try {
+        setup.fieldByName(u"year").setAsInteger(year);
+        setup.fieldByName(u"client_name").setAsString(client);
+        setup.post();
+    } catch (...) {
+        setup.cancel();
+        throw;
+    }
+}
+
 const QStringList &TableSet::scheduleKeyFields()
 {
     static const QStringList keys{

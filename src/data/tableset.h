@@ -36,6 +36,8 @@ public:
     Table tSchedule{QStringLiteral("tSchedule")};
     Table tVendorNumbers{QStringLiteral("tVendorNumbers")};
     Table tSetup{QStringLiteral("tSetup")};
+    // The one row of tSetup holds year and client: made or changed, never left half made.
+    void setFolderSettings(int year, const QString &client);
 
     // The ten stored tables in their fixed reading order.
     const std::vector<StoredTable> &storedTables() const { return stored_; }
