@@ -17,7 +17,7 @@ using memtable::Field;
 using memtable::RowId;
 using memtable::Table;
 
-RowPlan planRow(int thisYear, int rowYear, int month, const QDate &last, int intervalMonths)
+RowPlan planRow(int thisYear, int rowYear, int month, const QDate &last, int intervalMonths, const QDate &validUntil)
 {
     const int nextYear = thisYear + 1;
     RowPlan p;
@@ -44,7 +44,7 @@ RowPlan planRow(int thisYear, int rowYear, int month, const QDate &last, int int
         return p;
     } else {
         // Not in this year's schedule and not verified this year: due from the last date.
-        p.due = last.addMonths(intervalMonths);
+        p.due = validUntil.isValid() ? validUntil : last.addMonths(intervalMonths);
         if (p.due.year() < nextYear) {
             p.outcome = PlanOutcome::Overdue;
             p.month = 1;
@@ -55,8 +55,11 @@ RowPlan planRow(int thisYear, int rowYear, int month, const QDate &last, int int
         return p;
     }
     p.lastDate = verified;
-    // Counted from the verification each time, so a short month never shortens the next one.
-    for (int k = 1; (p.due = verified.addMonths(k * intervalMonths)).year() < nextYear; ++k) {
+    // Counted from the verification each time, so a short month never shortens the next one; a
+    // certificate of that verification says when it falls due first.
+    const QDate first = verified == last && validUntil.isValid() ? validUntil : QDate();
+    for (int k = 1; (p.due = first.isValid() ? first.addMonths((k - 1) * intervalMonths)
+                                              : verified.addMonths(k * intervalMonths)).year() < nextYear; ++k) {
     }
     p.outcome = p.due.year() == nextYear ? PlanOutcome::Due : PlanOutcome::NotDue;
     p.month = p.outcome == PlanOutcome::Due ? p.due.month() : 0;

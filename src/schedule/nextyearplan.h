@@ -95,6 +95,9 @@ struct RowPlan
     QDate lastDate;
     QDate due;
 };
-RowPlan planRow(int thisYear, int rowYear, int month, const QDate &last, int intervalMonths);
+// validUntil, when given, is when the verification on last stops being valid (a unit's
+// certificate): the next due date after a verification on last, instead of last + P.
+RowPlan planRow(int thisYear, int rowYear, int month, const QDate &last, int intervalMonths,
+                const QDate &validUntil = {});
 
 } // namespace tabulon

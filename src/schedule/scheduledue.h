@@ -6,6 +6,7 @@
 #include "memtable/types.h"
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace memtable {
@@ -15,6 +16,7 @@ class Table;
 namespace tabulon {
 
 class TableSet;
+class UnitDue;
 
 // A row that is not in order.
 struct DueEntry
@@ -48,6 +50,7 @@ public:
 
 private:
     memtable::Table &schedule_;
+    std::shared_ptr<const UnitDue> units_;
 };
 
 } // namespace tabulon

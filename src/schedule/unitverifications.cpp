@@ -1,0 +1,255 @@
+#include "unitverifications.h"
+
+#include "data/tableset.h"
+#include "duedate.h"
+#include "memtable/index.h"
+#include "memtable/rowstore.h"
+#include "memtable/table.h"
+
+#include <array>
+
+namespace tabulon {
+
+using memtable::Cell;
+using memtable::Field;
+using memtable::RowId;
+using memtable::Table;
+
+QString resultWord(VerificationResult result)
+{
+    switch (result) {
+    case VerificationResult::Fit: return QStringLiteral("годен");
+    case VerificationResult::Unfit: return QStringLiteral("не годен");
+    case VerificationResult::Withdrawn: return QStringLiteral("изъят");
+    }
+    return {};
+}
+
+std::optional<VerificationResult> parseResult(QStringView text)
+{
+    // Blanks do not count: «не годен», «не  годен» and «негоден» are one word here.
+    QString word;
+    for (QChar c : text)
+        if (!c.isSpace())
+            word += c.toLower();
+    word.replace(u'ё', u'е');
+    if (word == u"годен" || word == u"пригоден")
+        return VerificationResult::Fit;
+    if (word == u"негоден" || word == u"непригоден")
+        return VerificationResult::Unfit;
+    if (word == u"изъят" || word == u"изъято" || word == u"изъятизэксплуатации")
+        return VerificationResult::Withdrawn;
+    return std::nullopt;
+}
+
+UnitVerifications::UnitVerifications(TableSet &tables) : tables_(tables), records_(tables.tVerifications) {}
+
+const memtable::Index *UnitVerifications::index() const
+{
+    if (!records_.isActive())
+        return nullptr;
+    const QString &name = records_.indexDefs().front().name;
+    for (const auto &idx : records_.store().indexes())
+        if (idx->name() == name)
+            return idx.get();
+    return nullptr;
+}
+
+std::vector<RowId> UnitVerifications::recordsOf(const Table &t, const Cell *cells, int keyFields) const
+{
+    const memtable::Index *idx = index();
+    const memtable::RowStore &store = records_.store();
+    if (!idx || !cells || store.rowCount() == 0)
+        return {};
+    // The key in the records' own cells: a text their file never held means no record has it.
+    const QStringList &names = TableSet::unitKeyFields();
+    std::array<Cell, 8> key{};
+    keyFields = std::clamp(keyFields, 1, int(key.size()));
+    for (int i = 0; i < keyFields; ++i) {
+        const Field &from = t.fieldByName(names[i]);
+        const Field &to = records_.fieldByName(names[i]);
+        if (!store.translate(t.fieldRef(from, cells), to.type(), key[size_t(i)]))
+            return {};
+    }
+    const auto [lo, hi] = idx->equalRange(key.data(), keyFields);
+    const std::vector<RowId> &rows = idx->rows();
+    return std::vector<RowId>(rows.begin() + qsizetype(lo), rows.begin() + qsizetype(hi));
+}
+
+VerificationRecord UnitVerifications::record(RowId row) const
+{
+    VerificationRecord r;
+    if (!records_.isActive() || !records_.store().isLive(row))
+        return r;
+    auto value = [&](const char16_t *name) { return records_.valueOf(row, records_.fieldByName(name)); };
+    r.row = row;
+    r.vendorNumber = value(u"vendor_number").toString();
+    r.date = value(u"verification_date").toDate();
+    r.certificate = value(u"certificate_number").toString();
+    r.validUntil = value(u"valid_until").toDate();
+    // The rules let only a known word in.
+    r.result = parseResult(value(u"result").toString()).value_or(VerificationResult::Fit);
+    r.notes = value(u"notes").toString();
+    return r;
+}
+
+std::optional<VerificationRecord> UnitVerifications::latestOf(const Table &t, const Cell *cells) const
+{
+    const std::vector<RowId> rows = recordsOf(t, cells, 8);
+    if (rows.empty())
+        return std::nullopt;
+    return record(rows.front());
+}
+
+std::vector<VerificationRecord> UnitVerifications::latestOfRow(const Table &schedule, const Cell *cells) const
+{
+    std::vector<VerificationRecord> out;
+    const Field &number = records_.fieldByName(u"vendor_number");
+    Cell last = 0;
+    for (RowId id : recordsOf(schedule, cells, 7)) {
+        // By serial number, each unit's newest first: the first record of each run.
+        const Cell n = records_.store().row(id)[number.dataIndex()];
+        if (!out.empty() && n == last)
+            continue;
+        last = n;
+        out.push_back(record(id));
+    }
+    return out;
+}
+
+bool UnitVerifications::hasUnit(RowId row) const
+{
+    const Table &serials = tables_.tVendorNumbers;
+    if (!serials.isActive() || !records_.store().isLive(row))
+        return false;
+    std::vector<int> cols;
+    std::vector<memtable::ValueRef> keys;
+    const Cell *cells = records_.store().row(row);
+    for (const QString &name : TableSet::unitKeyFields()) {
+        cols.push_back(serials.fieldByName(name).dataIndex());
+        keys.push_back(records_.fieldRef(records_.fieldByName(name), cells));
+    }
+    return serials.store().findByKey(cols, keys.data()) != memtable::kNoRow;
+}
+
+// ------------------------------------------------------------------ the window's commands
+
+std::vector<VerificationRecord> UnitVerifications::currentUnitRecords() const
+{
+    Table &serials = tables_.tVendorNumbers;
+    std::vector<VerificationRecord> out;
+    if (!serials.isActive() || serials.recordCount() == 0 || serials.state() == memtable::TableState::Insert)
+        return out;
+    for (RowId id : recordsOf(serials, serials.store().row(serials.bookmark())))
+        out.push_back(record(id));
+    return out;
+}
+
+void UnitVerifications::fill(const VerificationEntry &e)
+{
+    records_.fieldByName(u"verification_date").setAsDate(e.date);
+    records_.fieldByName(u"certificate_number").setAsString(e.certificate.trimmed());
+    records_.fieldByName(u"valid_until").setAsDate(e.validUntil);
+    records_.fieldByName(u"result").setAsString(resultWord(e.result));
+    records_.fieldByName(u"notes").setAsString(e.notes.trimmed());
+}
+
+namespace {
+// Posts the row being edited, or cancels it when the post fails: a refused record never stays
+// half entered under the unit.
+void postOrCancel(Table &t)
+{
+    try {
+        t.post();
+    } catch (...) {
+        if (t.isEditing())
+            t.cancel();
+        throw;
+    }
+}
+} // namespace
+
+void UnitVerifications::add(const VerificationEntry &entry)
+{
+    Table &serials = tables_.tVendorNumbers;
+    if (!serials.isActive() || serials.recordCount() == 0)
+        throw memtable::DbError(memtable::ErrorCode::General, QStringLiteral("Не выбран заводской номер"));
+    // The serial number is stored first: its record takes its key.
+    serials.checkBrowseMode();
+    records_.insert(); // the unit's key comes from the current serial number
+    try {
+        fill(entry);
+    } catch (...) {
+        records_.cancel();
+        throw;
+    }
+    postOrCancel(records_);
+}
+
+void UnitVerifications::atRecord(RowId row, const std::function<void()> &work)
+{
+    if (!records_.isActive() || !records_.store().isLive(row))
+        throw memtable::DbError(memtable::ErrorCode::General, QStringLiteral("Запись о поверке не найдена"));
+    records_.gotoBookmark(row);
+    work();
+}
+
+void UnitVerifications::update(RowId row, const VerificationEntry &entry)
+{
+    atRecord(row, [&] {
+        records_.edit();
+        try {
+            fill(entry);
+        } catch (...) {
+            records_.cancel();
+            throw;
+        }
+        postOrCancel(records_);
+    });
+}
+
+void UnitVerifications::remove(RowId row)
+{
+    atRecord(row, [&] { records_.remove(); });
+}
+
+QDate UnitVerifications::validUntilFor(const QDate &date, int intervalMonths)
+{
+    const QDate due = dueDate(date, intervalMonths);
+    return due.isValid() ? due.addDays(-1) : QDate();
+}
+
+VerificationEntry UnitVerifications::suggestedEntry(const QDate &today) const
+{
+    VerificationEntry e;
+    e.date = today;
+    Table &schedule = tables_.tSchedule;
+    const int interval = schedule.isActive() && schedule.recordCount() > 0
+                             ? int(schedule.fieldByName(u"CheckPeriod").asInteger())
+                             : 0;
+    e.validUntil = validUntilFor(today, interval);
+    return e;
+}
+
+// ------------------------------------------------------------------ the serial numbers' columns
+
+void UnitVerifications::bindFields(TableSet &tables)
+{
+    Table &serials = tables.tVendorNumbers;
+    // One reader shared by the four fields; each asks for the unit's newest record.
+    auto units = std::make_shared<UnitVerifications>(tables);
+    auto bind = [&](const char16_t *name, auto take) {
+        serials.fieldByName(name).setCompute([units, take](const Table &t, const Cell *cells) -> QVariant {
+            const std::optional<VerificationRecord> r = units->latestOf(t, cells);
+            return r ? take(*r) : QVariant();
+        });
+    };
+    auto date = [](const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); };
+    auto text = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+    bind(u"verification_date", [date](const VerificationRecord &r) { return date(r.date); });
+    bind(u"certificate_number", [text](const VerificationRecord &r) { return text(r.certificate); });
+    bind(u"valid_until", [date](const VerificationRecord &r) { return date(r.validUntil); });
+    bind(u"result", [](const VerificationRecord &r) { return QVariant(resultWord(r.result)); });
+}
+
+} // namespace tabulon
