@@ -79,7 +79,7 @@ public:
     bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }
 
-    // The files of the folder (the ten tables and config.ini) that differ from what was loaded
+    // The files of the folder (the table files and config.ini) that differ from what was loaded
     // or last saved: changed, replaced, created or deleted by someone else meanwhile.
     QStringList changedOnDisk() const;
     // Takes the files as they are now for what the next save compares with (the user chose to

@@ -17,7 +17,9 @@ TEST(Cli, CheckTheDemoFolder)
 {
     const CliRun r = cli({QStringLiteral("check"), demoFolder()});
     EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Строк графика: 420, заводских номеров: 1134, пропущено: 0")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Строк графика: 420, заводских номеров: 1134, записей о поверке: 217, "
+                                              "пропущено: 0")))
+        << r.out.toStdString();
 }
 
 TEST(Cli, CheckListsTheBrokenRowsOfADamagedFolder)
