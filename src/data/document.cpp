@@ -164,6 +164,30 @@ struct IndexSuspended
     Table &t;
 };
 
+// The current rows of the schedule, its serial numbers and their records for a scope: writing
+// shows a table's every row for a while, which starts its details over at their first row, and
+// the windows would lose the serial number and record the user stands on.
+struct CursorsKept
+{
+    explicit CursorsKept(TableSet &tables)
+    {
+        for (Table *t : {&tables.tSchedule, &tables.tVendorNumbers, &tables.tVerifications})
+            kept.push_back({t, t->isActive() && t->recordCount() > 0 ? t->bookmark() : memtable::kNoRow});
+    }
+    ~CursorsKept()
+    {
+        // Masters first: each detail's rows are those of its master's row.
+        try {
+            for (const auto &[t, mark] : kept)
+                if (mark != memtable::kNoRow && t->bookmarkValid(mark) && t->bookmark() != mark)
+                    t->gotoBookmark(mark);
+        } catch (const std::exception &) {
+            // Only where the cursors stand is lost, never a row.
+        }
+    }
+    std::vector<std::pair<Table *, memtable::RowId>> kept;
+};
+
 size_t storedIndex(TableSet &tables, const Table &table)
 {
     const auto &stored = tables.storedTables();
@@ -283,9 +307,12 @@ bool Document::save()
         return false;
     AtomicSave save(*fs_);
     bool ok = true;
-    for (Table *t : tables)
-        if (!(ok = writeTable(save, *t, dir)))
-            break;
+    {
+        CursorsKept cursors(tables_);
+        for (Table *t : tables)
+            if (!(ok = writeTable(save, *t, dir)))
+                break;
+    }
     if (!ok || !save.commit()) {
         lastSaveLeftChanges_ = save.leftChanges();
         desktop_.showSystemError(save.error());
@@ -310,9 +337,12 @@ bool Document::saveAs(const QString &folder)
         return false;
     AtomicSave save(*fs_);
     bool ok = true;
-    for (Table *t : tables)
-        if (!(ok = writeTable(save, *t, dir)))
-            break;
+    {
+        CursorsKept cursors(tables_);
+        for (Table *t : tables)
+            if (!(ok = writeTable(save, *t, dir)))
+                break;
+    }
     // A folder without settings would load with the current year and no client: give it ours,
     // unless ours is the clock's (it would then be read as the folder's own and lift its rows).
     const QString ini = dir.filePath(QStringLiteral("config.ini"));

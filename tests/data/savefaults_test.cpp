@@ -54,6 +54,15 @@ struct SaveFaults : ::testing::TestWithParam<Mode>
         v.edit();
         v.fieldByName(u"notes").setAsString(QStringLiteral("тоже изменено"));
         v.post();
+        // And a verification record: the save has three files (any record, whatever serial number
+        // is current).
+        Table &r = doc.tables().tVerifications;
+        r.setIndexName(QString());
+        r.first();
+        r.edit();
+        r.fieldByName(u"notes").setAsString(QStringLiteral("и запись о поверке"));
+        r.post();
+        r.setIndexName(r.indexDefs().front().name);
         doc.setModified(true);
 
         if (GetParam() != Mode::Save) {
@@ -143,7 +152,7 @@ TEST_P(SaveFaults, EveryFailingCallChangesNoFile)
     const auto saved = folder().snapshot();
     for (Op op : FaultyFileSystem::kWriteOps)
         calls[op] = fs.calls(op);
-    EXPECT_GE(calls[Op::Rename], 2);
+    EXPECT_GE(calls[Op::Rename], 3) << "the serial numbers, the schedule and the records, then the record of the save";
     EXPECT_GE(calls[Op::Link], 2) << "every old file gets a second name before the renames";
 
     for (Op op : FaultyFileSystem::kWriteOps) {
@@ -180,6 +189,7 @@ TEST_P(SaveFaults, ASaveThatSucceedsReplacesTheFilesAndLeavesNothingElse)
         EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
     EXPECT_TRUE(after.at(QStringLiteral("schedule.txt")).contains(TestFolder::cp1251(QStringLiteral("изменено перед сохранением"))));
     EXPECT_TRUE(after.at(QStringLiteral("vendor_numbers.txt")).contains(TestFolder::cp1251(QStringLiteral("тоже изменено"))));
+    EXPECT_TRUE(after.at(QStringLiteral("verifications.txt")).contains(TestFolder::cp1251(QStringLiteral("и запись о поверке"))));
     if (GetParam() != Mode::Save) {
         EXPECT_EQ(doc.folder(), target.path());
     }
