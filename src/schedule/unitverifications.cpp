@@ -134,13 +134,22 @@ bool UnitVerifications::hasUnit(RowId row) const
 
 // ------------------------------------------------------------------ the window's commands
 
-std::vector<VerificationRecord> UnitVerifications::currentUnitRecords() const
+RowId UnitVerifications::currentUnit() const
 {
     Table &serials = tables_.tVendorNumbers;
-    std::vector<VerificationRecord> out;
     if (!serials.isActive() || serials.recordCount() == 0 || serials.state() == memtable::TableState::Insert)
+        return memtable::kNoRow;
+    const RowId id = serials.bookmark();
+    return serials.store().isLive(id) ? id : memtable::kNoRow;
+}
+
+std::vector<VerificationRecord> UnitVerifications::currentUnitRecords() const
+{
+    std::vector<VerificationRecord> out;
+    const RowId unit = currentUnit();
+    if (unit == memtable::kNoRow)
         return out;
-    for (RowId id : recordsOf(serials, serials.store().row(serials.bookmark())))
+    for (RowId id : recordsOf(tables_.tVendorNumbers, tables_.tVendorNumbers.store().row(unit)))
         out.push_back(record(id));
     return out;
 }
@@ -157,7 +166,7 @@ void UnitVerifications::fill(const VerificationEntry &e)
 namespace {
 // Posts the row being edited, or cancels it when the post fails: a refused record never stays
 // half entered under the unit.
-void postOrCancel(Table &t)
+RowId postOrCancel(Table &t)
 {
     try {
         t.post();
@@ -166,36 +175,53 @@ void postOrCancel(Table &t)
             t.cancel();
         throw;
     }
+    return t.recordCount() > 0 ? t.bookmark() : memtable::kNoRow;
 }
 } // namespace
 
-void UnitVerifications::add(const VerificationEntry &entry)
+RowId UnitVerifications::add(RowId serial, const VerificationEntry &entry)
 {
     Table &serials = tables_.tVendorNumbers;
-    if (!serials.isActive() || serials.recordCount() == 0)
+    if (!serials.isActive() || !records_.isActive() || !serials.store().isLive(serial))
         throw memtable::DbError(memtable::ErrorCode::General, QStringLiteral("Не выбран заводской номер"));
-    // The serial number is stored first: its record takes its key.
-    serials.checkBrowseMode();
-    records_.insert(); // the unit's key comes from the current serial number
+    records_.insert();
     try {
+        // The unit's key, from its serial number as stored.
+        for (const QString &name : TableSet::unitKeyFields())
+            records_.fieldByName(name).setValue(serials.valueOf(serial, serials.fieldByName(name)));
         fill(entry);
     } catch (...) {
         records_.cancel();
         throw;
     }
-    postOrCancel(records_);
+    return postOrCancel(records_);
 }
 
 void UnitVerifications::atRecord(RowId row, const std::function<void()> &work)
 {
     if (!records_.isActive() || !records_.store().isLive(row))
         throw memtable::DbError(memtable::ErrorCode::General, QStringLiteral("Запись о поверке не найдена"));
+    if (records_.bookmarkValid(row)) {
+        records_.gotoBookmark(row);
+        work();
+        return;
+    }
+    // A record of another serial number than the current one: the link stands aside meanwhile.
+    const QString index = records_.indexName();
+    struct Back
+    {
+        Table &t;
+        QString index;
+        ~Back() { t.setIndexName(index); }
+    } back{records_, index};
+    records_.setIndexName(QString());
     records_.gotoBookmark(row);
     work();
 }
 
-void UnitVerifications::update(RowId row, const VerificationEntry &entry)
+RowId UnitVerifications::update(RowId row, const VerificationEntry &entry)
 {
+    RowId stored = row;
     atRecord(row, [&] {
         records_.edit();
         try {
@@ -204,8 +230,9 @@ void UnitVerifications::update(RowId row, const VerificationEntry &entry)
             records_.cancel();
             throw;
         }
-        postOrCancel(records_);
+        stored = postOrCancel(records_);
     });
+    return stored;
 }
 
 void UnitVerifications::remove(RowId row)

@@ -75,10 +75,16 @@ public:
     // ---- The serial-number window's commands, for the current serial number (tVendorNumbers'
     // current row). Each goes through tVerifications, so the rules check it (a DbError or a
     // silent abort, as a post) and the history records it.
+    // The current serial number's row, or kNoRow (none, or one being inserted).
+    memtable::RowId currentUnit() const;
     // The unit's records, newest first.
     std::vector<VerificationRecord> currentUnitRecords() const;
-    void add(const VerificationEntry &entry);
-    void update(memtable::RowId record, const VerificationEntry &entry);
+    // Each returns the record's row.
+    memtable::RowId add(const VerificationEntry &entry) { return add(currentUnit(), entry); }
+    // A record of the serial number in row serial, whichever is current by now (a window asked for
+    // it, the user moved on meanwhile).
+    memtable::RowId add(memtable::RowId serial, const VerificationEntry &entry);
+    memtable::RowId update(memtable::RowId record, const VerificationEntry &entry);
     // Asks the rules' delete question first.
     void remove(memtable::RowId record);
     // What a new record of the current unit starts with: today, «годен», valid until the day
