@@ -1,11 +1,14 @@
 #include "unitdue.h"
 
 #include "data/tableset.h"
+#include "memtable/cp1251.h"
+#include "memtable/rowstore.h"
 #include "memtable/table.h"
 
 namespace tabulon {
 
 using memtable::Cell;
+using memtable::FieldType;
 using memtable::Table;
 
 namespace {
@@ -15,10 +18,21 @@ QString day(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 // Whether a falls due before b; a date beats none.
 bool earlier(const QDate &a, const QDate &b) { return a.isValid() && (!b.isValid() || a < b); }
 
+// The cell a result's word has in the records' store (no record holds it: a cell none has).
+Cell resultCell(const memtable::RowStore &store, VerificationResult result)
+{
+    QByteArray bytes;
+    memtable::cp1251::encode(resultWord(result), bytes);
+    const memtable::StringPool::Id id = store.pool().find(bytes);
+    return id == memtable::StringPool::kAbsent ? Cell(-1) : Cell(id);
+}
+
 } // namespace
 
 UnitDue::UnitDue(TableSet &tables)
-    : units_(tables), schedule_(tables.tSchedule), last_(tables.tSchedule.fieldByName(u"verification_last_date")),
+    : units_(tables), records_(tables.tVerifications), dateAt_(records_.fieldByName(u"verification_date").dataIndex()),
+      untilAt_(records_.fieldByName(u"valid_until").dataIndex()), resultAt_(records_.fieldByName(u"result").dataIndex()),
+      schedule_(tables.tSchedule), last_(tables.tSchedule.fieldByName(u"verification_last_date")),
       interval_(tables.tSchedule.fieldByName(u"CheckPeriod")), year_(tables.tSchedule.fieldByName(u"schedule_year")),
       month_(tables.tSchedule.fieldByName(u"schedule_month")), perfect_(tables.tSchedule.fieldByName(u"count_perfect"))
 {
@@ -62,26 +76,53 @@ std::vector<VerificationRecord> UnitDue::countedUnits(const Table &s, const Cell
 
 DueCheck UnitDue::check(const DueCheck &own, const Table &s, const Cell *cells) const
 {
-    const std::vector<VerificationRecord> units = countedUnits(s, cells);
-    if (units.empty())
+    // Every row of a big schedule is checked for a list or a sort: the records are read as cells,
+    // and only the unit that decides is read whole.
+    const std::vector<memtable::RowId> latest = units_.latestRowsOfRow(s, cells);
+    if (latest.empty())
         return own;
+    const Table &r = records_;
+    const memtable::RowStore &store = r.store();
+    const Cell ownLast = s.fieldRef(last_, cells).cell;
+    const bool ownDated = !memtable::isNullCell(FieldType::Date, ownLast);
+    const Cell unfit = resultCell(store, VerificationResult::Unfit);
+    const Cell withdrawn = resultCell(store, VerificationResult::Withdrawn);
     const int interval = s.valueIn(interval_, cells).toInt();
-    // The row's own date still speaks for the instruments that have no record.
-    const bool ownCounts = qint64(units.size()) < s.valueIn(perfect_, cells).toLongLong();
-    DueCheck worst = own;
-    bool have = ownCounts;
-    for (const VerificationRecord &r : units) {
-        if (r.result == VerificationResult::Withdrawn)
+    qint64 counted = 0;
+    memtable::RowId worst = memtable::kNoRow;
+    QDate worstDue;
+    for (memtable::RowId id : latest) {
+        const Cell *rc = store.row(id);
+        // A record older than the row's own date is overtaken by it.
+        if (ownDated && rc[dateAt_] < ownLast)
             continue;
-        DueCheck c = checkDueDate(dueOf(r, interval), own.year, own.month);
-        c.noInterval = interval <= 0 && !r.validUntil.isValid() && r.result == VerificationResult::Fit;
-        c.unit = describe(r);
-        if (!have || earlier(c.due, worst.due)) {
-            worst = c;
-            have = true;
+        if (!units_.hasUnit(id))
+            continue;
+        ++counted;
+        const Cell result = rc[resultAt_];
+        if (result == withdrawn)
+            continue;
+        const QDate date = QDate::fromJulianDay(rc[dateAt_]);
+        const QDate due = result == unfit ? date
+                          : !memtable::isNullCell(FieldType::Date, rc[untilAt_]) ? QDate::fromJulianDay(rc[untilAt_])
+                                                                                : dueDate(date, interval);
+        if (worst == memtable::kNoRow || earlier(due, worstDue)) {
+            worst = id;
+            worstDue = due;
         }
     }
-    return worst;
+    if (counted == 0)
+        return own;
+    // The row's own date still speaks for the instruments that have no record; on an equal date
+    // it keeps its word.
+    const bool ownCounts = counted < s.valueIn(perfect_, cells).toLongLong();
+    if (worst == memtable::kNoRow || (ownCounts && !earlier(worstDue, own.due)))
+        return own;
+    const VerificationRecord record = units_.record(worst);
+    DueCheck c = checkDueDate(worstDue, own.year, own.month);
+    c.noInterval = interval <= 0 && !record.validUntil.isValid() && record.result == VerificationResult::Fit;
+    c.unit = describe(record);
+    return c;
 }
 
 UnitDue::Plan UnitDue::plan(const RowPlan &own, int thisYear, const Table &s, const Cell *cells) const

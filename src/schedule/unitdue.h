@@ -53,6 +53,8 @@ public:
 
 private:
     UnitVerifications units_;
+    const memtable::Table &records_;
+    int dateAt_, untilAt_, resultAt_; // columns of the records' store
     memtable::Table &schedule_;
     const memtable::Field &last_, &interval_, &year_, &month_, &perfect_;
 };

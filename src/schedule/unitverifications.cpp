@@ -7,6 +7,7 @@
 #include "memtable/table.h"
 
 #include <array>
+#include <unordered_map>
 
 namespace tabulon {
 
@@ -42,7 +43,59 @@ std::optional<VerificationResult> parseResult(QStringView text)
     return std::nullopt;
 }
 
-UnitVerifications::UnitVerifications(TableSet &tables) : tables_(tables), records_(tables.tVerifications) {}
+struct UnitVerifications::Memo
+{
+    const memtable::RowStore *records = nullptr, *serials = nullptr;
+    quint64 recordsVersion = ~0ull, serialsVersion = ~0ull;
+    // By the generation of the pool a text came from (unique over the process): its id there ->
+    // the records' cell, or kMissing.
+    std::unordered_map<quint64, std::unordered_map<Cell, Cell>> translated;
+    static constexpr Cell kMissing = -2;
+    // By record row: 0 not known yet, 1 its serial number is there, 2 it is not.
+    std::vector<quint8> hasUnit;
+    std::vector<int> serialKeyColumns;
+};
+
+UnitVerifications::UnitVerifications(TableSet &tables)
+    : tables_(tables), records_(tables.tVerifications), memo_(std::make_shared<Memo>())
+{
+    for (const QString &name : TableSet::unitKeyFields())
+        memo_->serialKeyColumns.push_back(tables.tVendorNumbers.fieldByName(name).dataIndex());
+}
+
+UnitVerifications::Memo &UnitVerifications::memo() const
+{
+    Memo &m = *memo_;
+    const memtable::RowStore *records = records_.isActive() ? &records_.store() : nullptr;
+    const memtable::RowStore *serials = tables_.tVendorNumbers.isActive() ? &tables_.tVendorNumbers.store() : nullptr;
+    if (records != m.records || (records && records->version() != m.recordsVersion)) {
+        m.records = records;
+        m.recordsVersion = records ? records->version() : ~0ull;
+        m.translated.clear();
+        m.hasUnit.clear();
+    }
+    if (serials != m.serials || (serials && serials->version() != m.serialsVersion)) {
+        m.serials = serials;
+        m.serialsVersion = serials ? serials->version() : ~0ull;
+        m.hasUnit.clear();
+    }
+    return m;
+}
+
+bool UnitVerifications::translateKey(const memtable::ValueRef &v, const Field &to, Cell &out) const
+{
+    const memtable::RowStore &store = records_.store();
+    if (v.isNull() || !memtable::isText(to.type()) || !memtable::isText(v.type) || v.store == &store)
+        return store.translate(v, to.type(), out);
+    auto &ids = memo().translated[v.store->pool().generation()];
+    if (const auto it = ids.find(v.cell); it != ids.end()) {
+        out = it->second;
+        return out != Memo::kMissing;
+    }
+    const bool found = store.translate(v, to.type(), out);
+    ids.emplace(v.cell, found ? out : Memo::kMissing);
+    return found;
+}
 
 const memtable::Index *UnitVerifications::index() const
 {
@@ -68,7 +121,7 @@ std::vector<RowId> UnitVerifications::recordsOf(const Table &t, const Cell *cell
     for (int i = 0; i < keyFields; ++i) {
         const Field &from = t.fieldByName(names[i]);
         const Field &to = records_.fieldByName(names[i]);
-        if (!store.translate(t.fieldRef(from, cells), to.type(), key[size_t(i)]))
+        if (!translateKey(t.fieldRef(from, cells), to, key[size_t(i)]))
             return {};
     }
     const auto [lo, hi] = idx->equalRange(key.data(), keyFields);
@@ -101,35 +154,47 @@ std::optional<VerificationRecord> UnitVerifications::latestOf(const Table &t, co
     return record(rows.front());
 }
 
-std::vector<VerificationRecord> UnitVerifications::latestOfRow(const Table &schedule, const Cell *cells) const
+std::vector<RowId> UnitVerifications::latestRowsOfRow(const Table &schedule, const Cell *cells) const
 {
-    std::vector<VerificationRecord> out;
-    const Field &number = records_.fieldByName(u"vendor_number");
+    std::vector<RowId> out;
+    const int number = records_.fieldByName(u"vendor_number").dataIndex();
     Cell last = 0;
     for (RowId id : recordsOf(schedule, cells, 7)) {
         // By serial number, each unit's newest first: the first record of each run.
-        const Cell n = records_.store().row(id)[number.dataIndex()];
+        const Cell n = records_.store().row(id)[number];
         if (!out.empty() && n == last)
             continue;
         last = n;
-        out.push_back(record(id));
+        out.push_back(id);
     }
+    return out;
+}
+
+std::vector<VerificationRecord> UnitVerifications::latestOfRow(const Table &schedule, const Cell *cells) const
+{
+    std::vector<VerificationRecord> out;
+    for (RowId id : latestRowsOfRow(schedule, cells))
+        out.push_back(record(id));
     return out;
 }
 
 bool UnitVerifications::hasUnit(RowId row) const
 {
     const Table &serials = tables_.tVendorNumbers;
-    if (!serials.isActive() || !records_.store().isLive(row))
+    if (!serials.isActive() || !records_.isActive() || !records_.store().isLive(row))
         return false;
-    std::vector<int> cols;
-    std::vector<memtable::ValueRef> keys;
-    const Cell *cells = records_.store().row(row);
-    for (const QString &name : TableSet::unitKeyFields()) {
-        cols.push_back(serials.fieldByName(name).dataIndex());
-        keys.push_back(records_.fieldRef(records_.fieldByName(name), cells));
+    Memo &m = memo();
+    if (m.hasUnit.size() <= row)
+        m.hasUnit.resize(size_t(row) + 1, 0);
+    if (m.hasUnit[row] == 0) {
+        std::array<memtable::ValueRef, 8> keys;
+        const Cell *cells = records_.store().row(row);
+        const QStringList &names = TableSet::unitKeyFields();
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[i] = records_.fieldRef(records_.fieldByName(names[int(i)]), cells);
+        m.hasUnit[row] = serials.store().findByKey(m.serialKeyColumns, keys.data()) != memtable::kNoRow ? 1 : 2;
     }
-    return serials.store().findByKey(cols, keys.data()) != memtable::kNoRow;
+    return m.hasUnit[row] == 1;
 }
 
 // ------------------------------------------------------------------ the window's commands

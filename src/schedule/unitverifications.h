@@ -9,12 +9,15 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace memtable {
+class Field;
 class Index;
 class Table;
+struct ValueRef;
 } // namespace memtable
 
 namespace tabulon {
@@ -68,6 +71,8 @@ public:
     std::optional<VerificationRecord> latestOf(const memtable::Table &t, const memtable::Cell *cells) const;
     // The newest record of each unit of a schedule row, by serial number.
     std::vector<VerificationRecord> latestOfRow(const memtable::Table &schedule, const memtable::Cell *cells) const;
+    // The same as rows of tVerifications, read no further (what a due date over every row needs).
+    std::vector<memtable::RowId> latestRowsOfRow(const memtable::Table &schedule, const memtable::Cell *cells) const;
     // Whether a serial number stands under the record's key (a record read from a file may have
     // none).
     bool hasUnit(memtable::RowId record) const;
@@ -98,6 +103,12 @@ public:
     static void bindFields(TableSet &tables);
 
 private:
+    // What stays true while the records' and serial numbers' rows stay as they are: the key texts
+    // of other tables as the records' cells, and whether a record's serial number is there. A
+    // due date over every row asks the same keys again and again.
+    struct Memo;
+    Memo &memo() const;
+    bool translateKey(const memtable::ValueRef &value, const memtable::Field &to, memtable::Cell &out) const;
     const memtable::Index *index() const;
     void fill(const VerificationEntry &entry);
     // Moves the records' cursor to row (its link suspended for the while) and runs work there.
@@ -105,6 +116,7 @@ private:
 
     TableSet &tables_;
     memtable::Table &records_;
+    std::shared_ptr<Memo> memo_;
 };
 
 } // namespace tabulon
