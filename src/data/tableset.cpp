@@ -229,7 +229,7 @@ void TableSet::defineVerifications()
     t.addField(QStringLiteral("valid_until"), FieldType::Date).setDisplayLabel(QStringLiteral("Действительно до"));
     // The word itself («годен», «не годен», «изъят»): readable in the file by anyone, and
     // checked by the rules when read or entered.
-    t.addField(QStringLiteral("result"), FieldType::String, 10).setRequired(true)
+    t.addField(QStringLiteral("result"), FieldType::String, 20).setRequired(true)
         .setDisplayLabel(QStringLiteral("Результат"));
     t.addField(QStringLiteral("notes"), FieldType::String, 128).setDisplayLabel(QStringLiteral("Примечание"));
     // A unit's records newest first; one date and certificate once per unit.
