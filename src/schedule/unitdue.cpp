@@ -158,6 +158,10 @@ UnitDue::Plan UnitDue::plan(const RowPlan &own, int thisYear, const Table &s, co
             have = true;
         }
     }
+    // Units that plan the row as its own date does change nothing worth naming.
+    if (best.plan.outcome == own.outcome && best.plan.month == own.month && best.plan.due == own.due
+        && best.plan.lastDate == own.lastDate)
+        return Plan{own, {}, {}};
     return best;
 }
 

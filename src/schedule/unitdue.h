@@ -37,7 +37,8 @@ public:
 
     // The plan of a row of this year from its units: each counted unit planned as a row with its
     // record's date as the last date and its valid-until date as the due date; the row's own plan
-    // (own) stands for the units without records; the unit falling due first decides.
+    // (own) stands for the units without records; the unit falling due first decides. A plan the
+    // same as the row's own names no unit.
     struct Plan
     {
         RowPlan plan;
