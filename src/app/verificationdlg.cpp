@@ -53,8 +53,8 @@ TdlgVerification::TdlgVerification(const QString &vendorNumber, const Verificati
     edCertificate = new QLineEdit(e.certificate, this);
     edCertificate->setObjectName(QStringLiteral("edCertificate"));
     edCertificate->setMaxLength(60);
-    edCertificate->setPlaceholderText(QStringLiteral("свидетельство о поверке или извещение о непригодности"));
-    edCertificate->setMinimumWidth(320);
+    edCertificate->setPlaceholderText(QStringLiteral("свидетельство или извещение о непригодности"));
+    edCertificate->setMinimumWidth(360);
     form->addRow(QStringLiteral("Номер документа:"), edCertificate);
 
     cbValidUntil = new QCheckBox(QStringLiteral("Действительно до:"), this);
