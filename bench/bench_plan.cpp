@@ -5,8 +5,11 @@
 #include "schedule/nextyearwriter.h"
 #include "schedule/scheduledue.h"
 
+#include "memtable/rowstore.h"
+
 #include <QDir>
 #include <benchmark/benchmark.h>
+#include <map>
 
 using namespace bench;
 
@@ -25,6 +28,53 @@ void BM_RowsNotInOrder(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["listed"] = double(listed);
+}
+
+// A document of that size whose every serial number has a verification record, valid until a
+// year after its row's last date, a few found unfit: the due dates then come from the units.
+Loaded &documentWithRecords(int scheduleRows)
+{
+    static std::map<int, std::unique_ptr<Loaded>> docs;
+    auto &slot = docs[scheduleRows];
+    if (slot)
+        return *slot;
+    slot = loadFolder(folder(scheduleRows));
+    tabulon::TableSet &t = slot->doc->tables();
+    memtable::Table &v = t.tVendorNumbers, &r = t.tVerifications;
+    slot->doc->setLoading(true);
+    const QDate day(2026, 3, 15);
+    int n = 0;
+    for (memtable::RowId id : std::vector<memtable::RowId>(v.store().naturalOrder())) {
+        r.insertFromFile();
+        for (const QString &name : tabulon::TableSet::unitKeyFields())
+            r.fieldByName(name).setValue(v.valueOf(id, v.fieldByName(name)));
+        r.fieldByName(u"verification_date").setAsDate(day.addDays(n % 200));
+        r.fieldByName(u"certificate_number").setAsString(QStringLiteral("С-ВЯ/%1").arg(n));
+        const bool unfit = n % 97 == 0;
+        if (!unfit)
+            r.fieldByName(u"valid_until").setAsDate(day.addDays(n % 200 + 364));
+        r.fieldByName(u"result").setAsString(unfit ? QStringLiteral("не годен") : QStringLiteral("годен"));
+        r.post();
+        ++n;
+    }
+    slot->doc->setLoading(false);
+    return *slot;
+}
+
+// The same with a record for every unit: each row's state is its worst unit's.
+void BM_RowsNotInOrderWithRecords(benchmark::State &state)
+{
+    Loaded &l = documentWithRecords(int(state.range(0)));
+    const tabulon::ScheduleDue due(l.doc->tables());
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        const auto rows = due.rowsNotInOrder();
+        listed = rows.size();
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["listed"] = double(listed);
+    state.counters["records"] = double(l.doc->tables().tVerifications.totalRowCount());
 }
 
 // planNextYear(): every row planned, merged rows found, every serial number re-keyed.
@@ -59,5 +109,6 @@ void BM_WriteNextYear(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_RowsNotInOrder)->Apply(atBothSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RowsNotInOrderWithRecords)->Apply(atBothSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlanNextYear)->Apply(atBothSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteNextYear)->Apply(atBothSizes)->Unit(benchmark::kMillisecond)->UseRealTime();

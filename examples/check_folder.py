@@ -27,13 +27,19 @@ FILES = {
                      "CustomInstrumentModel", "CustomPrecisionClass", "CustomLowRange", "CustomHighRange"],
     "vendor_numbers.txt": ["client_branch_id", "maintenance_type_id", "service_place_id", "instrument_id",
                            "schedule_month", "service_id", "si_category_id", "vendor_number", "notes"],
+    "verifications.txt": ["client_branch_id", "maintenance_type_id", "service_place_id", "instrument_id",
+                          "schedule_month", "service_id", "si_category_id", "vendor_number", "verification_date",
+                          "certificate_number", "valid_until", "result", "notes"],
 }
+# Files a folder may lack: the units' verification records, written once there are some.
+OPTIONAL = {"verifications.txt"}
+RESULTS = {"годен", "не годен", "изъят"}
 # Longest allowed text per column.
 LIMITS = {
     "measure_type_name": 50, "instrument_category_name": 70, "instrument_name": 255, "instrument_model": 255,
     "precision_class": 20, "low_range": 20, "high_range": 20, "unit": 10, "maintenance_type_name": 70,
     "service_place_name": 30, "si_category_name": 30, "client_branch_name": 255, "service_name": 30,
-    "vendor_number": 20,
+    "vendor_number": 20, "certificate_number": 60,
 }
 VENDOR_NOTE_LIMIT = 128
 GUID = re.compile(r"\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}\Z")
@@ -66,6 +72,10 @@ def read_table(folder, name, bad):
     path = "%s/%s" % (folder, name)
     try:
         data = open(path, "rb").read()
+    except FileNotFoundError as e:
+        if name not in OPTIONAL:
+            bad("missing", "%s: %s" % (name, e))
+        return []
     except OSError as e:
         bad("missing", "%s: %s" % (name, e))
         return []
@@ -261,6 +271,36 @@ def main():
         if len(numbers) > count:
             bad("serial-limit", "%s: %d serial numbers, count_perfect %s" % (row["_where"], len(numbers),
                                                                            row["count_perfect"] or "empty"))
+
+    def date_of(row, col):
+        m = DATE.match(row[col])
+        try:
+            return datetime.date(int(m.group(3)), int(m.group(2)), int(m.group(1))) if m else None
+        except ValueError:
+            return None
+
+    records = set()
+    for r in t["verifications.txt"]:
+        w = r["_where"]
+        key = tuple(r[k] for k in KEY)
+        if r["vendor_number"] not in serials.get(key, []):
+            bad("orphan-record", "%s: no serial number %r under this key" % (w, r["vendor_number"]))
+        day = date_of(r, "verification_date")
+        if day is None:
+            bad("date", "%s: verification_date %r" % (w, r["verification_date"]))
+        until = date_of(r, "valid_until") if r["valid_until"] else None
+        if r["valid_until"] and until is None:
+            bad("date", "%s: valid_until %r" % (w, r["valid_until"]))
+        elif day and until and until < day:
+            bad("date", "%s: valid_until %s before verification_date %s" % (w, r["valid_until"], r["verification_date"]))
+        if r["result"] not in RESULTS:
+            bad("result", "%s: result %r (want one of %s)" % (w, r["result"], ", ".join(sorted(RESULTS))))
+        if len(r["notes"]) > VENDOR_NOTE_LIMIT:
+            bad("length", "%s notes: %d > %d" % (w, len(r["notes"]), VENDOR_NOTE_LIMIT))
+        record = key + (r["vendor_number"], r["verification_date"], r["certificate_number"])
+        if record in records:
+            bad("duplicate-record", "%s: the same unit, date and certificate again" % w)
+        records.add(record)
 
     sizes = ", ".join("%s %d" % (n.split(".")[0], len(t[n])) for n in FILES)
     if bad.total:

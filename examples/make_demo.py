@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Builds the demo data folder examples/demo/ (ten .txt files and config.ini).
+"""Builds the demo data folder examples/demo/ (eleven .txt files and config.ini).
 
 Everything is derived from a fixed seed, so running the script again gives the
 same bytes.  Standard library only.
@@ -481,6 +481,67 @@ def set_due_states(rows):
             not_due += 1
 
 
+# Verification records of some units (verifications.txt): drawn with a generator of their own
+# after the rest, so the ten other files stay exactly as they were drawn before records existed.
+RECORD_SEED = 0x7AB0_2027_5EC0_0002
+CERT_OFFICES = ["ГСХ", "ВЯ", "ЕЖБ", "АМ", "ТЮ"]
+RECORD_NOTES = ["Поверка в ЦСМ", "Поверено на месте эксплуатации", "Знак поверки на корпусе",
+                "Свидетельство в паспорте СИ", "Поверка после ремонта"]
+
+
+def parse_date(text):
+    return datetime.datetime.strptime(text, "%d.%m.%Y").date()
+
+
+def add_months(d, months):
+    k = d.year * 12 + (d.month - 1) + months
+    y, m = k // 12, k % 12 + 1
+    last = (datetime.date(y + (m == 12), m % 12 + 1, 1) - datetime.timedelta(days=1)).day
+    return datetime.date(y, m, min(d.day, last))
+
+
+def certificate(rng, d):
+    return "С-%s/%s/%09d" % (rng.pick(CERT_OFFICES), d.strftime("%d-%m-%Y"), rng.below(10 ** 9))
+
+
+def draw_records(rows):
+    """Records for the units of about one row in six: the verification on the row's last date with
+    its certificate, often the one before it too; a few units found unfit, one withdrawn, a few
+    with a certificate shorter than the interval (so their rows fall due earlier)."""
+    rng = Rng(RECORD_SEED)
+    out = []
+    fmt = lambda d: d.strftime("%d.%m.%Y")
+    picked = 0
+    for i, r in enumerate(rows):
+        if not r["serials"] or not r["last"] or rng.below(6) != 0:
+            continue
+        picked += 1
+        last = parse_date(r["last"])
+        period = r["period"] or 12
+        for j, (sn, _) in enumerate(r["serials"]):
+            key = (r["branch"], r["sphere"], r["place"], r["iid"], r["month"], r["service"], r["sicat"], sn)
+            if rng.chance(40):                                   # the verification before, with its certificate
+                before = add_months(last, -period)
+                out.append(key + (fmt(before), certificate(rng, before),
+                                  fmt(add_months(before, period) - datetime.timedelta(days=1)), "годен", ""))
+            result, until, note = "годен", add_months(last, period) - datetime.timedelta(days=1), ""
+            day = last
+            if picked % 16 == 4 and j == 0:                      # found unfit at its last verification
+                result, until, note = "не годен", None, "Извещение о непригодности, направлен в ремонт"
+            elif picked % 23 == 11 and j == 0:                   # taken out of service
+                result, until, note = "изъят", None, "Списан"
+            elif picked % 12 == 2 and j == 0 and period >= 12:   # a certificate for half the interval
+                until = add_months(last, period // 2) - datetime.timedelta(days=1)
+                note = "Сокращённый межповерочный интервал"
+            elif rng.chance(12):
+                note = rng.pick(RECORD_NOTES)
+            number = "" if result == "изъят" else certificate(rng, day)
+            if result == "не годен":
+                number = "И-%s/%s/%06d" % (rng.pick(CERT_OFFICES), day.strftime("%d-%m-%Y"), rng.below(10 ** 6))
+            out.append(key + (fmt(day), number, fmt(until) if until else "", result, note))
+    return out
+
+
 def build():
     rng = Rng(SEED)
     kinds, groups, instruments = [], [], []
@@ -600,10 +661,16 @@ def main():
                                     "schedule_month", "service_id", "si_category_id", "vendor_number", "notes"],
           [(r["branch"], r["sphere"], r["place"], r["iid"], r["month"], r["service"], r["sicat"], sn, note)
            for r in rows for sn, note in r["serials"]])
+    records = draw_records(rows)
+    write(p("verifications.txt"), ["client_branch_id", "maintenance_type_id", "service_place_id", "instrument_id",
+                                   "schedule_month", "service_id", "si_category_id", "vendor_number",
+                                   "verification_date", "certificate_number", "valid_until", "result", "notes"],
+          records)
     with open(p("config.ini"), "wb") as f:
         f.write(("[info]\r\nyear=%d\r\nclient=%s\r\n" % (YEAR, CLIENT)).encode("cp1251"))
-    print("%s: %d kinds, %d groups, %d instruments, %d schedule rows, %d serial numbers"
-          % (out, len(kinds), len(groups), len(instruments), len(rows), sum(len(r["serials"]) for r in rows)))
+    print("%s: %d kinds, %d groups, %d instruments, %d schedule rows, %d serial numbers, %d verification records"
+          % (out, len(kinds), len(groups), len(instruments), len(rows), sum(len(r["serials"]) for r in rows),
+             len(records)))
 
 
 if __name__ == "__main__":

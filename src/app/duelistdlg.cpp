@@ -144,6 +144,8 @@ TdlgDueList::TdlgDueList(TableSet &tables, grid::DataGrid &grid, Desktop &deskto
     connect(&pending_, &QTimer::timeout, this, &TdlgDueList::refresh);
     for (auto signal : {&memtable::Table::rowsChanged, &memtable::Table::activeChanged})
         connect(&schedule_, signal, &pending_, qOverload<>(&QTimer::start));
+    // A unit's verification record changes its row's state too.
+    connect(&tables.tVerifications, &memtable::Table::rowsChanged, &pending_, qOverload<>(&QTimer::start));
     // A row posted or cancelled; a row only being edited changes nothing stored yet.
     connect(&schedule_, &memtable::Table::stateChanged, this, [this] {
         if (!schedule_.isEditing())

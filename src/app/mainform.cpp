@@ -443,6 +443,8 @@ void TfmMain::createGrid()
     setReportSource(std::make_unique<ScheduleReportSource>(t, &dueWindow_));
 
     showDueMarks(*dbgData, t, dueWindow_);
+    // A unit's record changes its row's mark.
+    connect(&t.tVerifications, &memtable::Table::rowsChanged, dbgData->viewport(), qOverload<>(&QWidget::update));
 
     connect(dbgData, &grid::DataGrid::editButtonClicked, this, &TfmMain::runColumnButton);
     dbgData->onKeyDown = [this](QKeyEvent *e) { return dbgDataKeyDown(e); };
@@ -524,7 +526,7 @@ void TfmMain::dbgDataColumns12EditButtonClick()
     }
     if (!tables().tVendorNumbers.isActive())
         return;
-    dlgVendorNumbers_ = new TdlgVendorNumbers(*this, tables().tVendorNumbers, desktop());
+    dlgVendorNumbers_ = new TdlgVendorNumbers(*this, tables(), desktop());
     // Ctrl+S saves from there too.
     dlgVendorNumbers_->addAction(acFileSave);
     dlgVendorNumbers_->show();

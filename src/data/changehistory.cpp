@@ -36,7 +36,7 @@ QString lowerFirst(QString text)
 } // namespace
 
 ChangeHistory::ChangeHistory(TableSet &tables, Desktop &desktop)
-    : tables_(tables), desktop_(desktop), cursors_(tables.tSchedule, tables.tVendorNumbers)
+    : tables_(tables), desktop_(desktop), cursors_(tables.tSchedule, tables.tVendorNumbers, tables.tVerifications)
 {
 }
 
@@ -44,12 +44,14 @@ ChangeHistory::~ChangeHistory() = default;
 
 ReplayCursors::Which ChangeHistory::which(const Table &table) const
 {
+    if (&table == &tables_.tVerifications)
+        return ReplayCursors::Verifications;
     return &table == &tables_.tVendorNumbers ? ReplayCursors::Serials : ReplayCursors::Schedule;
 }
 
 QString ChangeHistory::rowDetail(Table &table) const
 {
-    if (which(table) == ReplayCursors::Serials)
+    if (which(table) != ReplayCursors::Schedule)
         return {};
     QString what = table.fieldByName(u"InstrumentName").asString();
     QString model = table.fieldByName(u"CustomInstrumentModel").asString();
@@ -82,6 +84,10 @@ void ChangeHistory::posted(Table &table)
         const QString number = table.fieldByName(u"vendor_number").asString();
         title = before ? QStringLiteral("Заводской номер %1 изменён").arg(number)
                        : QStringLiteral("Заводской номер %1 добавлен").arg(number);
+    } else if (w == ReplayCursors::Verifications) {
+        const QString number = table.fieldByName(u"vendor_number").asString();
+        title = before ? QStringLiteral("Поверка заводского номера %1 изменена").arg(number)
+                       : QStringLiteral("Поверка заводского номера %1 добавлена").arg(number);
     } else {
         title = before ? QStringLiteral("Изменение строки") : QStringLiteral("Добавление строки");
     }
@@ -94,9 +100,10 @@ void ChangeHistory::deleting(Table &table)
     cursors_.cursor(w);
     before_[w] = cursors_.image(w, table.state() == TableState::Edit);
     deletingPlace_[w] = table.bookmark();
-    deletingDetail_[w] = w == ReplayCursors::Serials
-        ? QStringLiteral("Заводской номер %1 удалён").arg(table.fieldByName(u"vendor_number").asString())
-        : rowDetail(table);
+    const QString number = w == ReplayCursors::Schedule ? QString() : table.fieldByName(u"vendor_number").asString();
+    deletingDetail_[w] = w == ReplayCursors::Serials         ? QStringLiteral("Заводской номер %1 удалён").arg(number)
+                         : w == ReplayCursors::Verifications ? QStringLiteral("Поверка заводского номера %1 удалена").arg(number)
+                                                             : rowDetail(table);
 }
 
 void ChangeHistory::deleted(Table &table)
@@ -111,7 +118,7 @@ void ChangeHistory::deleted(Table &table)
     if (!before)
         return;
     RowChange change{w, std::move(before), std::nullopt, place};
-    if (w == ReplayCursors::Serials)
+    if (w != ReplayCursors::Schedule)
         record(std::move(change), detail, QString());
     else
         record(std::move(change), QStringLiteral("Удаление строки"), detail);
@@ -164,9 +171,12 @@ void ChangeHistory::deleteAll()
 {
     cancelPendingRows();
     const qint64 rows = tables_.tSchedule.totalRowCount();
+    std::unique_ptr<memtable::RowStore> records;
+    if (tables_.tVerifications.isActive())
+        records = tables_.tVerifications.takeRows();
     std::unique_ptr<memtable::RowStore> serials = tables_.tVendorNumbers.takeRows();
     std::unique_ptr<memtable::RowStore> schedule = tables_.tSchedule.takeRows();
-    push(std::make_unique<DeleteAllStep>(rowsDeleted(rows), std::move(schedule), std::move(serials)));
+    push(std::make_unique<DeleteAllStep>(rowsDeleted(rows), std::move(schedule), std::move(serials), std::move(records)));
 }
 
 FieldEdits ChangeHistory::planFieldEdits(ReplayCursors::Which which, QStringView field, const QVariant &value,
@@ -247,7 +257,7 @@ void ChangeHistory::cancelPendingRows()
 {
     // A row still being typed is not part of the history; replaying under it would lose it
     // silently at its next post, so it goes first.
-    for (Table *t : {&tables_.tVendorNumbers, &tables_.tSchedule})
+    for (Table *t : {&tables_.tVerifications, &tables_.tVendorNumbers, &tables_.tSchedule})
         if (t->isActive())
             t->cancel();
 }
@@ -291,11 +301,16 @@ void ChangeHistory::moveToRowOf(const ChangeStep &step, bool forward)
     for (const QString &name : TableSet::scheduleKeyFields())
         key << row[size_t(cursor.fieldByName(name).dataIndex())];
     tables_.tSchedule.locate(TableSet::scheduleKeyFields(), key);
-    if (first.table == ReplayCursors::Serials && now) {
-        QStringList fields = TableSet::scheduleKeyFields();
-        fields << QStringLiteral("vendor_number");
+    if (first.table != ReplayCursors::Schedule && now) {
         key << row[size_t(cursor.fieldByName(u"vendor_number").dataIndex())];
-        tables_.tVendorNumbers.locate(fields, key);
+        tables_.tVendorNumbers.locate(TableSet::unitKeyFields(), key);
+    }
+    if (first.table == ReplayCursors::Verifications && now) {
+        QStringList fields = TableSet::unitKeyFields();
+        fields << QStringLiteral("verification_date") << QStringLiteral("certificate_number");
+        key << row[size_t(cursor.fieldByName(u"verification_date").dataIndex())]
+            << row[size_t(cursor.fieldByName(u"certificate_number").dataIndex())];
+        tables_.tVerifications.locate(fields, key);
     }
 }
 

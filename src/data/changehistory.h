@@ -1,11 +1,12 @@
 #pragma once
-// The history of the changes posted to the schedule and its serial numbers since the folder was
+// The history of the changes posted to the schedule, its serial numbers and their verification
+// records since the folder was
 // loaded: undo, redo, a move to any step, and the step at which the files were last saved (the
 // document is modified exactly when the history stands elsewhere).
 //
 // The schedule's rules report every stored change here (postStarting/posted, deleting/deleted);
 // changes reported between beginStep and endStep make one step, as a schedule row does with
-// the serial numbers that followed its new key.
+// the serial numbers (and their records) that followed its new key.
 #include "changestep.h"
 
 #include <QObject>
@@ -27,7 +28,8 @@ public:
     ~ChangeHistory() override;
 
     // ---- Recording
-    // A row of the schedule or of the serial numbers is about to be stored (after its checks).
+    // A row of the schedule, of the serial numbers or of the records is about to be stored (after
+    // its checks).
     void postStarting(memtable::Table &table);
     void posted(memtable::Table &table);
     // A row is about to be deleted (the user confirmed), and was.
@@ -56,7 +58,7 @@ public:
     private:
         ChangeHistory &history_;
     };
-    // Deletes every schedule row and serial number as one step.
+    // Deletes every schedule row, serial number and record as one step.
     void deleteAll();
     // What a command that sets one field of many stored rows to one value changes, planned over
     // every row of the table (also those the user's filter or link hides): the rows for which

@@ -41,9 +41,10 @@ bool sameRow(const RowImage &a, const RowImage &b)
 
 // ------------------------------------------------------------------ cursors
 
-ReplayCursors::ReplayCursors(Table &schedule, Table &serials) : owners_{&schedule, &serials}
+ReplayCursors::ReplayCursors(Table &schedule, Table &serials, Table &verifications)
+    : owners_{&schedule, &serials, &verifications}
 {
-    for (int w = 0; w < 2; ++w) {
+    for (int w = 0; w < kCount; ++w) {
         Table &owner = *owners_[w];
         cursors_[w] = std::make_unique<Table>(owner.name() + QStringLiteral("History"));
         cursors_[w]->attachTo(owner);
@@ -123,18 +124,29 @@ public:
     // Why the change cannot be made, or an empty text; a change that can is planned.
     QString check(const RowChange &change)
     {
-        const bool serial = change.table == ReplayCursors::Serials;
         if (change.before) {
             const std::optional<RowImage> now = rowWithKeyOf(change.table, *change.before);
             if (!now || !sameRow(*now, *change.before))
-                return serial ? QStringLiteral("заводского номера, который он изменил, уже нет или он изменён")
-                              : QStringLiteral("строки, которую он изменил, в графике уже нет или она изменена");
+                switch (change.table) {
+                case ReplayCursors::Serials:
+                    return QStringLiteral("заводского номера, который он изменил, уже нет или он изменён");
+                case ReplayCursors::Verifications:
+                    return QStringLiteral("записи о поверке, которую он изменил, уже нет или она изменена");
+                default:
+                    return QStringLiteral("строки, которую он изменил, в графике уже нет или она изменена");
+                }
         }
         if (change.after
             && (!change.before || keyOf(change.table, *change.after) != keyOf(change.table, *change.before))
             && rowWithKeyOf(change.table, *change.after))
-            return serial ? QStringLiteral("такой заводской номер под этой строкой графика уже есть")
-                          : QStringLiteral("в графике уже есть строка с тем же ключом");
+            switch (change.table) {
+            case ReplayCursors::Serials:
+                return QStringLiteral("такой заводской номер под этой строкой графика уже есть");
+            case ReplayCursors::Verifications:
+                return QStringLiteral("у этого экземпляра уже есть поверка с той же датой и свидетельством");
+            default:
+                return QStringLiteral("в графике уже есть строка с тем же ключом");
+            }
         if (change.before)
             planned_[{change.table, keyOf(change.table, *change.before)}] = std::nullopt;
         if (change.after)
@@ -192,8 +204,8 @@ QString RowChangesStep::replay(ReplayCursors &cursors, bool forward)
     }
 
     // The grids hear of the step once, when it is complete.
-    for (auto w : {ReplayCursors::Schedule, ReplayCursors::Serials})
-        cursors.owner(w).disableControls();
+    for (int w = 0; w < ReplayCursors::kCount; ++w)
+        cursors.owner(ReplayCursors::Which(w)).disableControls();
     size_t done = 0;
     QString failure;
     try {
@@ -212,9 +224,9 @@ QString RowChangesStep::replay(ReplayCursors &cursors, bool forward)
             }
         }
     }
-    for (auto w : {ReplayCursors::Schedule, ReplayCursors::Serials}) {
-        cursors.owner(w).enableControls();
-        cursors.owner(w).refresh();
+    for (int w = 0; w < ReplayCursors::kCount; ++w) {
+        cursors.owner(ReplayCursors::Which(w)).enableControls();
+        cursors.owner(ReplayCursors::Which(w)).refresh();
     }
     return failure;
 }
@@ -343,8 +355,10 @@ size_t SettingsStep::memoryBytes() const
 // ------------------------------------------------------------------ delete all
 
 DeleteAllStep::DeleteAllStep(QString title, std::unique_ptr<memtable::RowStore> schedule,
-                             std::unique_ptr<memtable::RowStore> serials)
-    : ChangeStep(std::move(title), QString()), rows_{std::move(schedule), std::move(serials)}
+                             std::unique_ptr<memtable::RowStore> serials,
+                             std::unique_ptr<memtable::RowStore> verifications)
+    : ChangeStep(std::move(title), QString()),
+      rows_{std::move(schedule), std::move(serials), std::move(verifications)}
 {
 }
 
@@ -352,22 +366,27 @@ DeleteAllStep::~DeleteAllStep() = default;
 
 QString DeleteAllStep::undo(ReplayCursors &cursors)
 {
-    Table &schedule = cursors.owner(ReplayCursors::Schedule);
-    Table &serials = cursors.owner(ReplayCursors::Serials);
-    if (!rows_[0] || !rows_[1])
+    // The records' table is open only where a folder was read: a document of bare tables has
+    // none to give back.
+    auto taking = [&](int w) { return cursors.owner(ReplayCursors::Which(w)).isActive(); };
+    if (!rows_[ReplayCursors::Schedule] || !rows_[ReplayCursors::Serials])
         return QStringLiteral("удалённых строк нет");
-    if (schedule.totalRowCount() > 0 || serials.totalRowCount() > 0)
-        return QStringLiteral("в графике с тех пор появились строки");
-    // The schedule first, so the serial numbers come back under their rows.
-    schedule.restoreRows(std::move(rows_[0]));
-    serials.restoreRows(std::move(rows_[1]));
+    for (int w = 0; w < ReplayCursors::kCount; ++w)
+        if (taking(w) && cursors.owner(ReplayCursors::Which(w)).totalRowCount() > 0)
+            return QStringLiteral("в графике с тех пор появились строки");
+    // The schedule first, so the serial numbers come back under their rows, and the records
+    // under their serial numbers.
+    for (int w = 0; w < ReplayCursors::kCount; ++w)
+        if (taking(w) && rows_[w])
+            cursors.owner(ReplayCursors::Which(w)).restoreRows(std::move(rows_[w]));
     return {};
 }
 
 QString DeleteAllStep::redo(ReplayCursors &cursors)
 {
-    rows_[1] = cursors.owner(ReplayCursors::Serials).takeRows();
-    rows_[0] = cursors.owner(ReplayCursors::Schedule).takeRows();
+    for (int w = ReplayCursors::kCount - 1; w >= 0; --w)
+        if (Table &t = cursors.owner(ReplayCursors::Which(w)); t.isActive())
+            rows_[w] = t.takeRows();
     return {};
 }
 

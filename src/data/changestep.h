@@ -1,6 +1,6 @@
 #pragma once
-// One step of the change history: what a user's action did to the schedule and its serial
-// numbers, and how to take it back or do it again. Steps replay through cursors of their own
+// One step of the change history: what a user's action did to the schedule, its serial numbers
+// and their verification records, and how to take it back or do it again. Steps replay through cursors of their own
 // over the tables' rows, so no rule of the schedule runs twice and no user filter hides a row.
 #include "configini.h"
 #include "memtable/table.h"
@@ -23,13 +23,15 @@ using RowImage = std::vector<QVariant>;
 // Equal field by field, an empty value equal to any other empty value.
 bool sameRow(const RowImage &a, const RowImage &b);
 
-// The cursors a step replays through: one over the schedule's rows, one over the serial numbers'.
+// The cursors a step replays through: one over the schedule's rows, one over the serial numbers',
+// one over the verification records'.
 class ReplayCursors
 {
 public:
-    enum Which { Schedule = 0, Serials = 1 };
+    enum Which { Schedule = 0, Serials = 1, Verifications = 2 };
+    static constexpr int kCount = 3;
 
-    ReplayCursors(memtable::Table &schedule, memtable::Table &serials);
+    ReplayCursors(memtable::Table &schedule, memtable::Table &serials, memtable::Table &verifications);
     memtable::Table &owner(Which which) const { return *owners_[which]; }
     memtable::Table &cursor(Which which);
     // The fields a unique key of the table consists of, as positions in a row image.
@@ -38,9 +40,9 @@ public:
     RowImage image(Which which, bool old) const;
 
 private:
-    memtable::Table *owners_[2];
-    std::unique_ptr<memtable::Table> cursors_[2];
-    std::vector<int> keyColumns_[2];
+    memtable::Table *owners_[kCount];
+    std::unique_ptr<memtable::Table> cursors_[kCount];
+    std::vector<int> keyColumns_[kCount];
 };
 
 struct RowChange
@@ -74,8 +76,8 @@ private:
     QString detail_;
 };
 
-// Rows posted or deleted one by one: a schedule row with the serial numbers that followed its
-// key, a serial number, a deleted row.
+// Rows posted or deleted one by one: a schedule row with the serial numbers (and records) that
+// followed its key, a serial number, a record, a deleted row.
 class RowChangesStep : public ChangeStep
 {
 public:
@@ -138,13 +140,13 @@ private:
     Apply apply_;
 };
 
-// Every schedule row and serial number deleted at once. The rows themselves move into the step
-// and back, so neither the step nor its undo copies them.
+// Every schedule row, serial number and record deleted at once. The rows themselves move into the
+// step and back, so neither the step nor its undo copies them.
 class DeleteAllStep : public ChangeStep
 {
 public:
     DeleteAllStep(QString title, std::unique_ptr<memtable::RowStore> schedule,
-                  std::unique_ptr<memtable::RowStore> serials);
+                  std::unique_ptr<memtable::RowStore> serials, std::unique_ptr<memtable::RowStore> verifications);
     ~DeleteAllStep() override;
 
     QString undo(ReplayCursors &cursors) override;
@@ -152,7 +154,7 @@ public:
     size_t memoryBytes() const override;
 
 private:
-    std::unique_ptr<memtable::RowStore> rows_[2];
+    std::unique_ptr<memtable::RowStore> rows_[ReplayCursors::kCount];
 };
 
 } // namespace tabulon

@@ -238,6 +238,30 @@ struct IndexSuspended
     Table &t;
 };
 
+// The current rows of the schedule, its serial numbers and their records for a scope: writing
+// shows a table's every row for a while, which starts its details over at their first row, and
+// the windows would lose the serial number and record the user stands on.
+struct CursorsKept
+{
+    explicit CursorsKept(TableSet &tables)
+    {
+        for (Table *t : {&tables.tSchedule, &tables.tVendorNumbers, &tables.tVerifications})
+            kept.push_back({t, t->isActive() && t->recordCount() > 0 ? t->bookmark() : memtable::kNoRow});
+    }
+    ~CursorsKept()
+    {
+        // Masters first: each detail's rows are those of its master's row.
+        try {
+            for (const auto &[t, mark] : kept)
+                if (mark != memtable::kNoRow && t->bookmarkValid(mark) && t->bookmark() != mark)
+                    t->gotoBookmark(mark);
+        } catch (const std::exception &) {
+            // Only where the cursors stand is lost, never a row.
+        }
+    }
+    std::vector<std::pair<Table *, memtable::RowId>> kept;
+};
+
 size_t storedIndex(TableSet &tables, const Table &table)
 {
     const auto &stored = tables.storedTables();
@@ -259,7 +283,7 @@ bool sameFile(const QString &a, const QString &b)
 
 bool Document::hasPendingRow() const
 {
-    for (const Table *t : {&tables_.tVendorNumbers, &tables_.tSchedule})
+    for (const Table *t : {&tables_.tVerifications, &tables_.tVendorNumbers, &tables_.tSchedule})
         if (t->isActive() && t->isEditing())
             return true;
     return false;
@@ -267,8 +291,9 @@ bool Document::hasPendingRow() const
 
 void Document::postPending()
 {
-    // The serial number first: a schedule row posted after it takes it along to its new key.
-    for (Table *t : {&tables_.tVendorNumbers, &tables_.tSchedule})
+    // The serial number first: a schedule row posted after it takes it along to its new key (and
+    // a record before its serial number, for the same reason).
+    for (Table *t : {&tables_.tVerifications, &tables_.tVendorNumbers, &tables_.tSchedule})
         if (t->isActive())
             t->checkBrowseMode();
 }
@@ -306,15 +331,32 @@ Tfiler *Document::filerOf(const Table &table) { return filer(storedIndex(tables_
 bool Document::writeCopyInto(AtomicSave &save, const QString &folder)
 {
     const QDir dir(folder);
-    IndexSuspended all(tables_.tVendorNumbers);
-    return writeTable(save, tables_.tVendorNumbers, dir) && writeTable(save, tables_.tSchedule, dir);
+    // A copy holds every saved table, an optional one too: a copy without it is one from before
+    // that table was kept.
+    for (Table *t : savedTables())
+        if (!writeTable(save, *t, dir, true))
+            return false;
+    return true;
 }
 
-bool Document::writeTable(AtomicSave &save, Table &table, const QDir &folder)
+bool Document::writeTable(AtomicSave &save, Table &table, const QDir &folder, bool evenEmpty)
 {
     const size_t i = storedIndex(tables_, table);
     Tfiler *f = filer(i);
-    return f && f->writeInto(save, folder.filePath(tables_.storedTables()[i].fileName));
+    if (!f)
+        return false;
+    const StoredTable &stored = tables_.storedTables()[i];
+    const QString path = folder.filePath(stored.fileName);
+    // No empty file is made for an optional table; one that is there is replaced (by its header
+    // alone once emptied): a save replaces files all or nothing, but cannot remove one so.
+    if (stored.optional && !evenEmpty && table.totalRowCount() == 0 && fs_->kind(path) == FileKind::Missing)
+        return true;
+    // With no index a detail shows every row it holds (every instrument, not only those of the
+    // current group; every serial number, not only those of the current schedule row).
+    std::optional<IndexSuspended> all;
+    if (table.master())
+        all.emplace(table);
+    return f->writeInto(save, path);
 }
 
 void Document::saved(const std::vector<Table *> &tables, const QDir &folder)
@@ -334,15 +376,16 @@ bool Document::save()
     postPending();
     lastSaveLeftChanges_ = false;
     const QDir dir(folder_);
-    const std::vector<Table *> tables{&tables_.tVendorNumbers, &tables_.tSchedule};
+    const std::vector<Table *> tables = savedTables();
     if (!mayReplace(tables, dir))
         return false;
     AtomicSave save(*fs_);
-    bool ok;
+    bool ok = true;
     {
-        // With no index the serial numbers of every schedule row are visible and written.
-        IndexSuspended all(tables_.tVendorNumbers);
-        ok = writeTable(save, tables_.tVendorNumbers, dir) && writeTable(save, tables_.tSchedule, dir);
+        CursorsKept cursors(tables_);
+        for (Table *t : tables)
+            if (!(ok = writeTable(save, *t, dir)))
+                break;
     }
     // The year and the client go with the rows the year lifted, in the same save.
     const bool settings = settingsChanged();
@@ -371,19 +414,16 @@ bool Document::saveAs(const QString &folder)
     const std::vector<Table *> tables{&tables_.tMeasureTypes, &tables_.tInstrumentCategories, &tables_.tInstruments,
                                       &tables_.tMaintenanceTypes, &tables_.tServicePlaces, &tables_.tSICategories,
                                       &tables_.tServices, &tables_.tClientsBranchs, &tables_.tVendorNumbers,
-                                      &tables_.tSchedule};
+                                      &tables_.tSchedule, &tables_.tVerifications};
     if (!mayReplace(tables, dir))
         return false;
     AtomicSave save(*fs_);
     bool ok = true;
-    for (Table *t : tables) {
-        // Every instrument, not only those of the current group; every serial number, not only
-        // those of the current schedule row.
-        std::optional<IndexSuspended> all;
-        if (t == &tables_.tInstruments || t == &tables_.tVendorNumbers)
-            all.emplace(*t);
-        if (!(ok = writeTable(save, *t, dir)))
-            break;
+    {
+        CursorsKept cursors(tables_);
+        for (Table *t : tables)
+            if (!(ok = writeTable(save, *t, dir)))
+                break;
     }
     // A folder without settings would load with the current year and no client: give it ours,
     // unless ours is the clock's (it would then be read as the folder's own and lift its rows).

@@ -58,8 +58,12 @@ public:
     Tfiler *filer(size_t i) const { return i < filers_.size() ? filers_[i].get() : nullptr; }
     // The file binding of a stored table, once loaded.
     Tfiler *filerOf(const Table &table);
-    // The tables Save writes: the serial numbers and the schedule (the program changes no other).
-    std::vector<Table *> savedTables() { return {&tables_.tVendorNumbers, &tables_.tSchedule}; }
+    // The tables Save writes: the serial numbers, the schedule and the units' verification
+    // records (the program changes no other).
+    std::vector<Table *> savedTables()
+    {
+        return {&tables_.tVendorNumbers, &tables_.tSchedule, &tables_.tVerifications};
+    }
     // Binds every stored table to its file in folder without reading anything (the tables were
     // filled otherwise, and the folder is new: no file there may be lost). saveAs then writes it.
     void bindNewFolder(const QString &folder);
@@ -76,7 +80,7 @@ public:
     bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }
 
-    // The files of the folder (the ten tables and config.ini) that differ from what was loaded
+    // The files of the folder (the table files and config.ini) that differ from what was loaded
     // or last saved: changed, replaced, created or deleted by someone else meanwhile.
     QStringList changedOnDisk() const;
     // Takes the files as they are now for what the next save compares with (the user chose to
@@ -106,19 +110,20 @@ public:
     // Reads the folder named by folder() into the tables (through FolderLoader), in loading mode.
     void load(DocumentView &view);
 
-    // Writes the serial numbers and the schedule into the data folder, and config.ini when the
-    // settings changed, all or none. Pending rows are posted first (a schedule row's serial
+    // Writes the serial numbers, the schedule and the verification records into the data folder,
+    // and config.ini when the settings changed, all or none (the records' file only once it holds
+    // a record or is there already). Pending rows are posted first (a schedule row's serial
     // numbers then follow its new key); one that cannot be posted throws before anything is
     // written. A file that was not read whole when the folder was opened is never replaced: the
     // save is refused with a message. The modified flag is cleared only when every file was
     // written.
     bool save();
-    // Writes all ten tables into folder, all or none: the eight catalogues (every instrument of
-    // every group), the serial numbers and the schedule. A folder without config.ini gets one
-    // with the document's year and client when that year is the folder's own; an existing one
-    // is left as it is unless the settings changed since they were loaded or saved (it then
-    // takes them, its other lines kept). Only when every file was written does folder become
-    // the data folder.
+    // Writes all tables into folder, all or none: the eight catalogues (every instrument of
+    // every group), the serial numbers, the schedule and the verification records (when there are
+    // any, or the folder has their file). A folder without config.ini gets one with the document's
+    // year and client when that year is the folder's own; an existing one is left as it is unless
+    // the settings changed since they were loaded or saved (it then takes them, its other lines
+    // kept). Only when every file was written does folder become the data folder.
     bool saveAs(const QString &folder);
     // Writes the tables Save writes into folder through save, asking nothing and leaving the
     // data folder as it is (a recovery copy). Rows being edited must be posted or cancelled first.
@@ -131,7 +136,8 @@ private:
     // False (after saying why) when writing table into folder would replace a file that was
     // not read whole.
     bool mayReplace(const std::vector<Table *> &tables, const QDir &folder);
-    bool writeTable(AtomicSave &save, Table &table, const QDir &folder);
+    // evenEmpty: an optional table is written also when it is empty and folder lacks its file.
+    bool writeTable(AtomicSave &save, Table &table, const QDir &folder, bool evenEmpty = false);
     void saved(const std::vector<Table *> &tables, const QDir &folder);
     // Adds config.ini of folder holding the settings to save, written over the file there (its
     // other lines kept). False after saying why (nothing is then committed).

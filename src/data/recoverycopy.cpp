@@ -163,6 +163,9 @@ bool RecoveryCopies::apply(Document &doc, const RecoveryRecord &record) const
         if (!f)
             return false;
         QFile file(QDir(record.path).filePath(QFileInfo(f->path()).fileName()));
+        // A copy made before an optional table was kept leaves that table as the folder has it.
+        if (stored.optional && !file.exists())
+            continue;
         if (!file.open(QIODevice::ReadOnly))
             return false;
         reads.push_back({f, file.readAll()});

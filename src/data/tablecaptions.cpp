@@ -9,6 +9,7 @@ QString tableCaption(QStringView tableName)
     static const std::pair<const char16_t *, const char16_t *> captions[] = {
         {u"tSchedule", u"График"},
         {u"tVendorNumbers", u"Заводские номера"},
+        {u"tVerifications", u"Поверки экземпляров"},
         {u"tMeasureTypes", u"Виды измерений"},
         {u"tInstrumentCategories", u"Группы приборов"},
         {u"tInstruments", u"Приборы"},

@@ -33,11 +33,18 @@ const QStringList &TableSet::scheduleKeyFields()
     return keys;
 }
 
+const QStringList &TableSet::unitKeyFields()
+{
+    static const QStringList keys = scheduleKeyFields() + QStringList{QStringLiteral("vendor_number")};
+    return keys;
+}
+
 TableSet::TableSet()
 {
     defineCatalogues();
     defineSchedule();
     defineVendorNumbers();
+    defineVerifications();
 
     tSetup.addField(QStringLiteral("client_name"), FieldType::String, 255);
     tSetup.addField(QStringLiteral("year"), FieldType::Word);
@@ -55,9 +62,10 @@ TableSet::TableSet()
         {QStringLiteral("services.txt"), &tServices},
         {QStringLiteral("schedule.txt"), &tSchedule},
         {QStringLiteral("vendor_numbers.txt"), &tVendorNumbers},
+        {QStringLiteral("verifications.txt"), &tVerifications, true},
     };
 
-    // Everything but the schedule and its serial numbers is open from the start; those two open
+    // Everything but the schedule, its serial numbers and their records is open from the start; those open
     // when a folder is read, which is how the program tells that a folder is loaded.
     for (Table *t : {&tMeasureTypes, &tInstrumentCategories, &tInstruments, &tInstLookup,
                      &tMaintenanceTypes, &tServicePlaces, &tSICategories, &tClientsBranchs,
@@ -199,21 +207,63 @@ void TableSet::defineVendorNumbers()
     t.addField(QStringLiteral("vendor_number"), FieldType::String, 20).setRequired(true)
         .setDisplayLabel(QStringLiteral("Заводской номер"));
     t.addField(QStringLiteral("notes"), FieldType::String, 128).setDisplayLabel(QStringLiteral("Примечание"));
-    QStringList fields = scheduleKeyFields();
-    fields << QStringLiteral("vendor_number");
-    t.addIndex(IndexDef{QStringLiteral("tScheduleIndex2"), fields, {}, true});
+    t.addIndex(IndexDef{QStringLiteral("tScheduleIndex2"), unitKeyFields(), {}, true});
     t.setIndexName(QStringLiteral("tScheduleIndex2"));
     // Linked through the first seven fields of its current index; with no index selected every
     // serial number can be reached.
     t.setMaster(&tSchedule, scheduleKeyFields());
     t.setFiltered(true);
+
+    // The last verification record of the unit, as the serial-number window and the reports show
+    // it; computed by the schedule's rules (UnitVerifications), never stored.
+    t.addCalculatedField(QStringLiteral("verification_date"), FieldType::Date)
+        .setDisplayLabel(QStringLiteral("Последняя поверка|Дата"));
+    t.addCalculatedField(QStringLiteral("certificate_number"), FieldType::String, 60)
+        .setDisplayLabel(QStringLiteral("Последняя поверка|Свидетельство"));
+    t.addCalculatedField(QStringLiteral("valid_until"), FieldType::Date)
+        .setDisplayLabel(QStringLiteral("Последняя поверка|Действ. до"));
+    t.addCalculatedField(QStringLiteral("result"), FieldType::String, 10)
+        .setDisplayLabel(QStringLiteral("Последняя поверка|Результат"));
+}
+
+void TableSet::defineVerifications()
+{
+    // The unit's key as vendor_numbers.txt has it, then the record: a unit verified again gets a
+    // new record and keeps the old ones.
+    Table &t = tVerifications;
+    t.addField(QStringLiteral("client_branch_id"), FieldType::Guid).setVisible(false);
+    t.addField(QStringLiteral("maintenance_type_id"), FieldType::Guid).setRequired(true).setVisible(false);
+    t.addField(QStringLiteral("service_place_id"), FieldType::Guid).setVisible(false);
+    t.addField(QStringLiteral("instrument_id"), FieldType::Guid).setRequired(true).setVisible(false);
+    t.addField(QStringLiteral("schedule_month"), FieldType::Word).setRange(0, 12).setRequired(true).setVisible(false);
+    t.addField(QStringLiteral("service_id"), FieldType::Guid).setVisible(false);
+    t.addField(QStringLiteral("si_category_id"), FieldType::Guid).setRequired(true).setVisible(false);
+    t.addField(QStringLiteral("vendor_number"), FieldType::String, 20).setRequired(true).setVisible(false)
+        .setDisplayLabel(QStringLiteral("Заводской номер"));
+    t.addField(QStringLiteral("verification_date"), FieldType::Date).setRequired(true)
+        .setDisplayLabel(QStringLiteral("Дата поверки"));
+    t.addField(QStringLiteral("certificate_number"), FieldType::String, 60)
+        .setDisplayLabel(QStringLiteral("Свидетельство"));
+    t.addField(QStringLiteral("valid_until"), FieldType::Date).setDisplayLabel(QStringLiteral("Действительно до"));
+    // The word itself («годен», «не годен», «изъят»): readable in the file by anyone, and
+    // checked by the rules when read or entered.
+    t.addField(QStringLiteral("result"), FieldType::String, 20).setRequired(true)
+        .setDisplayLabel(QStringLiteral("Результат"));
+    t.addField(QStringLiteral("notes"), FieldType::String, 128).setDisplayLabel(QStringLiteral("Примечание"));
+    // A unit's records newest first; one date and certificate once per unit.
+    QStringList fields = unitKeyFields();
+    fields << QStringLiteral("verification_date") << QStringLiteral("certificate_number");
+    t.addIndex(IndexDef{QStringLiteral("tVerificationsIndex1"), fields, {QStringLiteral("verification_date")}, true});
+    t.setIndexName(QStringLiteral("tVerificationsIndex1"));
+    // Linked to the current serial number through the first eight fields of the index.
+    t.setMaster(&tVendorNumbers, unitKeyFields());
 }
 
 std::vector<Table *> TableSet::allTables()
 {
     return {&tMeasureTypes, &tInstrumentCategories, &tInstruments, &tInstLookup, &tMaintenanceTypes,
             &tServicePlaces, &tSICategories, &tClientsBranchs, &tServices, &tSchedule,
-            &tVendorNumbers, &tSetup};
+            &tVendorNumbers, &tVerifications, &tSetup};
 }
 
 Table *TableSet::tableByName(QStringView name)

@@ -12,12 +12,18 @@ QDate dueDate(const QDate &last, int months)
 
 DueCheck checkDue(const QDate &last, int intervalMonths, int year, int month)
 {
+    DueCheck c = checkDueDate(dueDate(last, intervalMonths), year, month);
+    c.noDate = !last.isValid();
+    c.noInterval = intervalMonths <= 0;
+    return c;
+}
+
+DueCheck checkDueDate(const QDate &due, int year, int month)
+{
     DueCheck c;
     c.year = year;
     c.month = month;
-    c.noDate = !last.isValid();
-    c.noInterval = intervalMonths <= 0;
-    c.due = dueDate(last, intervalMonths);
+    c.due = due;
     if (!c.due.isValid() || year <= 0)
         c.state = DueState::NoData;
     else if (c.due.year() < year)
@@ -42,6 +48,11 @@ int DueCheck::monthsOverdue() const
 
 QString DueCheck::explanation() const
 {
+    if (!unit.isEmpty()) {
+        DueCheck own = *this;
+        own.unit.clear();
+        return own.explanation() + QStringLiteral("; ") + unit;
+    }
     if (state == DueState::NoData) {
         if (noDate && noInterval)
             return QStringLiteral("нет даты последней поверки и межповерочного интервала");

@@ -25,6 +25,10 @@ struct DueCheck
     int month = 0;
     bool noDate = false;
     bool noInterval = false;
+    // The unit whose verification record gave the due date, as the explanation names it
+    // («заводской № 0245157, свидетельство № С-1 действительно до 14.03.2026»); empty when the
+    // row's own last date did (UnitDue).
+    QString unit;
 
     bool inOrder() const { return state == DueState::InOrder; }
     // Whole months from the due date to the first day of the schedule year (for an overdue row).
@@ -39,6 +43,8 @@ QDate dueDate(const QDate &last, int months);
 
 // The state of a row of the given schedule year and month (0 to 12).
 DueCheck checkDue(const QDate &last, int intervalMonths, int year, int month);
+// The same for a due date known already (a unit's valid-until date).
+DueCheck checkDueDate(const QDate &due, int year, int month);
 
 // The state as the "DueState" field and the lists show it: "Просрочено", "В порядке", ...
 QString dueStateName(DueState state);

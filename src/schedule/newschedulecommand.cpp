@@ -22,8 +22,7 @@ QStringList missingCatalogues(const QString &folder)
     TableSet names;
     QStringList missing;
     for (const StoredTable &stored : names.storedTables())
-        if (stored.table != &names.tSchedule && stored.table != &names.tVendorNumbers
-            && !QFileInfo(QDir(folder).filePath(stored.fileName)).isFile())
+        if (!names.isScheduleData(stored.table) && !QFileInfo(QDir(folder).filePath(stored.fileName)).isFile())
             missing << stored.fileName;
     return missing;
 }

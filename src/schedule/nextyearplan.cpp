@@ -3,6 +3,7 @@
 #include "data/tableset.h"
 #include "memtable/rowstore.h"
 #include "memtable/table.h"
+#include "unitdue.h"
 
 #include <QHash>
 #include <algorithm>
@@ -17,7 +18,7 @@ using memtable::Field;
 using memtable::RowId;
 using memtable::Table;
 
-RowPlan planRow(int thisYear, int rowYear, int month, const QDate &last, int intervalMonths)
+RowPlan planRow(int thisYear, int rowYear, int month, const QDate &last, int intervalMonths, const QDate &validUntil)
 {
     const int nextYear = thisYear + 1;
     RowPlan p;
@@ -44,7 +45,7 @@ RowPlan planRow(int thisYear, int rowYear, int month, const QDate &last, int int
         return p;
     } else {
         // Not in this year's schedule and not verified this year: due from the last date.
-        p.due = last.addMonths(intervalMonths);
+        p.due = validUntil.isValid() ? validUntil : last.addMonths(intervalMonths);
         if (p.due.year() < nextYear) {
             p.outcome = PlanOutcome::Overdue;
             p.month = 1;
@@ -55,8 +56,11 @@ RowPlan planRow(int thisYear, int rowYear, int month, const QDate &last, int int
         return p;
     }
     p.lastDate = verified;
-    // Counted from the verification each time, so a short month never shortens the next one.
-    for (int k = 1; (p.due = verified.addMonths(k * intervalMonths)).year() < nextYear; ++k) {
+    // Counted from the verification each time, so a short month never shortens the next one; a
+    // certificate of that verification says when it falls due first.
+    const QDate first = verified == last && validUntil.isValid() ? validUntil : QDate();
+    for (int k = 1; (p.due = first.isValid() ? first.addMonths((k - 1) * intervalMonths)
+                                              : verified.addMonths(k * intervalMonths)).year() < nextYear; ++k) {
     }
     p.outcome = p.due.year() == nextYear ? PlanOutcome::Due : PlanOutcome::NotDue;
     p.month = p.outcome == PlanOutcome::Due ? p.due.month() : 0;
@@ -69,10 +73,13 @@ namespace {
 // number's full key with its number as the eighth cell. Cells, not texts: half a million serial
 // numbers cost a few megabytes.
 using CellKey = std::array<Cell, 8>;
+// A record's key: its unit's eight cells, its date and its certificate.
+using RecordKey = std::array<Cell, 10>;
 
 struct CellKeyHash
 {
     size_t operator()(const CellKey &k) const noexcept { return qHashRange(k.begin(), k.end()); }
+    size_t operator()(const RecordKey &k) const noexcept { return qHashRange(k.begin(), k.end()); }
 };
 
 // The seven key fields of a schedule row, with the month standing apart.
@@ -144,6 +151,7 @@ NextYearPlan planNextYear(TableSet &tables)
     const Field &notes = s.fieldByName(u"notes");
     const KeyFields scheduleKey(s);
     const memtable::RowStore &rows = s.store();
+    const UnitDue units(tables);
 
     std::unordered_map<CellKey, int, CellKeyHash> byNewKey;    // new key -> planned row
     std::unordered_map<CellKey, int, CellKeyHash> bySourceKey; // this year's key -> planned row
@@ -152,8 +160,10 @@ NextYearPlan planNextYear(TableSet &tables)
         const Cell *cells = rows.row(id);
         ++plan.sourceRows;
         const int fromMonth = s.valueIn(month, cells).toInt();
-        const RowPlan p = planRow(plan.fromYear, s.valueIn(yearField, cells).toInt(), fromMonth,
-                                  s.valueIn(last, cells).toDate(), s.valueIn(interval, cells).toInt());
+        const RowPlan own = planRow(plan.fromYear, s.valueIn(yearField, cells).toInt(), fromMonth,
+                                    s.valueIn(last, cells).toDate(), s.valueIn(interval, cells).toInt());
+        const UnitDue::Plan byUnits = units.plan(own, plan.fromYear, s, cells);
+        const RowPlan &p = byUnits.plan;
         scheduleKey.key(s, cells, p.month, rows, newKey);
         int at;
         if (const auto found = byNewKey.find(newKey); found != byNewKey.end()) {
@@ -185,6 +195,8 @@ NextYearPlan planNextYear(TableSet &tables)
             r.countPerfect = s.valueIn(perfect, cells).toInt();
             r.countDefective = s.valueIn(defective, cells);
             r.notes = s.valueIn(notes, cells).toString();
+            r.unit = byUnits.unit;
+            r.ownMonth = own.month;
             plan.rows.push_back(std::move(r));
             byNewKey.emplace(newKey, at);
         }
@@ -198,6 +210,8 @@ NextYearPlan planNextYear(TableSet &tables)
     const Field &number = v.fieldByName(u"vendor_number");
     const memtable::RowStore &serials = v.store();
     std::unordered_set<CellKey, CellKeyHash> taken;
+    // Each serial number's own key (in its cells) -> the month it goes to.
+    std::unordered_map<CellKey, int, CellKeyHash> serialMonths;
     CellKey key;
     for (RowId id : serials.naturalOrder()) {
         const Cell *cells = serials.row(id);
@@ -208,6 +222,9 @@ NextYearPlan planNextYear(TableSet &tables)
             if (const auto row = bySourceKey.find(key); row != bySourceKey.end())
                 at = row->second;
         const int toMonth = at < 0 ? fromMonth : plan.rows[size_t(at)].month;
+        serialKey.key(v, cells, fromMonth, serials, key);
+        key[7] = cells[number.dataIndex()];
+        serialMonths.emplace(key, toMonth);
         serialKey.key(v, cells, toMonth, serials, key); // in the serial numbers' own cells
         key[7] = cells[number.dataIndex()];
         if (!taken.insert(key).second) {
@@ -215,6 +232,41 @@ NextYearPlan planNextYear(TableSet &tables)
             continue;
         }
         plan.serials.push_back(PlannedSerial{id, at, toMonth});
+    }
+
+    // The records follow their serial numbers, those of a number left out too: its other copy
+    // takes them, and a record both copies had goes once. Records of no serial number stay as
+    // they are.
+    Table &r = tables.tVerifications;
+    if (!r.isActive())
+        return plan;
+    const KeyFields recordKey(r);
+    const Field &recordMonth = r.fieldByName(u"schedule_month");
+    const Field &recordNumber = r.fieldByName(u"vendor_number");
+    const int dateAt = r.fieldByName(u"verification_date").dataIndex();
+    const int certificateAt = r.fieldByName(u"certificate_number").dataIndex();
+    const memtable::RowStore &records = r.store();
+    std::unordered_set<RecordKey, CellKeyHash> recorded;
+    for (RowId id : records.naturalOrder()) {
+        const Cell *cells = records.row(id);
+        ++plan.sourceRecords;
+        const int fromMonth = r.valueIn(recordMonth, cells).toInt();
+        int toMonth = fromMonth;
+        if (recordKey.key(r, cells, fromMonth, serials, key)
+            && serials.translate(r.fieldRef(recordNumber, cells), recordNumber.type(), key[7]))
+            if (const auto found = serialMonths.find(key); found != serialMonths.end())
+                toMonth = found->second;
+        RecordKey next{};
+        recordKey.key(r, cells, toMonth, records, key);
+        std::copy(key.begin(), key.begin() + 7, next.begin());
+        next[7] = cells[recordNumber.dataIndex()];
+        next[8] = cells[dateAt];
+        next[9] = cells[certificateAt];
+        if (!recorded.insert(next).second) {
+            ++plan.droppedRecords;
+            continue;
+        }
+        plan.records.push_back(PlannedRecord{id, toMonth});
     }
     return plan;
 }

@@ -11,7 +11,8 @@
 // date is L + P, and when that lies before N the row goes to January, overdue. Without P the row
 // keeps its month; with month 0 and no L it keeps month 0. A row of a year after Y is carried as
 // it is. Rows that meet on one key are merged (counts added, the earlier last date kept); serial
-// numbers follow their rows.
+// numbers follow their rows, and the verification records follow their serial numbers. A row
+// whose units carry records is planned from them (UnitDue): the unit falling due first decides.
 #include "memtable/types.h"
 
 #include <QDate>
@@ -45,6 +46,10 @@ struct PlannedRow
     int countPerfect = 0;
     QVariant countDefective;
     QString notes;
+    // The unit whose verification record planned the row, as UnitDue::describe names it (empty:
+    // the row's own last date did), and the month the row's own date would have given.
+    QString unit;
+    int ownMonth = 0;
 };
 
 struct PlannedSerial
@@ -59,6 +64,13 @@ struct DroppedSerial
 {
     memtable::RowId source = memtable::kNoRow;
     int row = -1;
+};
+
+// A verification record carried into the new folder under its serial number's new month.
+struct PlannedRecord
+{
+    memtable::RowId source = memtable::kNoRow;
+    int month = 0;
 };
 
 struct RowMerge
@@ -78,6 +90,10 @@ struct NextYearPlan
     std::vector<PlannedSerial> serials;
     std::vector<RowMerge> merges;
     std::vector<DroppedSerial> droppedSerials;
+    int sourceRecords = 0;
+    std::vector<PlannedRecord> records;
+    // Records left out: the same record under both copies of a serial number of merged rows.
+    int droppedRecords = 0;
     // Why no plan could be made (empty when it was).
     QString problem;
 };
@@ -95,6 +111,9 @@ struct RowPlan
     QDate lastDate;
     QDate due;
 };
-RowPlan planRow(int thisYear, int rowYear, int month, const QDate &last, int intervalMonths);
+// validUntil, when given, is when the verification on last stops being valid (a unit's
+// certificate): the next due date after a verification on last, instead of last + P.
+RowPlan planRow(int thisYear, int rowYear, int month, const QDate &last, int intervalMonths,
+                const QDate &validUntil = {});
 
 } // namespace tabulon

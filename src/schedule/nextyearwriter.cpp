@@ -59,6 +59,10 @@ bool writeNextYear(TableSet &source, const NextYearPlan &plan, const QString &ta
         for (const PlannedSerial &p : plan.serials)
             copyRow(source.tVendorNumbers, p.source, t.tVendorNumbers,
                     [&p](Table &to) { to.fieldByName(u"schedule_month").setAsInteger(p.month); });
+        // The certificates are the units' history: they go with them.
+        for (const PlannedRecord &p : plan.records)
+            copyRow(source.tVerifications, p.source, t.tVerifications,
+                    [&p](Table &to) { to.fieldByName(u"schedule_month").setAsInteger(p.month); });
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Writes a next-year plan as a complete data folder: the catalogues as they are, config.ini with
-// the next year and the same client, the planned schedule and serial numbers. It goes through
+// the next year and the same client, the planned schedule, serial numbers and the units'
+// verification records. It goes through
 // the document's Save As, so the folder is written all or nothing; the loaded folder is never
 // touched.
 #include <QString>

@@ -69,9 +69,18 @@ QString planReportText(const NextYearPlan &plan, TableSet &tables)
     std::map<int, int> byMonth;
     std::map<QString, KindCounts, bool (*)(const QString &, const QString &)> byKind(
         [](const QString &a, const QString &b) { return memtable::Collation::compare(a, b) < 0; });
-    QStringList moved, overdue, noInterval, noDate;
+    QStringList moved, overdue, noInterval, noDate, byUnits;
+    int unitsPlanned = 0;
     for (const PlannedRow &r : plan.rows) {
         const RowId first = r.sources.front();
+        unitsPlanned += r.unit.isEmpty() ? 0 : 1;
+        // Named when the unit gave another month than the row's own date would have.
+        if (!r.unit.isEmpty() && r.month != r.ownMonth)
+            byUnits << QStringLiteral("  %1: %2 → %3%4, по дате строки — %5")
+                           .arg(names.name(first), r.unit, monthText(r.month),
+                                r.due.isValid() ? QStringLiteral(" (срок %1)").arg(r.due.toString(QStringLiteral("dd.MM.yyyy")))
+                                                : QString(),
+                                monthText(r.ownMonth));
         count[int(r.outcome)] += int(r.sources.size());
         ++byMonth[r.month];
         KindCounts &k = byKind[names.measure(first)];
@@ -110,6 +119,12 @@ QString planReportText(const NextYearPlan &plan, TableSet &tables)
                .arg(plan.sourceRows).arg(plan.rows.size()).arg(plan.merges.size());
     out << QStringLiteral("Заводских номеров: %1, в новом графике: %2 (не перенесено: %3)")
                .arg(plan.sourceSerials).arg(plan.serials.size()).arg(plan.droppedSerials.size());
+    if (plan.sourceRecords > 0)
+        out << QStringLiteral("Записей о поверке экземпляров: %1, в новом графике: %2 (не перенесено: %3)")
+                   .arg(plan.sourceRecords).arg(plan.records.size()).arg(plan.droppedRecords);
+    if (unitsPlanned > 0)
+        out << QStringLiteral("Спланировано по датам поверки экземпляров (свидетельствам): %1, из них в другой месяц, "
+                              "чем по дате строки: %2").arg(unitsPlanned).arg(byUnits.size());
     out << QStringLiteral("По сроку поверки в %1 году: %2, из них в другой месяц: %3")
                .arg(n).arg(count[int(PlanOutcome::Due)]).arg(movedCount);
     out << QStringLiteral("Не в %1 году (месяц 0): %2").arg(n).arg(count[int(PlanOutcome::NotDue)]);
@@ -134,6 +149,7 @@ QString planReportText(const NextYearPlan &plan, TableSet &tables)
         out << QString() << title;
         out << lines;
     };
+    section(QStringLiteral("Месяц по свидетельству экземпляра, срок которого раньше, а не по дате строки:"), byUnits);
     section(QStringLiteral("Перенесены в другой месяц:"), moved);
     section(QStringLiteral("Просрочены, поставлены на январь:"), overdue);
     section(QStringLiteral("Без межповерочного интервала, месяц оставлен:"), noInterval);

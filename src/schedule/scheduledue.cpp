@@ -2,6 +2,7 @@
 
 #include "data/tableset.h"
 #include "memtable/collation.h"
+#include "unitdue.h"
 #include "memtable/rowstore.h"
 #include "memtable/table.h"
 
@@ -18,18 +19,21 @@ namespace {
 struct DueInputs
 {
     const Field *last, *interval, *year, *month;
+    // The row's units with verification records of their own (the worst of them decides).
+    std::shared_ptr<const UnitDue> units;
 };
 
-DueInputs inputsOf(const Table &s)
+DueInputs inputsOf(const Table &s, std::shared_ptr<const UnitDue> units)
 {
     return {&s.fieldByName(u"verification_last_date"), &s.fieldByName(u"CheckPeriod"),
-            &s.fieldByName(u"schedule_year"), &s.fieldByName(u"schedule_month")};
+            &s.fieldByName(u"schedule_year"), &s.fieldByName(u"schedule_month"), std::move(units)};
 }
 
 DueCheck checkCells(const Table &t, const DueInputs &in, const Cell *cells)
 {
-    return checkDue(t.valueIn(*in.last, cells).toDate(), t.valueIn(*in.interval, cells).toInt(),
-                    t.valueIn(*in.year, cells).toInt(), t.valueIn(*in.month, cells).toInt());
+    const DueCheck own = checkDue(t.valueIn(*in.last, cells).toDate(), t.valueIn(*in.interval, cells).toInt(),
+                                  t.valueIn(*in.year, cells).toInt(), t.valueIn(*in.month, cells).toInt());
+    return in.units ? in.units->check(own, t, cells) : own;
 }
 
 // The order of the list: what needs doing first.
@@ -47,12 +51,12 @@ int urgency(DueState s)
 
 } // namespace
 
-ScheduleDue::ScheduleDue(TableSet &tables) : schedule_(tables.tSchedule) {}
+ScheduleDue::ScheduleDue(TableSet &tables) : schedule_(tables.tSchedule), units_(std::make_shared<UnitDue>(tables)) {}
 
 void ScheduleDue::bindFields(TableSet &tables)
 {
     Table &schedule = tables.tSchedule;
-    const DueInputs in = inputsOf(schedule);
+    const DueInputs in = inputsOf(schedule, std::make_shared<UnitDue>(tables));
     schedule.fieldByName(u"DueDate").setCompute([in](const Table &t, const Cell *cells) -> QVariant {
         const QDate due = checkCells(t, in, cells).due;
         return due.isValid() ? QVariant(due) : QVariant();
@@ -64,7 +68,7 @@ void ScheduleDue::bindFields(TableSet &tables)
 
 DueCheck ScheduleDue::check(const Cell *cells) const
 {
-    return cells ? checkCells(schedule_, inputsOf(schedule_), cells) : DueCheck{};
+    return cells ? checkCells(schedule_, inputsOf(schedule_, units_), cells) : DueCheck{};
 }
 
 DueCheck ScheduleDue::checkRow(memtable::RowId row) const
@@ -81,7 +85,7 @@ std::vector<DueEntry> ScheduleDue::rows(DueListKind kind, const QDate &today, in
     std::vector<DueEntry> out;
     if (!schedule_.isActive())
         return out;
-    const DueInputs in = inputsOf(schedule_);
+    const DueInputs in = inputsOf(schedule_, units_);
     const Field &measure = schedule_.fieldByName(u"MeasureTypeName");
     const Field &instrument = schedule_.fieldByName(u"InstrumentName");
     const Field &model = schedule_.fieldByName(u"CustomInstrumentModel");

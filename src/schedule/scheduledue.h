@@ -7,6 +7,7 @@
 #include "memtable/types.h"
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace memtable {
@@ -16,6 +17,7 @@ class Table;
 namespace tabulon {
 
 class TableSet;
+class UnitDue;
 
 // A row of a list.
 struct DueEntry
@@ -63,6 +65,7 @@ public:
 
 private:
     memtable::Table &schedule_;
+    std::shared_ptr<const UnitDue> units_;
 };
 
 } // namespace tabulon

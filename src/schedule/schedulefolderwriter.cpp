@@ -102,7 +102,7 @@ bool writeScheduleFolder(TableSet &catalogues, int year, const QString &client, 
             next.setFileSystem(*fs);
         TableSet &t = next.tables();
         for (const StoredTable &stored : catalogues.storedTables())
-            if (stored.table != &catalogues.tSchedule && stored.table != &catalogues.tVendorNumbers)
+            if (!catalogues.isScheduleData(stored.table))
                 copyTable(*stored.table, *t.tableByName(stored.table->name()));
 
         Table &setup = t.tSetup;
@@ -113,6 +113,7 @@ bool writeScheduleFolder(TableSet &catalogues, int year, const QString &client, 
 
         t.tSchedule.open();
         t.tVendorNumbers.open();
+        t.tVerifications.open();
         if (fill)
             fill(t);
 

@@ -4,7 +4,9 @@
 #include "data/desktop.h"
 #include "data/document.h"
 #include "data/errorhandling.h"
+#include "data/loadreport.h"
 #include "data/tableset.h"
+#include "memtable/rowstore.h"
 #include "scheduledue.h"
 
 namespace tabulon {
@@ -35,7 +37,8 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 ScheduleRules::ScheduleRules(Document &document)
     : doc_(document), desktop_(document.desktop()), schedule_(document.tables().tSchedule),
-      serials_(document.tables().tVendorNumbers), instrumentId_(&schedule_.fieldByName(u"instrument_id")),
+      serials_(document.tables().tVendorNumbers), records_(document.tables().tVerifications),
+      units_(document.tables()), instrumentId_(&schedule_.fieldByName(u"instrument_id")),
       scheduleYear_(&schedule_.fieldByName(u"schedule_year")),
       settingsYear_(&document.tables().tSetup.fieldByName(u"year"))
 {
@@ -49,6 +52,7 @@ ScheduleRules::ScheduleRules(Document &document)
         keyChangeFields_.push_back(&schedule_.fieldByName(name));
 
     ScheduleDue::bindFields(document.tables());
+    UnitVerifications::bindFields(document.tables());
     bindEditRules(true);
     doc_.setLoadRules(this);
 }
@@ -82,23 +86,71 @@ void ScheduleRules::bindEditRules(bool on)
         tScheduleAfterPost(t);
     }));
     schedule_.afterDelete = bound(TableHandler([this](Table &t) {
+        // The row and the records of its units are one step; its serial numbers stay.
+        ChangeHistory::StepScope step(doc_.history());
         doc_.history().deleted(t);
+        changeRecords(std::exchange(deletingRecords_, {}), {});
         tScheduleAfterPost(t);
     }));
-    schedule_.beforeDelete = bound(TableHandler([this](Table &t) { DataSetBeforeDelete(t); }));
+    schedule_.beforeDelete = bound(TableHandler([this](Table &t) {
+        DataSetBeforeDelete(t);
+        deletingRecords_ = units_.recordsOf(t, storedCells(t), 7);
+    }));
     schedule_.onPostError = bound(ErrorHandler([this](Table &t, const DbError &e, DataAction &a) { tVendorNumbersPostError(t, e, a); }));
 
     serials_.beforeInsert = bound(TableHandler([this](Table &t) { tVendorNumbersBeforeInsert(t); }));
-    serials_.beforePost = bound(TableHandler([this](Table &t) { tScheduleBeforePost(t); }));
+    serials_.beforePost = bound(TableHandler([this](Table &t) {
+        tScheduleBeforePost(t);
+        // The unit's records follow a changed key (the row's or the number's own).
+        movingRecords_ = t.state() == memtable::TableState::Edit ? units_.recordsOf(t, storedCells(t), 8)
+                                                                 : std::vector<RowId>{};
+    }));
     serials_.onPostError = bound(ErrorHandler([this](Table &t, const DbError &e, DataAction &a) { tVendorNumbersPostError(t, e, a); }));
-    serials_.beforeDelete = bound(TableHandler([this](Table &t) { DataSetBeforeDelete(t); }));
+    serials_.beforeDelete = bound(TableHandler([this](Table &t) {
+        DataSetBeforeDelete(t);
+        deletingRecords_ = units_.recordsOf(t, storedCells(t), 8);
+    }));
     // Every stored change of a serial number makes the document modified and is a step of the
-    // history (or part of the schedule row's step that moved it).
+    // history (or part of the schedule row's step that moved it), with the records that follow it.
     serials_.afterPost = bound(TableHandler([this](Table &t) {
+        ChangeHistory::StepScope step(doc_.history());
         doc_.history().posted(t);
+        std::vector<RowId> moving = std::exchange(movingRecords_, {});
+        if (!moving.empty()) {
+            const QStringList &names = TableSet::unitKeyFields();
+            QVariantList key;
+            bool same = true;
+            for (const QString &name : names) {
+                key << t.fieldByName(name).value();
+                same = same && sameValue(records_.valueOf(moving.front(), records_.fieldByName(name)), key.back());
+            }
+            if (!same)
+                changeRecords(moving, [&](Table &r) {
+                    for (int i = 0; i < names.size(); ++i)
+                        r.fieldByName(names[i]).setValue(key[i]);
+                });
+        }
         doc_.setModified(true);
     }));
     serials_.afterDelete = bound(TableHandler([this](Table &t) {
+        ChangeHistory::StepScope step(doc_.history());
+        doc_.history().deleted(t);
+        changeRecords(std::exchange(deletingRecords_, {}), {});
+        doc_.setModified(true);
+    }));
+
+    records_.beforePost = bound(TableHandler([this](Table &t) { tVerificationsBeforePost(t); }));
+    records_.onPostError = bound(ErrorHandler([this](Table &t, const DbError &e, DataAction &a) { tVendorNumbersPostError(t, e, a); }));
+    records_.beforeDelete = bound(TableHandler([this](Table &t) {
+        if (!cascading_)
+            confirmDelete(desktop_);
+        doc_.history().deleting(t);
+    }));
+    records_.afterPost = bound(TableHandler([this](Table &t) {
+        doc_.history().posted(t);
+        doc_.setModified(true);
+    }));
+    records_.afterDelete = bound(TableHandler([this](Table &t) {
         doc_.history().deleted(t);
         doc_.setModified(true);
     }));
@@ -108,11 +160,28 @@ void ScheduleRules::bindEditRules(bool on)
 
 void ScheduleRules::loadingStarted() { bindEditRules(false); }
 
-void ScheduleRules::loadingEnded() { bindEditRules(true); }
+void ScheduleRules::loadingEnded()
+{
+    bindEditRules(true);
+    // A record is kept whatever its key, but counts only under a serial number that is there.
+    int orphans = 0;
+    if (records_.isActive() && serials_.isActive())
+        for (RowId id : records_.store().naturalOrder())
+            orphans += units_.hasUnit(id) ? 0 : 1;
+    if (orphans > 0)
+        doc_.loadReport().addNote(QStringLiteral("verifications.txt"), 0,
+                                  QStringLiteral("записей о поверке без заводского номера в vendor_numbers.txt: %1; "
+                                                 "они сохраняются, но в сроках поверки не учитываются")
+                                      .arg(orphans));
+}
 
 RowSteps ScheduleRules::rowSteps(const Table &table)
 {
     RowSteps steps;
+    if (&table == &records_) {
+        steps.beforePost = [this] { checkVerification(); };
+        return steps;
+    }
     if (&table != &schedule_)
         return steps;
     // A row read from a file takes the chosen instrument's values where its instrument is read
@@ -317,6 +386,104 @@ void ScheduleRules::tVendorNumbersPostError(Table &table, const DbError &error, 
     }
     desktop_.message(Message{QStringLiteral("Дублирование записей"), QString(), MessageButton::Ok,
                              MessageButton::Ok, MessageIcon::None, true});
+}
+
+// ------------------------------------------------------------------ verification records
+
+const memtable::Cell *ScheduleRules::storedCells(Table &table) const
+{
+    if (!table.isActive() || table.state() == memtable::TableState::Insert || table.recordCount() == 0)
+        return nullptr;
+    const RowId id = table.bookmark();
+    return table.store().isLive(id) ? table.store().row(id) : nullptr;
+}
+
+void ScheduleRules::checkVerification()
+{
+    Field &result = records_.fieldByName(u"result");
+    const QString given = result.asString();
+    const std::optional<VerificationResult> r = parseResult(given);
+    if (!r)
+        throw DbError(ErrorCode::General,
+                      given.trimmed().isEmpty()
+                          ? QStringLiteral("Не указан результат поверки")
+                          : QStringLiteral("Результат поверки «%1» не распознан: пишется «годен», «не годен» или «изъят»")
+                                .arg(given.trimmed()),
+                      result.name());
+    if (given != resultWord(*r))
+        result.setAsString(resultWord(*r));
+    const QDate date = records_.fieldByName(u"verification_date").asDate();
+    const QDate until = records_.fieldByName(u"valid_until").asDate();
+    if (date.isValid() && until.isValid() && until < date)
+        throw DbError(ErrorCode::General,
+                      QStringLiteral("Срок действия свидетельства (%1) раньше даты поверки (%2)")
+                          .arg(until.toString(QStringLiteral("dd.MM.yyyy")), date.toString(QStringLiteral("dd.MM.yyyy"))),
+                      QStringLiteral("valid_until"));
+}
+
+void ScheduleRules::tVerificationsBeforePost(Table &table)
+{
+    checkVerification();
+    tScheduleBeforePost(table);
+}
+
+int ScheduleRules::changeRecords(const std::vector<RowId> &rows, const std::function<void(Table &)> &change)
+{
+    if (rows.empty() || !records_.isActive())
+        return 0;
+    if (records_.isEditing())
+        records_.cancel();
+    // Within a schedule row's new key the duplicates are counted with its serial numbers'.
+    const bool outer = rekeying_;
+    if (!outer)
+        rekeyCollisions_ = 0;
+    const int collisionsBefore = rekeyCollisions_;
+    struct Restore
+    {
+        ScheduleRules &r;
+        QString index;
+        bool rekeying;
+        ~Restore()
+        {
+            r.records_.setIndexName(index);
+            r.records_.enableControls();
+            r.cascading_ = false;
+            r.rekeying_ = rekeying;
+        }
+    } restore{*this, records_.indexName(), outer};
+    records_.disableControls();
+    cascading_ = true;
+    rekeying_ = true;
+    // With no index the link to the current serial number stands aside: every record is reached.
+    records_.setIndexName(QString());
+    QString otherError;
+    for (RowId id : rows) {
+        if (!records_.store().isLive(id))
+            continue;
+        records_.gotoBookmark(id);
+        if (!change) {
+            records_.remove();
+            continue;
+        }
+        records_.edit();
+        change(records_);
+        try {
+            records_.post();
+        } catch (const Abort &) {
+            records_.cancel(); // the same record stands under the new key: this one stays where it was
+        } catch (const DbError &e) {
+            records_.cancel();
+            if (otherError.isEmpty())
+                otherError = e.text();
+        }
+    }
+    const int collisions = rekeyCollisions_ - collisionsBefore;
+    if (!outer && collisions > 0)
+        desktop_.message(Message{QStringLiteral("Дублирование записей"), QString(), MessageButton::Ok,
+                                 MessageButton::Ok, MessageIcon::None, true});
+    if (!otherError.isEmpty())
+        showApplicationError(desktop_, otherError);
+    return collisions;
 }
 
 // ------------------------------------------------------------------ inserting

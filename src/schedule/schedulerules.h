@@ -1,12 +1,15 @@
 #pragma once
-// The rules of schedule rows and their serial numbers, bound to the tables' events: derived
-// values, the year rule, the required values, duplicates, serial numbers following a changed
-// key, insert as a copy, the serial-number limit and delete all; the due-date fields get their
-// values (ScheduleDue). They reach the user only through the Desktop. While a folder is read
+// The rules of schedule rows, their serial numbers and the units' verification records, bound to
+// the tables' events: derived values, the year rule, the required values, duplicates, serial
+// numbers (and their records) following a changed key, records going with their unit or row,
+// a record's result and dates, insert as a copy, the serial-number limit and delete all; the
+// due-date fields and the serial numbers' last-record fields get their values (ScheduleDue,
+// UnitVerifications). They reach the user only through the Desktop. While a folder is read
 // (loading mode) they stand aside, and each row read takes the load steps instead: the chosen
 // instrument's values and the year rule (LoadRules).
 #include "data/rowsteps.h"
 #include "memtable/table.h"
+#include "unitverifications.h"
 
 #include <QVariant>
 #include <array>
@@ -42,6 +45,10 @@ public:
     void tScheduleAfterInsert(memtable::Table &table);
     void tVendorNumbersBeforeInsert(memtable::Table &table);
     void DataSetBeforeDelete(memtable::Table &table);
+    // A record's result is a known word (stored as the word itself) and its valid-until date is
+    // not before its verification date; also for every record read from a file.
+    void tVerificationsBeforePost(memtable::Table &table);
+    void checkVerification();
     // The delete-all command and whether it can run.
     void acDataSetDeleteAllExecute();
     bool canDeleteAll() const;
@@ -75,12 +82,19 @@ private:
     Key currentKey(memtable::Table &table, bool old) const;
     bool locateKey(memtable::Table &table, const Key &key);
     void rekeySerialNumbers();
+    // Edits (change) or deletes (no change) the records given, each a step of the history or a
+    // part of the open one; no question is asked. Returns how many a duplicate kept in place.
+    int changeRecords(const std::vector<memtable::RowId> &rows, const std::function<void(memtable::Table &)> &change);
+    // The stored row of table's current record, or null while it is being inserted.
+    const memtable::Cell *storedCells(memtable::Table &table) const;
     QString requiredLabel(const memtable::Table &table, const memtable::Field &field) const;
 
     Document &doc_;
     Desktop &desktop_;
     memtable::Table &schedule_;
     memtable::Table &serials_;
+    memtable::Table &records_;
+    UnitVerifications units_;
     // What a newly chosen instrument brings into its schedule row: each pair is the stored field
     // and the catalogue value it takes. Found once; the rule runs for every row a file holds.
     std::vector<std::pair<memtable::Field *, const memtable::Field *>> instrumentCopies_;
@@ -97,6 +111,11 @@ private:
     // While serial numbers are moved to a new key, duplicates are counted, not shown one by one.
     bool rekeying_ = false;
     int rekeyCollisions_ = 0;
+    // The records that go with a unit or row being deleted, or follow a serial number's new key.
+    std::vector<memtable::RowId> deletingRecords_;
+    std::vector<memtable::RowId> movingRecords_;
+    // Records changed by a rule, not by the user: nothing is asked.
+    bool cascading_ = false;
 };
 
 } // namespace tabulon

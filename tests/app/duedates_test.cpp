@@ -23,13 +23,14 @@ namespace {
 
 struct DueDates : AppTest
 {
-    // The model row of the first visible row in state, -1 when none.
-    int rowIn(DueState state)
+    // The model row of the first visible row in state, -1 when none; byUnit: one whose state a
+    // unit's verification record decided, else one its own last date decided.
+    int rowIn(DueState state, bool byUnit = false)
     {
         ScheduleDue due(window().tables());
         Table &s = schedule();
         for (int pos = 0; pos < s.recordCount(); ++pos)
-            if (due.checkRow(s.rowIdAt(pos)).state == state)
+            if (const DueCheck c = due.checkRow(s.rowIdAt(pos)); c.state == state && c.unit.isEmpty() != byUnit)
                 return window().dbgData->gridModel()->modelRow(pos);
         return -1;
     }
@@ -46,15 +47,19 @@ TEST_F(DueDates, RowsNotInOrderAreMarkedWithColourIconAndWhy)
     const struct
     {
         DueState state;
+        bool byUnit;
         const char *tip;
     } cases[] = {
-        {DueState::Overdue, "Просрочено: срок поверки 10.2026 — просрочено на "},
-        {DueState::OtherMonth, "Другой месяц: срок поверки "},
-        {DueState::NotThisYear, "Не в этом году: срок поверки "},
-        {DueState::NoData, "Нет данных: нет даты последней поверки"},
+        {DueState::Overdue, false, "Просрочено: срок поверки 10.2026 — просрочено на "},
+        {DueState::OtherMonth, false, "Другой месяц: срок поверки "},
+        {DueState::NotThisYear, false, "Не в этом году: срок поверки "},
+        {DueState::NoData, false, "Нет данных: нет даты последней поверки"},
+        // A unit's certificate runs out before the row's own date says: the tooltip names it.
+        {DueState::Overdue, true, "Просрочено: срок поверки 09.2026 — просрочено на 3 мес.; заводской № 0546665, "
+                                  "свидетельство № С-ВЯ/01-04-2026/914650271 действительно до 30.09.2026"},
     };
     for (const auto &c : cases) {
-        const int row = rowIn(c.state);
+        const int row = rowIn(c.state, c.byUnit);
         ASSERT_GE(row, 0) << c.tip;
         EXPECT_EQ(cell(row, "notes").data(Qt::BackgroundRole).value<QBrush>().color(), dueStateColor(c.state));
         EXPECT_TRUE(cell(row, "notes").data(Qt::ToolTipRole).toString().startsWith(QString::fromUtf8(c.tip)))
@@ -152,7 +157,7 @@ TEST_F(DueDates, ComputedColumnsAreHiddenUntilShownAndTheLayoutKeepsThem)
     stateFilter->hidePopup();
     EXPECT_EQ(offered, QStringList({"", "Просрочено", "Другой месяц", "Не в этом году", "Нет данных", "В порядке"}));
     g->setColumnFilter(state, QStringLiteral("Просрочено"));
-    EXPECT_EQ(schedule().recordCount(), 5);
+    EXPECT_EQ(schedule().recordCount(), 13);
     g->clearFilters();
     EXPECT_EQ(schedule().recordCount(), 420);
 
@@ -171,7 +176,7 @@ TEST_F(DueDates, TheCheckListMovesTheGridCopiesAndFollowsTheSchedule)
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->isVisible());
     EXPECT_FALSE(list->isModal());
-    ASSERT_EQ(list->list->topLevelItemCount(), 22);
+    ASSERT_EQ(list->list->topLevelItemCount(), 35);
     EXPECT_EQ(list->list->topLevelItem(0)->text(0), QStringLiteral("Просрочено"));
     EXPECT_EQ(list->list->headerItem()->text(5), QStringLiteral("Срок поверки"));
 
@@ -190,10 +195,15 @@ TEST_F(DueDates, TheCheckListMovesTheGridCopiesAndFollowsTheSchedule)
 
     QTest::mouseClick(list->findChild<QPushButton *>(QStringLiteral("bCopy")), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), ScheduleDue::listText(list->entries()));
-    EXPECT_EQ(QApplication::clipboard()->text().count(u'\n'), 22);
+    EXPECT_EQ(QApplication::clipboard()->text().count(u'\n'), 35);
 
-    // An overdue row put right leaves the list once it is posted.
-    s.gotoBookmark(list->entries()[0].row);
+    // An overdue row put right leaves the list once it is posted (one its own date decides: a
+    // unit's record would still count).
+    const auto own = std::find_if(list->entries().begin(), list->entries().end(),
+                                  [](const DueEntry &e) { return e.check.unit.isEmpty(); });
+    ASSERT_NE(own, list->entries().end());
+    ASSERT_EQ(own->check.state, DueState::Overdue);
+    s.gotoBookmark(own->row);
     const int month = int(s.fieldByName(u"schedule_month").asInteger());
     ASSERT_GE(month, 1);
     s.edit();
@@ -202,7 +212,7 @@ TEST_F(DueDates, TheCheckListMovesTheGridCopiesAndFollowsTheSchedule)
     EXPECT_EQ(s.fieldByName(u"DueState").asString(), QStringLiteral("В порядке"));
     s.post();
     QCoreApplication::processEvents();
-    EXPECT_EQ(list->list->topLevelItemCount(), 21);
+    EXPECT_EQ(list->list->topLevelItemCount(), 34);
 
     // The command brings the open window forward instead of opening another.
     w.acViewDueList->trigger();

@@ -177,7 +177,11 @@ TEST_F(DueToday, TheTooltipSaysWhenAndNamesTheScheduleYearStateToo)
 TEST_F(DueToday, TheCheckListsChoiceDaysSortingCopyAndPrint)
 {
     setDay(QDate(2027, 1, 10));
-    TfmMain &w = openDemo();
+    // The model below reads each row's own last date: the demo's unit records, which move a row's
+    // due date to its worst unit's (tests/schedule/units_test.cpp), stay out of this folder.
+    const QString demo = copyDemo(dataDir.path());
+    ASSERT_TRUE(QFile::remove(QDir(demo).filePath(QStringLiteral("verifications.txt"))));
+    TfmMain &w = openFolder(demo);
     const QString folder = w.document().folder();
     w.acViewDueList->trigger();
     TdlgDueList *list = w.dlgDueList();

@@ -501,7 +501,7 @@ TEST_F(MainWindow, SaveAsMovesCaptionAndRecentListToTheNewFolder)
     EXPECT_EQ(w.windowTitle(), "Графики " + QDir::toNativeSeparators(target.path()));
     ASSERT_EQ(w.mruItems().size(), 2);
     EXPECT_EQ(w.mruItems()[0]->text(), "&1 " + QDir::toNativeSeparators(target.path()));
-    EXPECT_EQ(QDir(target.path()).entryList({"*.txt"}, QDir::Files).size(), 10);
+    EXPECT_EQ(QDir(target.path()).entryList({"*.txt"}, QDir::Files).size(), 11);
     ASSERT_EQ(desktop.folderDialogs().size(), 2u);
     EXPECT_EQ(desktop.folderDialogs()[1].first, "Укажите папку для сохранения");
     desktop.verifyDone();

@@ -5,15 +5,23 @@
 #include "app/helpcommands.h"
 #include "app/instrumentsform.h"
 #include "app/vendornumbersdlg.h"
+#include "app/verificationdlg.h"
+#include "data/changehistory.h"
 #include "grid/finddialog.h"
 #include "memtable/table.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QUrlQuery>
 #include <QtEndian>
 
@@ -296,7 +304,7 @@ TEST_F(SerialNumbers, AToolWindowThatFollowsTheScheduleRow)
     TdlgVendorNumbers *d = w.dlgVendorNumbers();
     ASSERT_TRUE(d);
     EXPECT_EQ(d->windowTitle(), "Заводские номера");
-    EXPECT_EQ(d->geometry(), QRect(318, 193, 320, 240));
+    EXPECT_EQ(d->geometry(), QRect(318, 193, 820, 460));
     EXPECT_TRUE(d->windowFlags().testFlag(Qt::Tool));
     EXPECT_FALSE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "above the main window only, not its dialogs";
     EXPECT_EQ(d->parentWidget(), &w);
@@ -314,7 +322,10 @@ TEST_F(SerialNumbers, AToolWindowThatFollowsTheScheduleRow)
     for (const auto &c : d->DBGridEh1->gridModel()->columns())
         if (c.visible)
             fields << c.fieldName;
-    EXPECT_EQ(fields, QStringList({"vendor_number", "notes"}));
+    EXPECT_EQ(fields, QStringList({"vendor_number", "notes", "verification_date", "certificate_number", "valid_until",
+                                   "result"}));
+    for (const auto &c : d->DBGridEh1->gridModel()->columns())
+        EXPECT_EQ(c.readOnly, w.tables().tVendorNumbers.fieldByName(c.fieldName).isCalculated()) << c.fieldName.toStdString();
     EXPECT_FALSE(d->DBGridEh1->filterRowVisible()) << "the grid's defaults: no filter row";
 
     // The rows shown are those of the current schedule row, at every move.
@@ -346,7 +357,7 @@ TEST_F(SerialNumbers, AToolWindowThatFollowsTheScheduleRow)
     EXPECT_FALSE(second);
     EXPECT_FALSE(w.dlgVendorNumbers());
     w.dbgDataColumns12EditButtonClick();
-    EXPECT_EQ(w.dlgVendorNumbers()->geometry(), QRect(318, 193, 320, 240)) << "a fresh one at its place";
+    EXPECT_EQ(w.dlgVendorNumbers()->geometry(), QRect(318, 193, 820, 460)) << "a fresh one at its place";
     w.hide();
 }
 
@@ -410,6 +421,93 @@ TEST_F(SerialNumbers, LimitDuplicateAndModified)
     EXPECT_EQ(v.recordCount(), had);
     EXPECT_EQ(desktop.messages().back().text, "Хотите удалить запись?");
     desktop.verifyDone();
+}
+
+// The demo's first row: three serial numbers with certificates, the first with two.
+TEST_F(SerialNumbers, TheHistoryOfAUnitAndItsRecordsAddedCorrectedAndDeleted)
+{
+    TfmMain &w = openDemo();
+    w.show();
+    Table &s = schedule();
+    Table &v = w.tables().tVendorNumbers;
+    s.first();
+    w.dbgDataColumns12EditButtonClick();
+    TdlgVendorNumbers &d = *w.dlgVendorNumbers();
+    QCoreApplication::processEvents();
+    const QString first = v.fieldByName(u"vendor_number").asString();
+    EXPECT_EQ(d.lHistory->text(), QStringLiteral("Поверки заводского номера %1:").arg(first));
+    ASSERT_EQ(d.twHistory->topLevelItemCount(), 2);
+    EXPECT_EQ(d.twHistory->topLevelItem(0)->text(0), QStringLiteral("08.01.2026")) << "newest first";
+    EXPECT_EQ(d.twHistory->topLevelItem(1)->text(0), QStringLiteral("08.01.2025"));
+    EXPECT_EQ(d.twHistory->topLevelItem(0)->text(2), v.fieldByName(u"certificate_number").asString());
+    EXPECT_EQ(d.DBGridEh1->gridModel()->displayText(0, d.DBGridEh1->columnIndex(QStringLiteral("valid_until"))),
+              QStringLiteral("07.01.2027"));
+
+    // The history follows the serial number.
+    v.next();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.twHistory->topLevelItemCount(), 1);
+    EXPECT_TRUE(d.lHistory->text().contains(v.fieldByName(u"vendor_number").asString()));
+
+    // Add: the dialog offers today and a term of the interval; OK stores the record.
+    ASSERT_TRUE(d.bAddVerification->isEnabled());
+    d.bAddVerification->click();
+    TdlgVerification *dialog = d.verificationDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->edDate->date(), QDate::currentDate());
+    EXPECT_TRUE(dialog->cbValidUntil->isChecked());
+    const int interval = int(s.fieldByName(u"CheckPeriod").asInteger());
+    EXPECT_EQ(dialog->edValidUntil->date(), QDate::currentDate().addMonths(interval).addDays(-1));
+    dialog->edDate->setDate(QDate(2026, 12, 10));
+    EXPECT_EQ(dialog->edValidUntil->date(), QDate(2026, 12, 10).addMonths(interval).addDays(-1)) << "the term follows the date";
+    dialog->edCertificate->setText(QStringLiteral("С-ВЯ/10-12-2026/777"));
+    dialog->findChild<QPushButton *>(QStringLiteral("bOk"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(d.verificationDialog());
+    ASSERT_EQ(d.twHistory->topLevelItemCount(), 2);
+    EXPECT_EQ(d.twHistory->topLevelItem(0)->text(2), QStringLiteral("С-ВЯ/10-12-2026/777"));
+    EXPECT_EQ(d.twHistory->currentItem(), d.twHistory->topLevelItem(0)) << "on the record stored";
+    EXPECT_EQ(v.fieldByName(u"certificate_number").asString(), QStringLiteral("С-ВЯ/10-12-2026/777"));
+    EXPECT_TRUE(w.document().isModified());
+    EXPECT_EQ(w.document().history().step(w.document().history().index() - 1).title(),
+              QStringLiteral("Поверка заводского номера %1 добавлена").arg(v.fieldByName(u"vendor_number").asString()));
+
+    // Correct: found unfit instead; the term goes, and the rules' refusal keeps the dialog open.
+    d.bEditVerification->click();
+    dialog = d.verificationDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->edCertificate->text(), QStringLiteral("С-ВЯ/10-12-2026/777"));
+    dialog->cbResult->setCurrentIndex(1);
+    EXPECT_FALSE(dialog->cbValidUntil->isChecked());
+    EXPECT_FALSE(dialog->cbValidUntil->isEnabled());
+    dialog->cbResult->setCurrentIndex(0);
+    dialog->cbValidUntil->setChecked(true);
+    dialog->edValidUntil->setDate(QDate(2026, 1, 1));
+    desktop.expectMessage(MessageButton::Ok);
+    dialog->findChild<QPushButton *>(QStringLiteral("bOk"))->click();
+    EXPECT_TRUE(desktop.messages().back().text.startsWith(QStringLiteral("Срок действия свидетельства (01.01.2026)")));
+    ASSERT_EQ(d.verificationDialog(), dialog) << "still open with what was typed";
+    dialog->cbResult->setCurrentIndex(1);
+    dialog->findChild<QPushButton *>(QStringLiteral("bOk"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.twHistory->topLevelItem(0)->text(1), QStringLiteral("не годен"));
+    EXPECT_EQ(d.twHistory->topLevelItem(0)->text(3), QString());
+    EXPECT_EQ(s.fieldByName(u"DueState").asString(), QStringLiteral("Просрочено")) << "the row is as its worst unit";
+
+    // Delete asks the record grids' question; undo brings the record back.
+    desktop.expectMessage(MessageButton::Yes);
+    d.bDeleteVerification->click();
+    EXPECT_EQ(desktop.messages().back().text, QStringLiteral("Хотите удалить запись?"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.twHistory->topLevelItemCount(), 1);
+    ASSERT_TRUE(w.document().history().undo());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.twHistory->topLevelItemCount(), 2);
+    desktop.verifyDone();
+    w.hide();
 }
 
 // ------------------------------------------------------------------ help

@@ -219,7 +219,7 @@ TEST_F(Commands, SaveAsWritesEverythingIntoTheChosenFolderWhichBecomesTheDataFol
     ASSERT_TRUE(commands.saveAs());
     EXPECT_EQ(desktop.folderDialogs().back().first, QStringLiteral("Укажите папку для сохранения"));
     EXPECT_EQ(doc.folder(), QDir::toNativeSeparators(target.path()));
-    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files).size(), 11) << "ten tables and config.ini";
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files).size(), 12) << "eleven tables and config.ini";
     EXPECT_EQ(commands.recent().entries().front(), QDir::toNativeSeparators(target.path()));
     editNotes(QStringLiteral("ПОСЛЕ-SAVE-AS"));
     doc.tables().tSchedule.post();
@@ -240,7 +240,7 @@ TEST_F(Commands, SaveAsStartsBesideTheOpenFolderAndMakesANewOneTyped)
     EXPECT_EQ(desktop.folderDialogs().back().second,
               QDir::toNativeSeparators(QFileInfo(first.path()).absolutePath() + u'/'))
         << "the dialog opens beside the open folder, not inside it";
-    EXPECT_EQ(QDir(made).entryList(QDir::Files).size(), 11);
+    EXPECT_EQ(QDir(made).entryList(QDir::Files).size(), 12);
     EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(doc.folder())), QDir::cleanPath(made));
 
     // A save that fails leaves no folder it made behind.
@@ -285,7 +285,7 @@ TEST_F(Commands, SaveAsOverAnotherScheduleAsksFirstAndCancelWritesNothing)
               QStringLiteral("В папке %1 уже есть график (строк: 0). Сохранение заменит его таблицы. Заменить?")
                   .arg(QDir::toNativeSeparators(second.path())));
     EXPECT_EQ(doc.folder(), QDir::toNativeSeparators(second.path()));
-    EXPECT_EQ(QDir(second.path()).entryList(QDir::Files).size(), 11) << "ten tables and config.ini, as agreed";
+    EXPECT_EQ(QDir(second.path()).entryList(QDir::Files).size(), 12) << "eleven tables and config.ini, as agreed";
 
     // Save As into its own folder is a save: nothing to ask.
     desktop.expectFolder(second.path());

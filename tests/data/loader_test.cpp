@@ -22,7 +22,7 @@ struct RecordingView : DocumentView
 
 const QStringList kFiles{"measure_types.txt", "instrument_categories.txt", "instruments.txt", "maintenance_types.txt",
                          "service_places.txt", "si_categories.txt", "clients_branchs.txt", "services.txt",
-                         "schedule.txt", "vendor_numbers.txt"};
+                         "schedule.txt", "vendor_numbers.txt", "verifications.txt"};
 
 TEST(Loader, LoadsTheDemoFolderInLoadingMode)
 {
@@ -148,6 +148,34 @@ TEST(Loader, ResaveReproducesEveryFileByteForByte)
     out.write(QStringLiteral("config.ini"), QStringLiteral("[info]\nyear=2031\n"));
     ASSERT_TRUE(doc.saveAs(out.path()));
     EXPECT_EQ(out.readBytes(QStringLiteral("config.ini")), QByteArray("[info]\nyear=2031\n"));
+    desktop.verifyDone();
+}
+
+// A folder of the ten files of old, without the verification records: it loads as before, and
+// Save and Save As write its files back byte for byte and make no records' file.
+TEST(Loader, AFolderWithoutTheRecordsFileStaysAsItWas)
+{
+    TestFolder data;
+    data.copyFrom(demoFolder());
+    ASSERT_TRUE(QFile::remove(data.filePath(QStringLiteral("verifications.txt"))));
+    const auto before = data.snapshot();
+    ScriptedDesktop desktop;
+    Document doc(desktop);
+    SilentDocumentView view;
+    doc.setFolder(data.path());
+    doc.load(view);
+    EXPECT_TRUE(doc.loadReport().isEmpty()) << doc.loadReport().text().toStdString();
+    EXPECT_EQ(doc.tables().tVerifications.totalRowCount(), 0);
+    EXPECT_TRUE(doc.changedOnDisk().isEmpty());
+    ASSERT_TRUE(doc.save());
+    EXPECT_EQ(data.snapshot(), before);
+    TestFolder out;
+    ASSERT_TRUE(doc.saveAs(out.path()));
+    auto copied = out.snapshot();
+    copied.erase(QStringLiteral("config.ini")); // Save As gives a folder without one the document's
+    auto expected = before;
+    expected.erase(QStringLiteral("config.ini"));
+    EXPECT_EQ(copied, expected);
     desktop.verifyDone();
 }
 

@@ -59,6 +59,15 @@ struct SaveFaults : ::testing::TestWithParam<Mode>
         v.edit();
         v.fieldByName(u"notes").setAsString(QStringLiteral("тоже изменено"));
         v.post();
+        // And a verification record: the save has three files (any record, whatever serial number
+        // is current).
+        Table &r = doc.tables().tVerifications;
+        r.setIndexName(QString());
+        r.first();
+        r.edit();
+        r.fieldByName(u"notes").setAsString(QStringLiteral("и запись о поверке"));
+        r.post();
+        r.setIndexName(r.indexDefs().front().name);
         // The year and the client too: config.ini is then one more file of the same save.
         if (GetParam() == Mode::SaveWithSettings)
             doc.setSettings(FolderSettings{2031, QStringLiteral("АО «Сбой»"), true});
@@ -169,10 +178,10 @@ TEST_P(SaveFaults, EveryFailingCallChangesNoFile)
     const auto saved = folder().snapshot();
     for (Op op : FaultyFileSystem::kWriteOps)
         calls[op] = fs.calls(op);
-    EXPECT_GE(calls[Op::Rename], 2);
+    EXPECT_GE(calls[Op::Rename], 3) << "the serial numbers, the schedule and the records, then the record of the save";
     EXPECT_GE(calls[Op::Link], 2) << "every old file gets a second name before the renames";
     if (GetParam() == Mode::SaveWithSettings) {
-        EXPECT_EQ(calls[Op::Create], 4) << "the two tables, config.ini and the save's record";
+        EXPECT_EQ(calls[Op::Create], 5) << "the three tables, config.ini and the save's record";
         EXPECT_NE(saved.at(QStringLiteral("config.ini")), before.at(QStringLiteral("config.ini")));
     }
 
@@ -212,6 +221,7 @@ TEST_P(SaveFaults, ASaveThatSucceedsReplacesTheFilesAndLeavesNothingElse)
         EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
     EXPECT_TRUE(after.at(QStringLiteral("schedule.txt")).contains(TestFolder::cp1251(QStringLiteral("изменено перед сохранением"))));
     EXPECT_TRUE(after.at(QStringLiteral("vendor_numbers.txt")).contains(TestFolder::cp1251(QStringLiteral("тоже изменено"))));
+    EXPECT_TRUE(after.at(QStringLiteral("verifications.txt")).contains(TestFolder::cp1251(QStringLiteral("и запись о поверке"))));
     if (!inPlace()) {
         EXPECT_EQ(doc.folder(), target.path());
     }

@@ -108,7 +108,7 @@ TEST_F(SaveJournalTest, AProcessKilledAtAnyCallOfTheSaveLeavesAFolderTheNextOpen
     std::map<Op, int> calls;
     for (Op op : {Op::Create, Op::Write, Op::Sync, Op::Close, Op::Link, Op::Rename, Op::SyncFolder, Op::Remove})
         calls[op] = fs.calls(op);
-    EXPECT_EQ(calls[Op::Rename], 11) << "the record, then the ten tables";
+    EXPECT_EQ(calls[Op::Rename], 12) << "the record, then the eleven tables";
     int mixed = 0, finished = 0;
     for (const auto &[op, count] : calls) {
         for (int n = 1; n <= count; ++n) {
@@ -240,7 +240,7 @@ TEST_F(SaveJournalTest, ASaveWhoseLeftoversCannotBeRemovedSucceedsAndTheNextOpen
     fs.reset();
     ASSERT_TRUE(doc.saveAs(target.path()));
     const int removes = fs.calls(Op::Remove);
-    ASSERT_GE(removes, 11) << "ten old versions and the record";
+    ASSERT_GE(removes, 12) << "eleven old versions and the record";
     for (int n = 1; n <= removes; ++n) {
         restore();
         const std::string where = "remove #" + std::to_string(n);

@@ -95,7 +95,7 @@ TEST_F(SettingsSave, AProcessKilledAtAnyCallLeavesTablesAndConfigIniAllOldOrAllN
     std::map<Op, int> calls;
     for (Op op : {Op::Create, Op::Write, Op::Sync, Op::Close, Op::Link, Op::Rename, Op::SyncFolder, Op::Remove})
         calls[op] = fs.calls(op);
-    EXPECT_EQ(calls[Op::Rename], 4) << "the record, then the three files";
+    EXPECT_EQ(calls[Op::Rename], 5) << "the record, then the four files (the verification records' too: the folder has them)";
     int mixed = 0;
     for (const auto &[op, count] : calls) {
         for (int n = 1; n <= count; ++n) {
@@ -121,7 +121,7 @@ TEST_F(SettingsSave, AProcessKilledAtAnyCallLeavesTablesAndConfigIniAllOldOrAllN
             EXPECT_TRUE(olds == 3 || news == 3) << where << ": " << olds << " old and " << news << " new files";
         }
     }
-    EXPECT_EQ(mixed, 2) << "kills between the first and the last file's rename";
+    EXPECT_EQ(mixed, 3) << "kills between the first and the last file's rename";
 }
 
 TEST_F(SettingsSave, AConfigIniThatCannotBeReadWholeStopsTheSave)

@@ -222,7 +222,7 @@ TEST_F(SharedFolder, TheLockFollowsTheFolderAndGoesAwayWithIt)
         ASSERT_TRUE(user.commands.saveAs());
         EXPECT_FALSE(QFile::exists(lockFile(second)));
         EXPECT_TRUE(QFile::exists(lockFile(copy)));
-        EXPECT_EQ(copy.snapshot().size(), 12u) << "ten tables, config.ini and the lock";
+        EXPECT_EQ(copy.snapshot().size(), 13u) << "eleven tables, config.ini and the lock";
         user.desktop.verifyDone();
     }
     EXPECT_FALSE(QFile::exists(lockFile(copy))) << "closing the document gives the lock up";

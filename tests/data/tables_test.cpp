@@ -1,4 +1,4 @@
-// The twelve tables as the program defines them, seen through their files and their behaviour.
+// The thirteen tables as the program defines them, seen through their files and their behaviour.
 #include "data/tableset.h"
 #include "data/tfiler.h"
 #include "support/scripteddesktop.h"
@@ -22,6 +22,7 @@ TEST(Tables, EachFileGetsItsColumnsInOrder)
         {"services.txt", "service_name|service_id|"},
         {"schedule.txt", "maintenance_type_id|service_place_id|client_branch_id|instrument_id|schedule_month|schedule_year|count_perfect|count_defective|si_category_id|service_id|mt_id|verification_last_date|notes|vendor_numbers|CustomInstrumentModel|CustomPrecisionClass|CustomLowRange|CustomHighRange|"},
         {"vendor_numbers.txt", "client_branch_id|maintenance_type_id|service_place_id|instrument_id|schedule_month|service_id|si_category_id|vendor_number|notes|"},
+        {"verifications.txt", "client_branch_id|maintenance_type_id|service_place_id|instrument_id|schedule_month|service_id|si_category_id|vendor_number|verification_date|certificate_number|valid_until|result|notes|"},
     };
     TableSet tables;
     ScriptedDesktop desktop;

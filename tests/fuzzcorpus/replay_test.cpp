@@ -111,8 +111,11 @@ TEST(FuzzCorpus, SeedsReachTheConversionsAndABoundedReport)
         tabulon::Document doc(desktop);
         const tabulon::StoredTable stored = doc.tables().storedTables()[tableIndexFor(uchar(bytes[0]))];
         stored.table->setReadOnly(false);
-        if (stored.table == &doc.tables().tVendorNumbers)
-            doc.tables().tSchedule.open(); // the serial numbers are read after the schedule
+        // The serial numbers are read after the schedule, the records after both.
+        if (stored.table == &doc.tables().tVendorNumbers || stored.table == &doc.tables().tVerifications)
+            doc.tables().tSchedule.open();
+        if (stored.table == &doc.tables().tVerifications)
+            doc.tables().tVendorNumbers.open();
         tabulon::Tfiler filer(stored.fileName, *stored.table, desktop);
         tabulon::LoadReport report;
         filer.readBytes(file, &report);
@@ -127,11 +130,11 @@ TEST(FuzzCorpus, SeedsReachTheConversionsAndABoundedReport)
 
 TEST(FuzzCorpus, FirstByteSelectsTheTable)
 {
-    // The digits name the table; any other byte counts modulo the number of tables.
+    // The digits and ':' name the table; any other byte counts modulo the number of tables.
     const struct {
         unsigned char byte;
         size_t table;
-    } cases[] = {{'0', 0}, {'8', 8}, {'9', 9}, {0, 0}, {'A', 5}, {'|', 4}, {0xFF, 5}};
+    } cases[] = {{'0', 0}, {'8', 8}, {'9', 9}, {':', 10}, {0, 0}, {'A', 10}, {'|', 3}, {0xFF, 2}};
     for (const auto &c : cases)
         EXPECT_EQ(tableIndexFor(c.byte), c.table) << "byte " << int(c.byte);
 }

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace tabulon::test {
 
@@ -26,7 +27,18 @@ struct MonthColumn
     const char *text;
 };
 
-inline void drawMonthForm(const FormSteps &s)
+// The serial numbers of a row, each with its last certificate and its term (the form's variant
+// «с номерами свидетельств»): «0245157 — св. № С-ВЯ/15-03-2026/1 до 14.03.2027».
+inline const char *kSerialsWithCertificates =
+    "[JOIN(VendorNumbers.\"vendor_number\""
+    " + IIF(VendorNumbers.\"certificate_number\" = ''; ''; ' — св. № ' + VendorNumbers.\"certificate_number\")"
+    " + IIF(VendorNumbers.\"valid_until\" = ''; ''; ' до ' + FORMATDATETIME('dd.mm.yyyy'; VendorNumbers.\"valid_until\"))"
+    " + IIF(VendorNumbers.\"result\" = 'не годен'; ' — не годен'; '')"
+    " + IIF(VendorNumbers.\"result\" = 'изъят'; ' — изъят'; ''); '; ')]";
+
+// certificates: the variant that prints each unit's certificate number and term in a wider
+// column of serial numbers (the other columns narrower).
+inline void drawMonthForm(const FormSteps &s, bool certificates = false)
 {
     using namespace report;
     const double W = 272; // landscape A4 less 15 and 10 mm margins
@@ -62,18 +74,31 @@ inline void drawMonthForm(const FormSteps &s)
     s.addObject(title, text(0, 35.5, W, 6, QStringLiteral("[tSetup.\"client_name\"]"), 11, true, HAlign::Center));
 
     // Column titles on every page; the twelve months under one common title.
-    const MonthColumn cols[] = {
+    const char *range = "[Data.\"CustomLowRange\"][IIF(Data.\"CustomHighRange\" = ''; ''; ' – ')][Data.\"CustomHighRange\"]"
+                        "[IIF(Data.\"CustomHighRange\" = ''; ''; ' ')][IIF(Data.\"CustomHighRange\" = ''; ''; Data.\"Unit\")]";
+    const std::vector<MonthColumn> plain = {
         {8, "№ п/п", "[ROW#]"},
         {31, "Наименование средства измерений", "[Data.\"InstrumentName\"]"},
         {23, "Тип (модель)", "[Data.\"CustomInstrumentModel\"]"},
         {26, "Заводские номера", "[JOIN(VendorNumbers.\"vendor_number\"; ', ')]"},
         {28, "Подразделение", "[Data.\"ClientBranchName\"]"},
         {12, "Класс точности", "[Data.\"CustomPrecisionClass\"]"},
-        {22, "Диапазон измерений", "[Data.\"CustomLowRange\"][IIF(Data.\"CustomHighRange\" = ''; ''; ' – ')][Data.\"CustomHighRange\"]"
-                                   "[IIF(Data.\"CustomHighRange\" = ''; ''; ' ')][IIF(Data.\"CustomHighRange\" = ''; ''; Data.\"Unit\")]"},
+        {22, "Диапазон измерений", range},
         {11, "МПИ, мес.", "[Data.\"CheckPeriod\"]"},
         {15, "Дата последней поверки", "[FORMATDATETIME('dd.mm.yyyy'; Data.\"verification_last_date\")]"},
     };
+    const std::vector<MonthColumn> withCertificates = {
+        {8, "№ п/п", "[ROW#]"},
+        {26, "Наименование средства измерений", "[Data.\"InstrumentName\"]"},
+        {20, "Тип (модель)", "[Data.\"CustomInstrumentModel\"]"},
+        {50, "Заводские номера, свидетельства о поверке, действительны до", kSerialsWithCertificates},
+        {22, "Подразделение", "[Data.\"ClientBranchName\"]"},
+        {12, "Класс точности", "[Data.\"CustomPrecisionClass\"]"},
+        {16, "Диапазон измерений", range},
+        {8, "МПИ, мес.", "[Data.\"CheckPeriod\"]"},
+        {14, "Дата последней поверки", "[FORMATDATETIME('dd.mm.yyyy'; Data.\"verification_last_date\")]"},
+    };
+    const std::vector<MonthColumn> &cols = certificates ? withCertificates : plain;
     const double monthWidth = 6.5, totalWidth = 8, defectiveWidth = 10;
     const int header = band(BandKind::PageHeader, 16, none);
     double x = 0;
@@ -183,7 +208,7 @@ inline report::PageSetup monthFormPage()
 }
 
 // The form drawn straight into a template.
-inline report::ReportTemplate monthFormTemplate()
+inline report::ReportTemplate monthFormTemplate(bool certificates = false)
 {
     report::ReportTemplate t;
     t.page = monthFormPage();
@@ -201,7 +226,7 @@ inline report::ReportTemplate monthFormTemplate()
                                                : t.bandIndex(props.kind);
     };
     steps.addObject = [&](int i, const report::ReportObject &o) { t.bands[size_t(i)].objects.push_back(o); };
-    drawMonthForm(steps);
+    drawMonthForm(steps, certificates);
     return t;
 }
 

@@ -19,15 +19,60 @@ using tabulon::test::ReportFixture;
 
 namespace {
 const QString kMonthForm = QStringLiteral("График поверки СИ (по месяцам).frf");
+const QString kMonthFormWithCertificates = QStringLiteral("График поверки СИ (по месяцам) с номерами свидетельств.frf");
 }
 
-TEST(MonthForm, ShippedTemplateIsTheDrawnOne)
+TEST(MonthForm, ShippedTemplatesAreTheDrawnOnes)
 {
-    const ReportTemplate drawn = test::monthFormTemplate();
-    // TABULON_WRITE_SAMPLES=1 writes the sample anew after the drawing changed.
-    if (qEnvironmentVariableIsSet("TABULON_WRITE_SAMPLES"))
-        writeTemplateFile(drawn, test::sampleTemplate(kMonthForm));
-    EXPECT_EQ(readTemplateFile(test::sampleTemplate(kMonthForm)), drawn);
+    for (const bool certificates : {false, true}) {
+        const QString name = certificates ? kMonthFormWithCertificates : kMonthForm;
+        const ReportTemplate drawn = test::monthFormTemplate(certificates);
+        // TABULON_WRITE_SAMPLES=1 writes the samples anew after the drawing changed.
+        if (qEnvironmentVariableIsSet("TABULON_WRITE_SAMPLES"))
+            writeTemplateFile(drawn, test::sampleTemplate(name));
+        EXPECT_EQ(readTemplateFile(test::sampleTemplate(name)), drawn) << name.toStdString();
+    }
+}
+
+TEST_F(ReportFixture, TheVariantWithCertificatesPrintsEachUnitsLastCertificateAndTerm)
+{
+    // A1 verified twice (the newer counts), A2 found unfit; C1 has no record.
+    auto record = [](const char *number, const char *day, const char *certificate, const char *until,
+                     const char *result) -> QString {
+        return QStringList{test::gid(61), test::gid(31), test::gid(41), test::gid(21), QStringLiteral("3"), test::gid(71),
+                           test::gid(51), QString::fromUtf8(number), QString::fromUtf8(day), QString::fromUtf8(certificate),
+                           QString::fromUtf8(until), QString::fromUtf8(result), QString()}
+                   .join(u'|')
+               + QStringLiteral("|\n");
+    };
+    folder.write("verifications.txt",
+                 QStringLiteral("client_branch_id|maintenance_type_id|service_place_id|instrument_id|schedule_month|"
+                                "service_id|si_category_id|vendor_number|verification_date|certificate_number|"
+                                "valid_until|result|notes|\n")
+                     + record("A1", "15.03.2025", "С-0", "14.03.2026", "годен")
+                     + record("A1", "15.03.2026", "С-ВЯ/15-03-2026/1", "14.03.2027", "годен")
+                     + record("A2", "01.12.2026", "И-7", "", "не годен"));
+    SilentDocumentView view;
+    doc.load(view);
+    ASSERT_TRUE(doc.loadReport().isEmpty()) << doc.loadReport().text().toStdString();
+    Report report;
+    report.setDataSource(&source);
+    ASSERT_TRUE(report.LoadFromFile(test::sampleTemplate(kMonthFormWithCertificates)));
+    ASSERT_TRUE(report.PrepareReport());
+    EXPECT_TRUE(report.warnings().isEmpty()) << report.warnings().join(u'\n').toStdString();
+    const std::vector<QStringList> pages = test::pageTexts(report.prepared());
+    ASSERT_EQ(pages.size(), 1u);
+    const QStringList &t = pages[0];
+    EXPECT_TRUE(t.contains(QStringLiteral("A1 — св. № С-ВЯ/15-03-2026/1 до 14.03.2027; A2 — св. № И-7 — не годен")))
+        << t.join(u'|').toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("C1"))) << "a unit without a record: its number alone";
+    EXPECT_TRUE(t.contains(QStringLiteral("Заводские номера, свидетельства о поверке, действительны до")));
+
+    // Every record is a list of its own under the serial numbers, for a template of its own.
+    auto *records = static_cast<TableDataSet *>(source.dataSet(u"Verifications"));
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->cursor().master(), &static_cast<TableDataSet *>(source.dataSet(u"VendorNumbers"))->cursor());
+    EXPECT_EQ(records->label(), QStringLiteral("Поверки экземпляров"));
 }
 
 TEST_F(ReportFixture, MonthFormTotalsAreTheSumsOfTheRowsCountsByMonth)

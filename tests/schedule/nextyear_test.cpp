@@ -1,6 +1,7 @@
 // Next year's schedule: the planning rule per row, rows meeting on one key, serial numbers
 // following their rows, the report, and the folder written and read back.
 #include "rulesfixture.h"
+#include "memtable/rowstore.h"
 #include "schedule/nextyearplan.h"
 #include "schedule/nextyearwriter.h"
 #include "schedule/planreport.h"
@@ -71,6 +72,34 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"no interval", 2027, 4, "15.04.2026", 0, PlanOutcome::NoInterval, 4, "15.04.2026", ""},
         RuleCase{"a row of a later year", 2028, 4, "15.04.2026", 12, PlanOutcome::Later, 4, "15.04.2026", ""}),
     [](const ::testing::TestParamInfo<RuleCase> &info) { return "case" + std::to_string(info.index); });
+
+// A unit's certificate gives the due date after a verification this year; one of an earlier
+// verification says nothing of the next (this year's in the row's month is taken).
+TEST(PlanRuleWithCertificate, TakesTheValidUntilDateAfterThisYearsVerification)
+{
+    const struct
+    {
+        const char *what;
+        int month;
+        const char *last, *validUntil;
+        PlanOutcome outcome;
+        int toMonth;
+        const char *due;
+    } cases[] = {
+        {"verified this year, certificate into next", 3, "15.02.2027", "14.02.2028", PlanOutcome::Due, 2, "14.02.2028"},
+        {"verified this year, a short certificate", 3, "15.02.2027", "14.08.2027", PlanOutcome::Due, 8, "14.08.2028"},
+        {"verified last year: this year's is in its month", 3, "15.02.2026", "14.05.2026", PlanOutcome::Due, 3, "15.03.2028"},
+        {"month 0: the certificate says when", 0, "15.05.2026", "14.05.2028", PlanOutcome::Due, 5, "14.05.2028"},
+        {"month 0: run out before next year", 0, "15.05.2026", "14.11.2027", PlanOutcome::Overdue, 1, "14.11.2027"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const RowPlan p = planRow(2027, 2027, c.month, date(c.last), 12, date(c.validUntil));
+        EXPECT_EQ(p.outcome, c.outcome);
+        EXPECT_EQ(p.month, c.toMonth);
+        EXPECT_EQ(p.due, date(c.due));
+    }
+}
 
 // Instruments 21 and 23 are checked every 12 months, 22 every 24.
 struct NextYear : RulesFixture
@@ -259,6 +288,72 @@ TEST_F(NextYear, AFailedWriteLeavesNoFileAndNoFolderItMade)
         }
     }
     EXPECT_FALSE(desktop.messages().empty()) << "the system's reason was shown";
+}
+
+// Units verified this year with certificates: the unit falling due first plans its row, and the
+// records go with their units (a record both merged rows had, once).
+TEST_F(NextYear, PlansFromAUnitsCertificateAndCarriesTheRecords)
+{
+    auto record = [](const char *month, const char *number, const char *day, const char *certificate, const char *until) {
+        return QStringList{g(61), g(31), g(41), g(21), month, g(71), g(51), number, day, QString::fromUtf8(certificate),
+                           until, QStringLiteral("годен"), ""};
+    };
+    // A1 of the March row and A2, B1 of the month-0 row were verified in March with certificates
+    // to the day before: both rows land in March and merge; A2's record stands under both.
+    recordRows = {record("3", "A1", "15.03.2027", "С-1", "14.03.2028"), record("3", "A1", "15.03.2026", "С-0", "14.03.2027"),
+                  record("0", "A2", "20.03.2027", "С-2", "19.03.2028"), record("0", "B1", "20.03.2027", "С-3", "19.03.2028"),
+                  record("3", "A2", "20.03.2027", "С-2", "19.03.2028")};
+    load();
+    ASSERT_TRUE(doc.loadReport().isEmpty()) << doc.loadReport().text().toStdString();
+    NextYearPlan plan = planNextYear(doc.tables());
+    ASSERT_EQ(plan.rows.size(), 3u);
+    EXPECT_EQ(plan.rows[0].month, 3);
+    EXPECT_EQ(plan.rows[0].sources.size(), 2u);
+    EXPECT_EQ(plan.rows[0].due, QDate(2028, 3, 14)) << "A1's certificate, a day before the row's own date says";
+    EXPECT_EQ(plan.sourceRecords, 5);
+    EXPECT_EQ(plan.records.size(), 4u);
+    EXPECT_EQ(plan.droppedRecords, 1);
+    QString report = planReportText(plan, doc.tables());
+    for (const char *line : {"Записей о поверке экземпляров: 5, в новом графике: 4 (не перенесено: 1)",
+                             "Спланировано по датам поверки экземпляров (свидетельствам): 1, из них в другой месяц, "
+                             "чем по дате строки: 0"})
+        EXPECT_TRUE(report.contains(QString::fromUtf8(line))) << line << "\n" << report.toStdString();
+
+    const QString target = out.filePath(QStringLiteral("2028"));
+    ASSERT_TRUE(writeNextYear(doc.tables(), plan, target, desktop));
+    {
+        ScriptedDesktop otherDesktop;
+        ScheduleDocument next(otherDesktop);
+        next.setFolder(target);
+        next.load(view);
+        EXPECT_TRUE(next.loadReport().isEmpty()) << next.loadReport().text().toStdString();
+        Table &r = next.tables().tVerifications;
+        QStringList carried;
+        for (memtable::RowId id : r.store().naturalOrder())
+            carried << r.valueOf(id, r.fieldByName(u"vendor_number")).toString() + u':'
+                           + QString::number(r.valueOf(id, r.fieldByName(u"schedule_month")).toInt());
+        EXPECT_EQ(carried, (QStringList{"A1:3", "A1:3", "A2:3", "B1:3"}));
+        // In the new folder the row's last date is A1's: its certificate still decides.
+        Table &t = next.tables().tSchedule;
+        ASSERT_TRUE(t.locate({QStringLiteral("instrument_id"), QStringLiteral("schedule_month")}, {g(21), 3}));
+        EXPECT_EQ(t.fieldByName(u"verification_last_date").asDate(), QDate(2027, 3, 15));
+        EXPECT_EQ(t.fieldByName(u"DueState").asString(), QStringLiteral("В порядке"));
+        EXPECT_EQ(t.fieldByName(u"DueDate").asDate(), QDate(2028, 3, 14));
+    }
+
+    // A1 verified in January: it falls due before the others, whose row's own date says March,
+    // and the report says so.
+    recordRows = {record("3", "A1", "15.01.2027", "С-1", "14.01.2028")};
+    load();
+    plan = planNextYear(doc.tables());
+    EXPECT_EQ(plan.rows[0].month, 1);
+    EXPECT_EQ(plan.rows[0].ownMonth, 3);
+    EXPECT_TRUE(plan.rows[0].unit.startsWith(QStringLiteral("заводской № A1, свидетельство № С-1"))) << plan.rows[0].unit.toStdString();
+    report = planReportText(plan, doc.tables());
+    EXPECT_TRUE(report.contains(QStringLiteral("Месяц по свидетельству экземпляра, срок которого раньше, а не по дате строки:\n"
+                                               "  Манометр МП — Цех 1: заводской № A1, свидетельство № С-1 действительно до "
+                                               "14.01.2028 → январь (срок 14.01.2028), по дате строки — март")))
+        << report.toStdString();
 }
 
 } // namespace

@@ -52,6 +52,10 @@ struct RulesFixture : ::testing::Test
         {g(61), g(31), g(41), g(21), "3", g(71), g(51), "A3", ""},
     };
 
+    // Values of the verification records' file (written only when there are some): the unit's
+    // key as the serial numbers have it, then date, certificate, valid until, result, notes.
+    std::vector<QStringList> recordRows;
+
     static QString joinRows(const std::vector<QStringList> &rows)
     {
         QString out;
@@ -89,6 +93,12 @@ struct RulesFixture : ::testing::Test
                      QStringLiteral("client_branch_id|maintenance_type_id|service_place_id|instrument_id|schedule_month|"
                                     "service_id|si_category_id|vendor_number|notes|\n")
                          + joinRows(serialRows));
+        if (!recordRows.empty())
+            folder.write("verifications.txt",
+                         QStringLiteral("client_branch_id|maintenance_type_id|service_place_id|instrument_id|"
+                                        "schedule_month|service_id|si_category_id|vendor_number|verification_date|"
+                                        "certificate_number|valid_until|result|notes|\n")
+                             + joinRows(recordRows));
     }
 
     void load()

@@ -98,7 +98,7 @@ TEST(CliLock, AStaleLockIsTakenOverWithANoteAndGoesAfterTheWrite)
     EXPECT_TRUE(r.err.contains(QStringLiteral("снята устаревшая блокировка папки"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("пользователем ivanov на компьютере another-computer")));
     EXPECT_FALSE(QFileInfo::exists(target.filePath(kLock)));
-    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden).size(), 11) << "the tables and config.ini";
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden).size(), 12) << "the tables and config.ini";
 }
 
 // Two writers of one folder at once: the first is stopped while it holds the lock, so the second

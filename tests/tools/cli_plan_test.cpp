@@ -24,9 +24,9 @@ TEST(CliDue, ListsTheDemoRowsNotInOrderAndExitsWithOneOnAnOverdueRow)
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
     QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines.takeLast(), QStringLiteral("Строк графика: 420, не в порядке: 22 (просрочено: 5, другой месяц: 5, "
+    EXPECT_EQ(lines.takeLast(), QStringLiteral("Строк графика: 420, не в порядке: 35 (просрочено: 13, другой месяц: 10, "
                                                "не в этом году: 6, нет данных: 6)"));
-    ASSERT_EQ(lines.size(), 22);
+    ASSERT_EQ(lines.size(), 35);
     for (const QString &line : lines)
         EXPECT_EQ(line.split(u'\t').size(), 6) << line.toStdString();
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Просрочено\t"))) << "the overdue rows come first";
@@ -59,11 +59,14 @@ TEST(CliNextYear, TheDemoTwoYearsOn)
     // The folder loads whole, with as many rows and serial numbers as the report says.
     const int rows = numberAfter(first.out, QStringLiteral("Строк графика: 420, в новом графике: "));
     const int serials = numberAfter(first.out, QStringLiteral("Заводских номеров: 1134, в новом графике: "));
+    const int records = numberAfter(first.out, QStringLiteral("Записей о поверке экземпляров: 217, в новом графике: "));
     ASSERT_GT(rows, 0);
     ASSERT_GT(serials, 0);
+    EXPECT_EQ(records, 217) << "the certificates go with their units";
     const CliRun check = cli({QStringLiteral("check"), y2028});
     EXPECT_EQ(check.code, 0);
-    EXPECT_TRUE(check.out.contains(QStringLiteral("Строк графика: %1, заводских номеров: %2, пропущено: 0").arg(rows).arg(serials)))
+    EXPECT_TRUE(check.out.contains(QStringLiteral("Строк графика: %1, заводских номеров: %2, записей о поверке: %3, пропущено: 0")
+                                       .arg(rows).arg(serials).arg(records)))
         << check.out.toStdString();
     QFile ini(y2028 + QStringLiteral("/config.ini"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));

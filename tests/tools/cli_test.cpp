@@ -17,7 +17,9 @@ TEST(Cli, CheckTheDemoFolder)
 {
     const CliRun r = cli({QStringLiteral("check"), demoFolder()});
     EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Строк графика: 420, заводских номеров: 1134, пропущено: 0")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Строк графика: 420, заводских номеров: 1134, записей о поверке: 217, "
+                                              "пропущено: 0")))
+        << r.out.toStdString();
 }
 
 TEST(Cli, CheckListsTheBrokenRowsOfADamagedFolder)
@@ -36,6 +38,25 @@ TEST(Cli, CheckListsTheBrokenRowsOfADamagedFolder)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.contains(QStringLiteral("measure_types.txt, строка 2: столбец measure_number: 'один'"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("vendor_numbers.txt, строка 1136: последняя строка не завершена"))) << r.out.toStdString();
+
+    // A verification record with a word no one knows, and one whose term ends before it began.
+    QByteArray records = folder.readBytes(QStringLiteral("verifications.txt"));
+    const QByteArray first = records.mid(records.indexOf('\n') + 1, records.indexOf('\n', records.indexOf('\n') + 1) - records.indexOf('\n'));
+    QByteArray unknown = first, backwards = first;
+    unknown.replace(TestFolder::cp1251(QStringLiteral("|годен|")), TestFolder::cp1251(QStringLiteral("|сомнительно|")));
+    unknown.replace("|20", "|19"); // another date: not a repeat of the first
+    backwards.replace("|07.01.2026|", "|07.01.2020|");
+    backwards.replace("|08.01.2025|", "|09.01.2025|");
+    folder.writeBytes(QStringLiteral("verifications.txt"), records + unknown + backwards);
+    const int lines = int(records.count('\n'));
+    const CliRun again = cli({QStringLiteral("check"), folder.path()});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_TRUE(again.out.contains(QStringLiteral("verifications.txt, строка %1: Результат поверки «сомнительно» не распознан")
+                                       .arg(lines + 1)))
+        << again.out.toStdString();
+    EXPECT_TRUE(again.out.contains(QStringLiteral("verifications.txt, строка %1: Срок действия свидетельства (07.01.2020) "
+                                                  "раньше даты поверки (09.01.2025)").arg(lines + 2)))
+        << again.out.toStdString();
 }
 
 TEST(Cli, ResaveReproducesTheDemoFolder)

@@ -1,7 +1,7 @@
 // tabulon-cli: what the program does with a data folder, without a screen.
 //   check FOLDER               load the folder and list every skipped row
 //   resave FOLDER --to OUT [--accept-loss] [--ignore-lock]
-//                              load the folder and write all ten tables into OUT; refused when
+//                              load the folder and write all its tables into OUT; refused when
 //                              loading skipped anything, unless the loss is accepted, and into a
 //                              folder open in the program elsewhere, unless the lock is ignored
 //   report TEMPLATE FOLDER --format pdf|rtf|csv|html|txt|xls|xlsx|frp -o FILE [--within N]
@@ -62,10 +62,12 @@ int check(const QStringList &args)
         return fail(problem);
     const LoadReport &report = doc.loadReport();
     out() << report.text();
-    out() << QStringLiteral("Строк графика: %1, заводских номеров: %2, пропущено: %3")
+    out() << QStringLiteral("Строк графика: %1, заводских номеров: %2")
                  .arg(doc.tables().tSchedule.totalRowCount())
-                 .arg(doc.tables().tVendorNumbers.totalRowCount())
-                 .arg(report.lossCount());
+                 .arg(doc.tables().tVendorNumbers.totalRowCount());
+    if (const int records = doc.tables().tVerifications.totalRowCount(); records > 0)
+        out() << QStringLiteral(", записей о поверке: %1").arg(records);
+    out() << QStringLiteral(", пропущено: %1").arg(report.lossCount());
     if (report.count() > report.lossCount())
         out() << QStringLiteral(", замечаний: %1").arg(report.count() - report.lossCount());
     out() << Qt::endl;

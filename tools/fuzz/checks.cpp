@@ -219,9 +219,12 @@ struct Loaded
     explicit Loaded(size_t index)
         : doc(desktop), stored(doc.tables().storedTables()[index]), table(*stored.table)
     {
-        // The serial numbers are read after the schedule, which is open by then.
-        if (&table == &doc.tables().tVendorNumbers)
+        // The serial numbers are read after the schedule, and the records after both, which are
+        // open by then.
+        if (&table == &doc.tables().tVendorNumbers || &table == &doc.tables().tVerifications)
             doc.tables().tSchedule.open();
+        if (&table == &doc.tables().tVerifications)
+            doc.tables().tVendorNumbers.open();
     }
 
     // Reads the way the folder loader does: a read-only catalogue takes rows meanwhile.
@@ -621,7 +624,7 @@ QString guarded(Check check)
 
 size_t tableIndexFor(unsigned char selector)
 {
-    if (selector >= '0' && selector <= '9')
+    if (selector >= '0' && selector < '0' + kTableCount)
         return size_t(selector - '0');
     return selector % kTableCount;
 }

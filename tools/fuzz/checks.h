@@ -8,11 +8,11 @@
 namespace tabulon::fuzz {
 
 // Number of stored tables an input of fuzz_tablefile can select.
-constexpr size_t kTableCount = 10;
+constexpr size_t kTableCount = 11;
 
 // The stored table (index into TableSet::storedTables()) a table-file input selects with its first
-// byte: the digits '0'..'9' select the table of that number, any other byte the table of its
-// value modulo 10.
+// byte: the digits '0'..'9' and ':' (the character after '9') select the table of that number,
+// any other byte the table of its value modulo 11.
 size_t tableIndexFor(unsigned char selector);
 
 // The first byte of input selects the table, the rest is the file. Reads the file into that table
