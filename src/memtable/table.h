@@ -263,4 +263,26 @@ private:
     bool pendingRows_ = false, pendingCurrent_ = false, pendingState_ = false, pendingRecord_ = false;
 };
 
+// disableControls on tables for as long as it lives, also when what it spans throws: a command
+// of many rows lets the views hear of them once, at the end.
+class ControlsDisabled
+{
+public:
+    ControlsDisabled(std::initializer_list<Table *> tables) : tables_(tables)
+    {
+        for (Table *t : tables_)
+            t->disableControls();
+    }
+    ~ControlsDisabled()
+    {
+        for (auto it = tables_.rbegin(); it != tables_.rend(); ++it)
+            (*it)->enableControls();
+    }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    std::vector<Table *> tables_;
+};
+
 } // namespace memtable

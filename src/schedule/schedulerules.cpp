@@ -299,7 +299,9 @@ void ScheduleRules::rekeySerialNumbers()
     // Each serial-number post captured the same keys again; keep those of the schedule row.
     newKey_ = newKey;
     oldKey_ = oldKey;
-    if (rekeyCollisions_ > 0)
+    if (rekeyCollisions_ > 0 && manyRows_ > 0)
+        manyRowsCollisions_ += rekeyCollisions_;
+    else if (rekeyCollisions_ > 0)
         desktop_.message(Message{QStringLiteral("Дублирование записей"), QString(), MessageButton::Ok,
                                  MessageButton::Ok, MessageIcon::None, true});
     if (!otherError.isEmpty())
@@ -315,8 +317,22 @@ void ScheduleRules::tVendorNumbersPostError(Table &table, const DbError &error, 
         ++rekeyCollisions_;
         return;
     }
+    if (manyRows_ > 0)
+        return;
     desktop_.message(Message{QStringLiteral("Дублирование записей"), QString(), MessageButton::Ok,
                              MessageButton::Ok, MessageIcon::None, true});
+}
+
+QString ScheduleRules::refusalText(Table &table, const std::exception &error)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&error))
+        return db->text();
+    const auto &last = table.lastPostError();
+    if (last && last->text().contains(QStringLiteral("Duplicate index value")))
+        return QStringLiteral("Дублирование записей: такая строка уже есть в графике");
+    if (last)
+        return last->text();
+    return QStringLiteral("строка не принята");
 }
 
 // ------------------------------------------------------------------ inserting
@@ -360,7 +376,8 @@ void ScheduleRules::tVendorNumbersBeforeInsert(Table &table)
 
 void ScheduleRules::DataSetBeforeDelete(Table &table)
 {
-    confirmDelete(desktop_);
+    if (manyRows_ == 0)
+        confirmDelete(desktop_);
     doc_.history().deleting(table);
 }
 
