@@ -149,6 +149,12 @@ void TfmStorage::runRecordCommand(QAction *command, grid::DataGrid *grid)
         grid->discardEditor();
     else if (!grid->commitEditor() || !commitEditors())
         return;
+    // With rows selected, delete is the window's command on them.
+    if (command == acDataSetDelete && grid->selectedRowCount() > 0 && grid->deleteSelection) {
+        grid->deleteSelection();
+        updateActions();
+        return;
+    }
     runGuarded(desktop_, [&] { op->second(*t); });
     if (command == acDataSetInsert && t->state() != TableState::Insert)
         grid->holdTyping();

@@ -158,6 +158,7 @@ BulkResult BulkEdit::setField(const std::vector<RowId> &rows, const BulkChange &
             }
         }
         result.serialsLeftBehind = manyRows.collisions();
+        result.refusedRows = int(result.refusals.size());
         if (!result.refusals.isEmpty()) {
             result.serialsLeftBehind = 0;
             if (const QString why = history.rollBackStep(); !why.isEmpty())
@@ -196,6 +197,7 @@ BulkResult BulkEdit::deleteRows(const std::vector<RowId> &rows)
             result.cancelled = true;
         } catch (const memtable::DbError &e) {
             result.refusals << e.text();
+            result.refusedRows = 1;
         }
         if (!result.applied && schedule.bookmarkValid(outcome.current))
             schedule.gotoBookmark(outcome.current);
@@ -230,6 +232,7 @@ BulkResult BulkEdit::deleteRows(const std::vector<RowId> &rows)
                 result.refusals << where + QStringLiteral(": строка не удалена");
             }
         }
+        result.refusedRows = int(result.refusals.size());
         if (!result.refusals.isEmpty())
             if (const QString why = history.rollBackStep(); !why.isEmpty())
                 result.refusals << QStringLiteral("Удалённые строки не удалось вернуть: ") + why;

@@ -46,6 +46,8 @@ struct BulkResult
     // «Строка 12 (Манометр МП-100, Цех № 3, март): Дублирование записей: …», or why the command
     // could not start.
     QStringList refusals;
+    // How many rows the rules refused; 0 with a refusal: the command could not start.
+    int refusedRows = 0;
     // Serial numbers left under their row's former key, because the same number already stood
     // under the new one (a single edit says «Дублирование записей» for them).
     int serialsLeftBehind = 0;

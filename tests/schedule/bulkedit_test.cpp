@@ -187,6 +187,7 @@ TEST_P(RefusedCampaign, ChangesNoRowAndListsTheRefusedOnesWithTheRulesText)
     EXPECT_FALSE(result.applied);
     EXPECT_EQ(result.rows, 0);
     ASSERT_EQ(result.refusals.size(), c.refused) << result.refusals.join(u'\n').toStdString();
+    EXPECT_EQ(result.refusedRows, c.refused);
     EXPECT_TRUE(result.refusals.front().startsWith(QString::fromUtf8(c.firstRefusal)))
         << result.refusals.front().toStdString();
     EXPECT_TRUE(desktop.messages().empty()) << "the list says it, not a message per row";
@@ -257,6 +258,7 @@ TEST_F(Campaign, NothingStartsOnARowBeingEditedOrAReadOnlyFolder)
     s.fieldByName(u"notes").setAsString(QStringLiteral("правка"));
     BulkResult result = bulk.setField(rows, {BulkField::Month, 11});
     EXPECT_EQ(result.refusals, QStringList{"Сначала сохраните или отмените строку, которую вы правите"});
+    EXPECT_EQ(result.refusedRows, 0) << "no row was refused: nothing started";
     EXPECT_EQ(s.state(), memtable::TableState::Edit) << "the row being typed is the user's";
     s.cancel();
     doc.setReadOnly(true);
