@@ -7,6 +7,7 @@
 #include "schedule/bulkedit.h"
 
 #include <QDate>
+#include <QSet>
 #include <benchmark/benchmark.h>
 
 using namespace bench;
@@ -18,12 +19,29 @@ namespace {
 std::vector<memtable::RowId> selectRows(tabulon::ScheduleDocument &doc, int count, const tabulon::BulkChange &change)
 {
     memtable::Table &s = doc.tables().tSchedule;
+    const QString changed = tabulon::bulkFieldName(change.field);
+    std::vector<const memtable::Field *> key;
+    for (const QString &name : tabulon::TableSet::scheduleKeyFields())
+        key.push_back(&s.fieldByName(name));
+    auto keyOf = [&](int pos, bool moved) {
+        QString k;
+        for (const memtable::Field *f : key)
+            k += (moved && f->name() == changed ? change.value : s.valueAt(pos, *f)).toString() + u'|';
+        return k;
+    };
+    const bool moves = std::any_of(key.begin(), key.end(), [&](const memtable::Field *f) { return f->name() == changed; });
+    QSet<QString> taken;
+    if (moves)
+        for (int pos = 0; pos < s.recordCount(); ++pos)
+            taken.insert(keyOf(pos, false));
     std::vector<memtable::RowId> rows;
-    const bool key = change.field != tabulon::BulkField::LastVerificationDate;
-    const memtable::Field &branch = s.fieldByName(u"client_branch_id");
     for (int pos = 0; pos < s.recordCount() && int(rows.size()) < count; ++pos) {
-        if (key && s.valueAt(pos, branch).toString() == change.value.toString())
-            continue;
+        if (moves) {
+            const QString target = keyOf(pos, true);
+            if (taken.contains(target))
+                continue;
+            taken.insert(target);
+        }
         rows.push_back(s.rowIdAt(pos));
     }
     return rows;

@@ -116,6 +116,10 @@ public:
     void gotoBookmark(RowId bookmark);
     // Makes current the first visible row whose fields equal values (exact, case-sensitive).
     bool locate(const QStringList &fields, const QVariantList &values);
+    // Every row held (whatever filter, link or current index hides) whose stored fields equal
+    // values, in the order of a declared index that starts with those fields: O(log n + k)
+    // through it, a scan of the rows without one. The cursor stays.
+    std::vector<RowId> rowsMatching(const QStringList &fields, const QVariantList &values);
     // The result field of the first visible row whose fields equal values; the cursor stays.
     QVariant lookup(const QStringList &fields, const QVariantList &values, const QString &resultField);
 
@@ -200,7 +204,8 @@ private:
     void checkRequired() const;
     RowId storeBuffer();
     void markViewDirty();
-    void storeChanged();
+    // updateOnly: a stored row changed in place (an edit posted), none came or went.
+    void storeChanged(bool updateOnly = false);
     void ensureView();
     RowId findVisible(const QStringList &fields, const QVariantList &values);
     bool keyCell(const Field &field, const QVariant &value, Cell &out) const;

@@ -267,17 +267,15 @@ void ScheduleRules::rekeySerialNumbers()
         }
     } restore{*this};
 
-    // With no index every serial number can be reached, not only those of the current row.
+    // The numbers under the old key, found through the serial numbers' index; with no index
+    // selected every serial number can be reached, not only those of the current row.
+    QVariantList oldValues;
+    for (const QVariant &v : oldKey)
+        oldValues << v;
+    const std::vector<RowId> moving = serials_.rowsMatching(keyFields(), oldValues);
+    if (moving.empty())
+        return;
     serials_.setIndexName(QString());
-    std::vector<RowId> moving;
-    for (int i = 0; i < serials_.recordCount(); ++i) {
-        const RowId id = serials_.rowIdAt(i);
-        bool match = true;
-        for (size_t k = 0; k < 7 && match; ++k)
-            match = sameValue(serials_.valueOf(id, serials_.fieldByName(keyFields()[int(k)])), oldKey[k]);
-        if (match)
-            moving.push_back(id);
-    }
     rekeying_ = true;
     rekeyCollisions_ = 0;
     QString otherError;
