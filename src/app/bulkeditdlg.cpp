@@ -41,7 +41,7 @@ TdlgBulkEdit::TdlgBulkEdit(TableSet &tables, int rows, QWidget *owner) : QDialog
     const bool onRow = s.isActive() && s.recordCount() > 0;
 
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(QStringLiteral("Выделено: %1. Выбранное поле получит во всех одно значение; "
+    auto *heading = new QLabel(QStringLiteral("Выделено: %1. Во всех них выбранное поле получит одно значение; "
                                               "каждую строку проверят правила графика.")
                                    .arg(rowCountText(rows)),
                                this);
@@ -73,9 +73,12 @@ TdlgBulkEdit::TdlgBulkEdit(TableSet &tables, int rows, QWidget *owner) : QDialog
     cbBranch = catalogueList(values_, tables.tClientsBranchs, u"client_branch_id", u"client_branch_name",
                              current(u"client_branch_id"));
     cbBranch->setObjectName(QStringLiteral("cbBranch"));
-    // In the order of bulkFields().
-    for (QWidget *w : std::initializer_list<QWidget *>{deDate, cbMonth, cbService, cbBranch})
+    // In the order of bulkFields(); each as high as a list, whichever is shown.
+    for (QWidget *w : std::initializer_list<QWidget *>{deDate, cbMonth, cbService, cbBranch}) {
+        w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         values_->addWidget(w);
+    }
+    values_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     form->addRow(QStringLiteral("Значение:"), values_);
     layout->addLayout(form);
     connect(cbField, &QComboBox::currentIndexChanged, values_, &QStackedWidget::setCurrentIndex);

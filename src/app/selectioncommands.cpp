@@ -107,7 +107,7 @@ void ScheduleSelectionCommands::showRefusals(const BulkResult &result, const QSt
         return;
     }
     if (!refusals_)
-        refusals_ = new report::CopyableList(window_, QStringLiteral("dlgBulkRefusals"), QStringLiteral("Графики"), QSize(760, 380));
+        refusals_ = new report::CopyableList(window_, QStringLiteral("dlgBulkRefusals"), QStringLiteral("Графики"), QSize(1000, 380));
     refusals_->setList(QStringLiteral("%1 не принято для %2 из %3 — ничего не изменено.")
                            .arg(what, rowCountGenitive(result.refusedRows))
                            .arg(rows),

@@ -314,7 +314,8 @@ void DataGrid::deleteCurrent()
     Table *t = table();
     if (!t || !t->isActive())
         return;
-    if (selectedRowCount() > 0 && deleteSelection) {
+    // A row being inserted is dropped first, whatever is selected.
+    if (selectedRowCount() > 0 && deleteSelection && t->state() != TableState::Insert) {
         deleteSelection();
         return;
     }

@@ -232,7 +232,7 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInd
         return;
     const QColor mark = option->palette.color(QPalette::Highlight);
     const QColor base = option->palette.color(QPalette::Base);
-    const double a = 0.38;
+    const double a = 0.45;
     option->backgroundBrush = QColor::fromRgbF(float(mark.redF() * a + base.redF() * (1 - a)),
                                                float(mark.greenF() * a + base.greenF() * (1 - a)),
                                                float(mark.blueF() * a + base.blueF() * (1 - a)));

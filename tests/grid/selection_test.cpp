@@ -200,6 +200,13 @@ TEST_F(Selection, CtrlDeleteHandsTheSelectionToTheWindow)
     key(Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(items.recordCount(), 3);
+    // A row being inserted goes first, as without a selection.
+    key(Qt::Key_Insert);
+    ASSERT_EQ(items.state(), TableState::Insert);
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(items.state(), TableState::Browse);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(items.recordCount(), 3);
 }
 
 TEST_F(Selection, AGridWithoutTheOptionOnlyMoves)
