@@ -2,28 +2,21 @@
 
 namespace tabulon {
 
-QString countWord(qint64 n, const QString &one, const QString &few, const QString &many)
+QString countText(qint64 n, const char16_t *one, const char16_t *few, const char16_t *many)
 {
     const qint64 tens = (n < 0 ? -n : n) % 100;
     const qint64 units = tens % 10;
+    const char16_t *word = many;
     if (units == 1 && tens != 11)
-        return one;
-    if (units >= 2 && units <= 4 && (tens < 12 || tens > 14))
-        return few;
-    return many;
+        word = one;
+    else if (units >= 2 && units <= 4 && (tens < 12 || tens > 14))
+        word = few;
+    return QString::number(n) + u' ' + QString::fromUtf16(word);
 }
 
-QString rowCountText(qint64 rows)
-{
-    return QString::number(rows) + u' '
-        + countWord(rows, QStringLiteral("строка"), QStringLiteral("строки"), QStringLiteral("строк"));
-}
+QString rowCountText(qint64 rows) { return countText(rows, u"строка", u"строки", u"строк"); }
 
-QString rowCountGenitive(qint64 rows)
-{
-    // The genitive has one form for 2–4 and for 5 and more: «двух строк», «пяти строк».
-    return QString::number(rows) + u' '
-        + countWord(rows, QStringLiteral("строки"), QStringLiteral("строк"), QStringLiteral("строк"));
-}
+// The genitive has one form for 2–4 and for 5 and more: «двух строк», «пяти строк».
+QString rowCountGenitive(qint64 rows) { return countText(rows, u"строки", u"строк", u"строк"); }
 
 } // namespace tabulon

@@ -205,9 +205,7 @@ BulkResult BulkEdit::deleteRows(const std::vector<RowId> &rows)
     }
 
     const int n = int(rows.size());
-    const Message question{QStringLiteral("Хотите удалить %1 %2?")
-                               .arg(n)
-                               .arg(countWord(n, QStringLiteral("запись"), QStringLiteral("записи"), QStringLiteral("записей"))),
+    const Message question{QStringLiteral("Хотите удалить %1?").arg(countText(n, u"запись", u"записи", u"записей")),
                            QStringLiteral("Внимание"), MessageButton::Yes | MessageButton::No, MessageButton::No,
                            MessageIcon::Question, true};
     if (doc_.desktop().message(question) != MessageButton::Yes) {

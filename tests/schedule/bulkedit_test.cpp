@@ -321,7 +321,7 @@ TEST(CountText, TheWordAfterANumberTakesItsRussianForm)
         EXPECT_EQ(rowCountText(n), QString::fromUtf8(nominative)) << n;
         EXPECT_EQ(rowCountGenitive(n), QString::fromUtf8(genitive)) << n;
     }
-    EXPECT_EQ(countWord(23, "запись", "записи", "записей"), QStringLiteral("записи"));
+    EXPECT_EQ(countText(23, u"запись", u"записи", u"записей"), QStringLiteral("23 записи"));
 }
 
 } // namespace
