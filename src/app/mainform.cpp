@@ -22,6 +22,7 @@
 #include "reportui/copyablelist.h"
 #include "schedule/nextyearcommand.h"
 #include "schedule/schedulereportsource.h"
+#include "selectioncommands.h"
 #include "vendornumbersdlg.h"
 
 #include <QAbstractEventDispatcher>
@@ -341,6 +342,11 @@ void TfmMain::createMenusAndToolbars()
     mnEdit->addSeparator();
     for (QAction *a : {acEditCut, acEditCopy, acEditPaste, acEditDelete})
         mnEdit->addAction(a);
+    // The rows selected in the schedule grid: one field on all of them, or copied as a table.
+    selectionCommands_ = new ScheduleSelectionCommands(doc_, *dbgData, desktop(), this);
+    mnEdit->addSeparator();
+    mnEdit->addAction(selectionCommands_->acEditSelected);
+    mnEdit->addAction(selectionCommands_->acCopyRows);
 
     TBToolbar4 = new QToolBar(QStringLiteral("Файл"), this);
     TBToolbar4->setObjectName(QStringLiteral("TBToolbar4"));

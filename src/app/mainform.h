@@ -21,6 +21,7 @@ namespace tabulon {
 
 class HistoryPanel;
 class RecoveryCopies;
+class ScheduleSelectionCommands;
 class TdlgDueList;
 class TdlgVendorNumbers;
 class TfmInstruments;
@@ -68,6 +69,9 @@ public:
     // on every page across.
     QString printTitle(const QWidget &grid) const override;
     int printKeyColumns(const QWidget &grid) const override;
+
+    // «Изменить выделенные...», «Копировать строки» and delete on the rows selected in the grid.
+    ScheduleSelectionCommands *selectionCommands() const { return selectionCommands_; }
 
     TfmInstruments *fmInstruments() const { return fmInstruments_; }
     TdlgVendorNumbers *dlgVendorNumbers() const;
@@ -145,6 +149,7 @@ private:
     QList<QAction *> mruItems_;
     QAction *mruSeparator_ = nullptr;
     TfmInstruments *fmInstruments_ = nullptr;
+    ScheduleSelectionCommands *selectionCommands_ = nullptr;
     QPointer<TdlgVendorNumbers> dlgVendorNumbers_;
     QPointer<TdlgDueList> dlgDueList_;
 };

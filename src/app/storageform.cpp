@@ -149,6 +149,14 @@ void TfmStorage::runRecordCommand(QAction *command, grid::DataGrid *grid)
         grid->discardEditor();
     else if (!grid->commitEditor() || !commitEditors())
         return;
+    // With rows selected, delete is the window's command on them; a row being inserted is
+    // dropped first, as without a selection.
+    if (command == acDataSetDelete && grid->selectedRowCount() > 0 && grid->deleteSelection
+        && t->state() != TableState::Insert) {
+        grid->deleteSelection();
+        updateActions();
+        return;
+    }
     runGuarded(desktop_, [&] { op->second(*t); });
     if (command == acDataSetInsert && t->state() != TableState::Insert)
         grid->holdTyping();

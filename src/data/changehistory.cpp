@@ -1,5 +1,6 @@
 #include "changehistory.h"
 
+#include "counttext.h"
 #include "desktop.h"
 #include "monthnames.h"
 #include "tableset.h"
@@ -17,13 +18,6 @@ QString rowMonth(qint64 month)
 {
     const QString name = monthName(int(month));
     return name.isEmpty() ? QStringLiteral("без месяца") : name;
-}
-
-// "Удаление 1 строки", "Удаление 420 строк": the genitive after a number.
-QString rowsDeleted(qint64 n)
-{
-    const bool one = n % 10 == 1 && n % 100 != 11;
-    return QStringLiteral("Удаление %1 %2").arg(n).arg(one ? QStringLiteral("строки") : QStringLiteral("строк"));
 }
 
 QString lowerFirst(QString text)
@@ -176,7 +170,7 @@ void ChangeHistory::deleteAll()
         records = tables_.tVerifications.takeRows();
     std::unique_ptr<memtable::RowStore> serials = tables_.tVendorNumbers.takeRows();
     std::unique_ptr<memtable::RowStore> schedule = tables_.tSchedule.takeRows();
-    push(std::make_unique<DeleteAllStep>(rowsDeleted(rows), std::move(schedule), std::move(serials), std::move(records)));
+    push(std::make_unique<DeleteAllStep>(QStringLiteral("Удаление ") + rowCountGenitive(rows), std::move(schedule), std::move(serials), std::move(records)));
 }
 
 FieldEdits ChangeHistory::planFieldEdits(ReplayCursors::Which which, QStringView field, const QVariant &value,

@@ -7,11 +7,13 @@
 #include "gridheader.h"
 #include "gridparts.h"
 #include "headerlayout.h"
+#include "rowstext.h"
 #include "sorting.h"
 
 #include "memtable/table.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -77,6 +79,24 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     });
     connect(header_, &QHeaderView::sectionMoved, footer_, qOverload<>(&QWidget::update));
     connect(delegate_, &GridDelegate::editButtonClicked, this, &DataGrid::editButtonClicked);
+    connect(model_, &GridModel::selectionChanged, this, [this] {
+        viewport()->update();
+        indicator_->viewport()->update();
+        Q_EMIT rowSelectionChanged();
+    });
+    connect(indicator_, &RowIndicator::rowPressed, this, [this](int row, Qt::KeyboardModifiers mods) {
+        if (options_.rowSelection)
+            selectByClick(row, -1, mods, true);
+        else
+            moveToRow(row);
+    });
+    connect(indicator_, &RowIndicator::rowDragged, this, [this](int row) {
+        if (!options_.rowSelection || row == model_->currentRow())
+            return;
+        const int anchor = model_->selectionAnchor();
+        if (anchor >= 0 && moveToRow(row))
+            model_->selectRows(anchor, row, false);
+    });
 }
 
 DataGrid::~DataGrid() = default;
@@ -294,10 +314,127 @@ void DataGrid::deleteCurrent()
     Table *t = table();
     if (!t || !t->isActive())
         return;
+    // A row being inserted is dropped first, whatever is selected.
+    if (selectedRowCount() > 0 && deleteSelection && t->state() != TableState::Insert) {
+        deleteSelection();
+        return;
+    }
     if (t->state() != TableState::Insert && options_.confirmDelete && deleteQuestion && !deleteQuestion())
         return;
     model_->guarded([&] { t->remove(); });
 }
+
+// ------------------------------------------------------------------ selected rows
+
+bool DataGrid::moveToRow(int row, int col)
+{
+    if (row < 0 || row >= model_->rowCount())
+        return false;
+    if (col < 0)
+        col = currentIndex().isValid() ? currentIndex().column() : lastColumn_;
+    if (col < 0 || col >= model_->columnCount() || header_->isSectionHidden(col)) {
+        col = -1;
+        for (int v = 0; v < header_->count() && col < 0; ++v)
+            if (!header_->isSectionHidden(header_->logicalIndex(v)))
+                col = header_->logicalIndex(v);
+        if (col < 0)
+            return false;
+    }
+    if (!commitEditor())
+        return false;
+    setCurrentIndex(model_->index(row, col));
+    return currentIndex().row() == row && model_->currentRow() == row;
+}
+
+void DataGrid::selectByClick(int row, int col, Qt::KeyboardModifiers mods, bool indicator)
+{
+    searchText_.clear();
+    typingHeld_ = false;
+    const bool shift = mods & Qt::ShiftModifier;
+    const bool ctrl = mods & Qt::ControlModifier;
+    const int from = model_->currentRow();
+    const int anchor = model_->selectionAnchor() >= 0 ? model_->selectionAnchor() : from;
+    // The current row counts as chosen by its own click: Ctrl with another row keeps it.
+    const bool keepCurrent = ctrl && !shift && model_->selectedCount() == 0 && from >= 0 && from != row;
+    if (!moveToRow(row, col))
+        return;
+    if (shift) {
+        model_->selectRows(anchor < 0 ? row : anchor, row, ctrl);
+        model_->setSelectionAnchor(anchor < 0 ? row : anchor);
+    } else if (ctrl) {
+        if (keepCurrent)
+            model_->selectRows(from, from, true);
+        model_->toggleRowSelected(row);
+        model_->setSelectionAnchor(row);
+    } else if (indicator) {
+        model_->selectRows(row, row, false);
+        model_->setSelectionAnchor(row);
+    }
+}
+
+bool DataGrid::handleSelectionKey(QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (mods == Qt::ControlModifier && e->key() == Qt::Key_A) {
+        selectAllRows();
+        return true;
+    }
+    if (mods == Qt::ControlModifier && e->key() == Qt::Key_C) {
+        copyRows();
+        return true;
+    }
+    if (!(mods & Qt::ShiftModifier) || (mods & Qt::AltModifier))
+        return false;
+    const int from = model_->currentRow();
+    const int rows = model_->rowCount();
+    if (from < 0 || rows == 0)
+        return false;
+    int to = from;
+    switch (e->key()) {
+    case Qt::Key_Up: to = from - 1; break;
+    case Qt::Key_Down: to = from + 1; break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const int page = std::max(1, viewport()->height() / std::max(rowHeight_, 1) - 1);
+        to = e->key() == Qt::Key_PageUp ? from - page : from + page;
+        break;
+    }
+    case Qt::Key_Home: to = 0; break;
+    case Qt::Key_End: to = rows - 1; break;
+    default: return false;
+    }
+    to = std::clamp(to, 0, rows - 1);
+    const int anchor = model_->selectionAnchor() >= 0 ? model_->selectionAnchor() : from;
+    if (to != from && !moveToRow(to))
+        return true;
+    model_->selectRows(anchor, to, false);
+    model_->setSelectionAnchor(anchor);
+    return true;
+}
+
+void DataGrid::selectAllRows()
+{
+    if (!options_.rowSelection)
+        return;
+    model_->selectAllRows();
+    model_->setSelectionAnchor(model_->currentRow());
+}
+
+void DataGrid::clearRowSelection() { model_->clearSelection(); }
+
+QString DataGrid::rowsText() const
+{
+    std::vector<int> columns;
+    for (int col : visualOrder())
+        if (col >= 0 && col < int(this->columns().size()) && !header_->isSectionHidden(col))
+            columns.push_back(col);
+    std::vector<int> rows = model_->selectedRows();
+    if (rows.empty() && model_->currentRow() >= 0)
+        rows.push_back(model_->currentRow());
+    return rowsAsTabText(*model_, columns, rows);
+}
+
+void DataGrid::copyRows() { QApplication::clipboard()->setText(rowsText()); }
 
 // ------------------------------------------------------------------ filter row
 
@@ -415,6 +552,20 @@ bool DataGrid::incrementalSearch(int col, const QString &text)
         return false;
     setCurrentIndex(model_->index(row, col));
     return true;
+}
+
+bool DataGrid::event(QEvent *e)
+{
+    // Ctrl+A and Ctrl+C are the grid's while it has the keyboard, not the window's commands.
+    if (e->type() == QEvent::ShortcutOverride && options_.rowSelection && state() != QAbstractItemView::EditingState) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        if (mods == Qt::ControlModifier && (k->key() == Qt::Key_A || k->key() == Qt::Key_C)) {
+            e->accept();
+            return true;
+        }
+    }
+    return QTableView::event(e);
 }
 
 bool DataGrid::handleSearchKey(QKeyEvent *e)
@@ -543,6 +694,9 @@ void DataGrid::keyPressEvent(QKeyEvent *e)
         if (e->key() != Qt::Key_Shift && e->key() != Qt::Key_Control && e->key() != Qt::Key_Alt)
             typingHeld_ = false;
     }
+    if (state() != QAbstractItemView::EditingState && t && t->isActive() && options_.rowSelection
+        && handleSelectionKey(e))
+        return;
     if (state() != QAbstractItemView::EditingState && t && t->isActive()) {
         switch (e->key()) {
         case Qt::Key_Escape:
@@ -603,7 +757,11 @@ void DataGrid::keyPressEvent(QKeyEvent *e)
             return;
     }
     searchText_.clear();
+    const int rowBefore = model_->currentRow();
     QTableView::keyPressEvent(e);
+    // Moving to another row without Shift ends the selection, as in any list.
+    if (options_.rowSelection && model_->currentRow() != rowBefore && state() != QAbstractItemView::EditingState)
+        model_->clearSelection();
 }
 
 void DataGrid::mousePressEvent(QMouseEvent *e)
@@ -611,6 +769,13 @@ void DataGrid::mousePressEvent(QMouseEvent *e)
     searchText_.clear();
     typingHeld_ = false;
     const QModelIndex idx = indexAt(e->pos());
+    if (options_.rowSelection && idx.isValid() && e->button() == Qt::LeftButton) {
+        if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) {
+            selectByClick(idx.row(), idx.column(), e->modifiers(), false);
+            return;
+        }
+        model_->clearSelection();
+    }
     if (idx.isValid() && idx == currentIndex() && (idx.flags() & Qt::ItemIsEditable)
         && state() != QAbstractItemView::EditingState) {
         const EditorKind kind = editorKind(*model_, idx.column());

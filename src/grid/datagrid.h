@@ -35,6 +35,10 @@ struct DataGridOptions
     bool highlightRequired = false;
     bool enterMovesToNextCell = false;
     bool footer = false;
+    // Rows can be selected besides the current one: Shift or Ctrl with a click (in a cell or on
+    // the row indicator) or with the arrow, page and Home/End keys, Ctrl+A for every row shown;
+    // Ctrl+C copies the selected rows (or the current one) as tab-separated text.
+    bool rowSelection = false;
 };
 
 class DataGrid : public QTableView
@@ -92,6 +96,21 @@ public:
     void openFindDialog();
     FindDialog *findDialog() const { return findDialog_; }
 
+    // ---- Rows selected besides the current one (with the rowSelection option)
+    int selectedRowCount() const { return model_->selectedCount(); }
+    // Top to bottom as the grid shows them.
+    std::vector<memtable::RowId> selectedRowIds() const { return model_->selectedRowIds(); }
+    void selectAllRows();
+    void clearRowSelection();
+    // The selected rows, or the current one when none is, as tab-separated text with a title
+    // line: the columns shown, in the order shown, each value as the grid shows it.
+    QString rowsText() const;
+    // Puts rowsText() on the clipboard.
+    void copyRows();
+    // Runs instead of deleting the current row when rows are selected (Ctrl+Delete); the window
+    // deletes them under its rules.
+    std::function<void()> deleteSelection;
+
     // ---- Cell editor
     // The editor open in the current cell, or nullptr.
     QWidget *openEditor() const;
@@ -126,8 +145,10 @@ public:
 Q_SIGNALS:
     void titleBtnClick(int col);
     void editButtonClicked(int col);
+    void rowSelectionChanged();
 
 protected:
+    bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
@@ -149,6 +170,13 @@ private:
     bool handleSearchKey(QKeyEvent *e);
     void placeFooter();
     void tableStateChanged();
+    // Makes row current (in column col, or the current column); false when the row the cursor
+    // is on did not let it go.
+    bool moveToRow(int row, int col = -1);
+    // A click with Shift or Ctrl, or on the row indicator: moves there and selects.
+    void selectByClick(int row, int col, Qt::KeyboardModifiers mods, bool indicator);
+    // Shift with a key that moves between rows, and the selection's own keys.
+    bool handleSelectionKey(QKeyEvent *e);
 
     GridModel *model_;
     GridHeader *header_;

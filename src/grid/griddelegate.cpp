@@ -225,6 +225,19 @@ void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewI
     editor->setGeometry(option.rect);
 }
 
+void GridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!model_->isRowSelected(index.row()) || (option->state & QStyle::State_Selected))
+        return;
+    const QColor mark = option->palette.color(QPalette::Highlight);
+    const QColor base = option->palette.color(QPalette::Base);
+    const double a = 0.45;
+    option->backgroundBrush = QColor::fromRgbF(float(mark.redF() * a + base.redF() * (1 - a)),
+                                               float(mark.greenF() * a + base.greenF() * (1 - a)),
+                                               float(mark.blueF() * a + base.blueF() * (1 - a)));
+}
+
 void GridDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyledItemDelegate::paint(p, option, index);

@@ -35,6 +35,11 @@ public:
 Q_SIGNALS:
     void editButtonClicked(int col);
 
+protected:
+    // A selected row is filled with a light shade of the selection colour; the current cell
+    // keeps the full colour, so that the cursor shows inside a selection.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
 private:
     void keepListSize(DropDownBox *box, int col) const;
     std::optional<QVariant> pendingValue(QWidget *editor, const QModelIndex &index) const;

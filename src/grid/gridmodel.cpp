@@ -22,6 +22,7 @@ void GridModel::setTable(Table *table)
         disconnect(table_, nullptr, this, nullptr);
     beginResetModel();
     table_ = table;
+    selection_.clear();
     if (defaultColumns_)
         columns_.clear();
     resolveFields();
@@ -30,7 +31,11 @@ void GridModel::setTable(Table *table)
     cachedRows_ = rowCount();
     if (!table)
         return;
-    connect(table, &Table::activeChanged, this, &GridModel::tableRowsChanged);
+    connect(table, &Table::activeChanged, this, [this] {
+        // Another folder, or the same read again: no row is the one selected before.
+        clearSelection();
+        tableRowsChanged();
+    });
     connect(table, &Table::rowsChanged, this, &GridModel::tableRowsChanged);
     connect(table, &Table::stateChanged, this, &GridModel::tableStateChanged);
     connect(table, &Table::recordChanged, this, &GridModel::tableRecordChanged);
@@ -172,6 +177,115 @@ std::optional<RowMark> GridModel::rowMark(int row) const
     return cells ? marker_(*table_, cells) : std::nullopt;
 }
 
+// ------------------------------------------------------------------ selected rows
+
+memtable::RowId GridModel::rowId(int row) const
+{
+    if (!table_ || !table_->isActive() || row < 0 || row >= rowCount())
+        return memtable::kNoRow;
+    const int pos = tablePosition(row);
+    return pos < 0 ? memtable::kNoRow : table_->rowIdAt(pos);
+}
+
+bool GridModel::isRowSelected(int row) const
+{
+    if (selection_.isEmpty())
+        return false;
+    const memtable::RowId id = rowId(row);
+    return id != memtable::kNoRow && selection_.contains(id);
+}
+
+namespace {
+QString filterState(Table *t) { return t && t->filtered() ? t->filterText() : QString(); }
+} // namespace
+
+void GridModel::selectRows(int from, int to, bool add)
+{
+    if (!add)
+        selection_.retain([](memtable::RowId) { return false; });
+    if (from > to)
+        std::swap(from, to);
+    from = std::max(from, 0);
+    to = std::min(to, rowCount() - 1);
+    for (int row = from; row <= to; ++row)
+        if (const memtable::RowId id = rowId(row); id != memtable::kNoRow)
+            selection_.add(id);
+    selectionFilter_ = filterState(table_);
+    Q_EMIT selectionChanged();
+}
+
+void GridModel::toggleRowSelected(int row)
+{
+    const memtable::RowId id = rowId(row);
+    if (id == memtable::kNoRow)
+        return;
+    selection_.toggle(id);
+    selectionFilter_ = filterState(table_);
+    Q_EMIT selectionChanged();
+}
+
+void GridModel::selectAllRows()
+{
+    selectRows(0, rowCount() - 1, false);
+}
+
+void GridModel::clearSelection()
+{
+    const bool had = !selection_.isEmpty() || selection_.anchor() != memtable::kNoRow;
+    selection_.clear();
+    if (had)
+        Q_EMIT selectionChanged();
+}
+
+int GridModel::selectionAnchor() const
+{
+    const memtable::RowId anchor = selection_.anchor();
+    if (anchor == memtable::kNoRow)
+        return -1;
+    for (int row = 0, n = rowCount(); row < n; ++row)
+        if (rowId(row) == anchor)
+            return row;
+    return -1;
+}
+
+void GridModel::setSelectionAnchor(int row) { selection_.setAnchor(rowId(row)); }
+
+std::vector<int> GridModel::selectedRows() const
+{
+    std::vector<int> out;
+    if (selection_.isEmpty())
+        return out;
+    out.reserve(size_t(selection_.count()));
+    for (int row = 0, n = rowCount(); row < n; ++row)
+        if (isRowSelected(row))
+            out.push_back(row);
+    return out;
+}
+
+std::vector<memtable::RowId> GridModel::selectedRowIds() const
+{
+    std::vector<memtable::RowId> out;
+    for (int row : selectedRows())
+        out.push_back(rowId(row));
+    return out;
+}
+
+void GridModel::followRows()
+{
+    if (selection_.isEmpty())
+        return;
+    bool changed = false;
+    if (!table_ || !table_->isActive() || filterState(table_) != selectionFilter_) {
+        selection_.clear();
+        changed = true;
+    } else {
+        Table *t = table_;
+        changed = selection_.retain([t](memtable::RowId id) { return t->bookmarkValid(id); });
+    }
+    if (changed)
+        Q_EMIT selectionChanged();
+}
+
 QString GridModel::formatValue(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
@@ -288,6 +402,7 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &v, int role)
 
 void GridModel::tableRowsChanged()
 {
+    followRows();
     // Rows come and go at the end and the rest repaint: a reset would also reset the columns.
     footersDirty_ = true;
     updating_ = true;

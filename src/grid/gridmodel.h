@@ -3,6 +3,7 @@
 // row being inserted shown where the table places it. Editing a cell puts the row into edit.
 #include "gridcolumn.h"
 #include "memtable/table.h"
+#include "rowselection.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -68,6 +69,24 @@ public:
     // by itself and must not move the table).
     bool isUpdating() const { return updating_; }
 
+    // ---- Rows selected besides the current one (model rows; the row being inserted is never
+    // one). Changing the filter or reloading the table clears them; rows the table no longer
+    // shows drop out.
+    const RowSelection &selection() const { return selection_; }
+    bool isRowSelected(int row) const;
+    int selectedCount() const { return selection_.count(); }
+    // Selects the rows from one to the other, either way round; with add the others stay.
+    void selectRows(int from, int to, bool add);
+    void toggleRowSelected(int row);
+    void selectAllRows();
+    void clearSelection();
+    // Where a Shift range starts, -1 when the anchor is not shown.
+    int selectionAnchor() const;
+    void setSelectionAnchor(int row);
+    // The selected rows, top to bottom.
+    std::vector<int> selectedRows() const;
+    std::vector<memtable::RowId> selectedRowIds() const;
+
     QString displayText(int row, int col) const;
     QVariant value(int row, int col) const;
     QString footerText(int col) const;
@@ -83,6 +102,7 @@ public:
 Q_SIGNALS:
     void tableCurrentChanged();
     void footersChanged();
+    void selectionChanged();
 
 private:
     void resolveFields();
@@ -90,6 +110,9 @@ private:
     void tableStateChanged();
     void tableRecordChanged();
     void computeFooters() const;
+    memtable::RowId rowId(int row) const;
+    // Drops the rows no longer shown, or all of them when the filter changed.
+    void followRows();
 
     QPointer<memtable::Table> table_;
     std::vector<GridColumn> columns_;
@@ -100,6 +123,8 @@ private:
     RowMarker marker_;
     QString markIconField_;
     int cachedRows_ = 0;
+    RowSelection selection_;
+    QString selectionFilter_; // the filter the selected rows were chosen under
     bool updating_ = false;
     mutable bool footersDirty_ = true;
     mutable std::vector<QString> footers_;

@@ -3,6 +3,7 @@
 #include "gridmodel.h"
 #include "memtable/table.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionHeader>
@@ -23,11 +24,13 @@ void RowIndicator::paintSection(QPainter *p, const QRect &rect, int logical) con
     initStyleOption(&opt);
     opt.rect = rect;
     style()->drawControl(QStyle::CE_HeaderSection, &opt, p, this);
+    if (model_ && model_->isRowSelected(logical))
+        p->fillRect(rect.adjusted(1, 1, -1, -1), palette().color(QPalette::Highlight));
     if (!model_ || !model_->table() || logical != model_->currentRow())
         return;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QColor ink = palette().color(QPalette::ButtonText);
+    const QColor ink = palette().color(model_->isRowSelected(logical) ? QPalette::HighlightedText : QPalette::ButtonText);
     const QPointF c = QRectF(rect).center();
     switch (model_->table()->state()) {
     case memtable::TableState::Edit: {
@@ -56,6 +59,22 @@ void RowIndicator::paintSection(QPainter *p, const QRect &rect, int logical) con
     }
     }
     p->restore();
+}
+
+void RowIndicator::mousePressEvent(QMouseEvent *e)
+{
+    const int row = logicalIndexAt(e->position().toPoint());
+    if (e->button() == Qt::LeftButton && row >= 0)
+        Q_EMIT rowPressed(row, e->modifiers());
+    QHeaderView::mousePressEvent(e);
+}
+
+void RowIndicator::mouseMoveEvent(QMouseEvent *e)
+{
+    const int row = logicalIndexAt(e->position().toPoint());
+    if ((e->buttons() & Qt::LeftButton) && row >= 0)
+        Q_EMIT rowDragged(row);
+    QHeaderView::mouseMoveEvent(e);
 }
 
 FooterBar::FooterBar(QHeaderView *header, int indicatorWidth, QWidget *parent)

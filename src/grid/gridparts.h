@@ -8,7 +8,8 @@ namespace grid {
 class GridModel;
 
 // Marks the current row: a triangle while browsing, an I-beam while it is edited, an asterisk
-// while it is being inserted.
+// while it is being inserted; selected rows are filled. A press on a row, and a drag over rows,
+// are the grid's to act on.
 class RowIndicator : public QHeaderView
 {
     Q_OBJECT
@@ -16,8 +17,14 @@ public:
     explicit RowIndicator(QWidget *parent = nullptr);
     void setGridModel(GridModel *model) { model_ = model; }
 
+Q_SIGNALS:
+    void rowPressed(int row, Qt::KeyboardModifiers modifiers);
+    void rowDragged(int row);
+
 protected:
     void paintSection(QPainter *p, const QRect &rect, int logical) const override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
 
 private:
     GridModel *model_ = nullptr;

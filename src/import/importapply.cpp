@@ -13,30 +13,11 @@ namespace {
 
 using memtable::Table;
 
-// While rows go in one by one, the grids hear of them once at the end.
-class QuietTables
-{
-public:
-    QuietTables(Table &a, Table &b) : a_(a), b_(b)
-    {
-        a_.disableControls();
-        b_.disableControls();
-    }
-    ~QuietTables()
-    {
-        b_.enableControls();
-        a_.enableControls();
-    }
-
-private:
-    Table &a_;
-    Table &b_;
-};
-
 // The rules speak to a user typing a row: a duplicate is said in a box, and Ctrl held while a
 // row is inserted makes it a copy of the current one. An import is no typing: its duplicates go
-// into the one list of refusals (the post is turned into an abort without a box; refusalOf reads
-// the error it left), and its rows start empty whatever keys are held.
+// into the one list of refusals (the post is turned into an abort without a box;
+// ScheduleRules::refusalText reads the error it left), and its rows start empty whatever keys are
+// held.
 class RulesWithoutBoxes
 {
 public:
@@ -77,19 +58,6 @@ void setText(Table &t, QStringView field, const QString &value)
         t.fieldByName(field).setAsString(value);
 }
 
-// The reason a post was refused, as the rules give it.
-QString refusalOf(Table &table, const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const memtable::DbError *>(&e))
-        return db->text();
-    // A duplicate was turned into an abort (RulesWithoutBoxes).
-    if (const auto &last = table.lastPostError(); last && last->text().contains(QStringLiteral("Duplicate index value")))
-        return QStringLiteral("Дублирование записей: такая строка уже есть в графике");
-    if (const auto &last = table.lastPostError())
-        return last->text();
-    return QStringLiteral("строка не принята");
-}
-
 } // namespace
 
 QString rowCountText(int rows) { return countText(rows, u"строка", u"строки", u"строк"); }
@@ -116,7 +84,8 @@ ApplyResult applyPlan(ScheduleDocument &document, const ImportPlan &plan, const 
     const bool wasModified = document.isModified();
     const memtable::RowId current = schedule.bookmark();
     {
-        QuietTables quiet(schedule, serials);
+        // While rows go in one by one, the grids hear of them once at the end.
+        memtable::ControlsDisabled quiet{&schedule, &serials};
         RulesWithoutBoxes noBoxes(schedule, serials);
         ChangeHistory::StepScope step(history, QStringLiteral("Импорт из %1").arg(options.fileName),
                                       rowCountText(int(plan.rows.size())));
@@ -147,7 +116,7 @@ ApplyResult applyPlan(ScheduleDocument &document, const ImportPlan &plan, const 
                 setText(schedule, u"notes", row.notes);
                 schedule.post();
             } catch (const std::exception &e) {
-                result.refusals << where + QStringLiteral(": ") + refusalOf(schedule, e);
+                result.refusals << where + QStringLiteral(": ") + ScheduleRules::refusalText(schedule, e);
                 schedule.cancel();
                 continue;
             }
@@ -159,7 +128,7 @@ ApplyResult applyPlan(ScheduleDocument &document, const ImportPlan &plan, const 
                     serials.fieldByName(u"vendor_number").setAsString(number);
                     serials.post();
                 } catch (const std::exception &e) {
-                    result.refusals << where + QStringLiteral(", заводской номер «%1»: ").arg(number) + refusalOf(serials, e);
+                    result.refusals << where + QStringLiteral(", заводской номер «%1»: ").arg(number) + ScheduleRules::refusalText(serials, e);
                     serials.cancel();
                 }
             }

@@ -1,5 +1,7 @@
 #include "importtext.h"
 
+#include "data/counttext.h"
+
 namespace tabulon::import {
 
 namespace {
@@ -68,14 +70,7 @@ QString titleKey(QStringView text)
 
 QString countText(int n, const char16_t *one, const char16_t *few, const char16_t *many)
 {
-    const int tens = n % 100;
-    const int units = n % 10;
-    const char16_t *word = many;
-    if (units == 1 && tens != 11)
-        word = one;
-    else if (units >= 2 && units <= 4 && (tens < 12 || tens > 14))
-        word = few;
-    return QString::number(n) + u' ' + QString::fromUtf16(word);
+    return tabulon::countText(n, one, few, many);
 }
 
 } // namespace tabulon::import

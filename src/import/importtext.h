@@ -13,7 +13,7 @@ QString matchKey(QStringView text);
 QString titleKey(QStringView text);
 
 // A count with its noun in the form Russian gives it: countText(3, u"строка", u"строки", u"строк")
-// is «3 строки»; 1, 21, 101 take the first form, 2–4, 22–24 the second, the rest the third.
+// is «3 строки» (data/counttext's, for the import's texts).
 QString countText(int n, const char16_t *one, const char16_t *few, const char16_t *many);
 
 } // namespace tabulon::import

@@ -417,6 +417,7 @@ void Table::post()
     if (beforePost)
         beforePost(*this);
     RowId stored = kNoRow;
+    const bool update = state_ == TableState::Edit;
     for (;;) {
         try {
             checkRequired();
@@ -438,7 +439,7 @@ void Table::post()
     buffer_.clear();
     modified_ = false;
     current_ = stored;
-    storeChanged();
+    storeChanged(update);
     notifyDetails();
     emitState();
     if (afterPost)
@@ -533,15 +534,23 @@ void Table::markViewDirty()
     currentPos_ = kUnknown;
 }
 
-void Table::storeChanged()
+void Table::storeChanged(bool updateOnly)
 {
     Table *root = owner_ ? owner_ : this;
-    root->markViewDirty();
-    root->emitRows();
-    for (Table *a : root->attached_) {
-        a->markViewDirty();
-        a->emitRows();
-    }
+    auto changed = [updateOnly](Table *t) {
+        // A row changed in place keeps its place in the natural order; a view that is that order
+        // whole (no index, filter or link) is then the same rows, and is not built again.
+        const bool kept = updateOnly && !t->viewDirty_ && t->index_ == nullptr && !(t->filtered_ && t->filter_)
+            && (!t->master_ || t->linkSuspended());
+        if (kept)
+            t->currentPos_ = kUnknown;
+        else
+            t->markViewDirty();
+        t->emitRows();
+    };
+    changed(root);
+    for (Table *a : root->attached_)
+        changed(a);
 }
 
 bool Table::linkSuspended() const { return detailFields_.isEmpty() && index_ == nullptr; }
@@ -915,6 +924,54 @@ RowId Table::findVisible(const QStringList &fields, const QVariantList &values)
             return id;
     }
     return kNoRow;
+}
+
+std::vector<RowId> Table::rowsMatching(const QStringList &fields, const QVariantList &values)
+{
+    requireActive();
+    if (fields.size() != values.size())
+        throw DbError(ErrorCode::General, QStringLiteral("Число полей и значений поиска не совпадает"));
+    std::vector<int> cols;
+    std::vector<Cell> cells;
+    for (int i = 0; i < fields.size(); ++i) {
+        const Field &f = fieldByName(fields[i]);
+        if (!f.isStored())
+            throw DbError(ErrorCode::General, QStringLiteral("Поле '%1' не хранится в таблице").arg(f.name()), f.name());
+        Cell c;
+        if (!keyCell(f, values[i], c))
+            return {}; // a text no row holds
+        cols.push_back(f.dataIndex());
+        cells.push_back(c);
+    }
+    const int n = int(cols.size());
+    for (const auto &idx : store_->indexes()) {
+        const std::vector<int> &icols = idx->columns();
+        if (int(icols.size()) < n)
+            continue;
+        std::vector<Cell> key(cols.size());
+        bool covers = true;
+        for (int k = 0; k < n && covers; ++k) {
+            const auto at = std::find(cols.begin(), cols.end(), icols[size_t(k)]);
+            covers = at != cols.end();
+            if (covers)
+                key[size_t(k)] = cells[size_t(at - cols.begin())];
+        }
+        if (!covers)
+            continue;
+        const auto [from, to] = idx->equalRange(key.data(), n);
+        const std::vector<RowId> &rows = idx->rows();
+        return std::vector<RowId>(rows.begin() + qsizetype(from), rows.begin() + qsizetype(to));
+    }
+    std::vector<RowId> out;
+    for (RowId id : store_->naturalOrder()) {
+        const Cell *row = store_->row(id);
+        bool match = true;
+        for (int k = 0; k < n && match; ++k)
+            match = row[cols[size_t(k)]] == cells[size_t(k)];
+        if (match)
+            out.push_back(id);
+    }
+    return out;
 }
 
 bool Table::keyCell(const Field &field, const QVariant &value, Cell &out) const

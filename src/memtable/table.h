@@ -116,6 +116,10 @@ public:
     void gotoBookmark(RowId bookmark);
     // Makes current the first visible row whose fields equal values (exact, case-sensitive).
     bool locate(const QStringList &fields, const QVariantList &values);
+    // Every row held (whatever filter, link or current index hides) whose stored fields equal
+    // values, in the order of a declared index that starts with those fields: O(log n + k)
+    // through it, a scan of the rows without one. The cursor stays.
+    std::vector<RowId> rowsMatching(const QStringList &fields, const QVariantList &values);
     // The result field of the first visible row whose fields equal values; the cursor stays.
     QVariant lookup(const QStringList &fields, const QVariantList &values, const QString &resultField);
 
@@ -200,7 +204,8 @@ private:
     void checkRequired() const;
     RowId storeBuffer();
     void markViewDirty();
-    void storeChanged();
+    // updateOnly: a stored row changed in place (an edit posted), none came or went.
+    void storeChanged(bool updateOnly = false);
     void ensureView();
     RowId findVisible(const QStringList &fields, const QVariantList &values);
     bool keyCell(const Field &field, const QVariant &value, Cell &out) const;
@@ -261,6 +266,28 @@ private:
     std::optional<DbError> lastPostError_;
     int controlsDisabled_ = 0;
     bool pendingRows_ = false, pendingCurrent_ = false, pendingState_ = false, pendingRecord_ = false;
+};
+
+// disableControls on tables for as long as it lives, also when what it spans throws: a command
+// of many rows lets the views hear of them once, at the end.
+class ControlsDisabled
+{
+public:
+    ControlsDisabled(std::initializer_list<Table *> tables) : tables_(tables)
+    {
+        for (Table *t : tables_)
+            t->disableControls();
+    }
+    ~ControlsDisabled()
+    {
+        for (auto it = tables_.rbegin(); it != tables_.rend(); ++it)
+            (*it)->enableControls();
+    }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    std::vector<Table *> tables_;
 };
 
 } // namespace memtable

@@ -336,17 +336,15 @@ void ScheduleRules::rekeySerialNumbers()
         }
     } restore{*this};
 
-    // With no index every serial number can be reached, not only those of the current row.
+    // The numbers under the old key, found through the serial numbers' index; with no index
+    // selected every serial number can be reached, not only those of the current row.
+    QVariantList oldValues;
+    for (const QVariant &v : oldKey)
+        oldValues << v;
+    const std::vector<RowId> moving = serials_.rowsMatching(keyFields(), oldValues);
+    if (moving.empty())
+        return;
     serials_.setIndexName(QString());
-    std::vector<RowId> moving;
-    for (int i = 0; i < serials_.recordCount(); ++i) {
-        const RowId id = serials_.rowIdAt(i);
-        bool match = true;
-        for (size_t k = 0; k < 7 && match; ++k)
-            match = sameValue(serials_.valueOf(id, serials_.fieldByName(keyFields()[int(k)])), oldKey[k]);
-        if (match)
-            moving.push_back(id);
-    }
     rekeying_ = true;
     rekeyCollisions_ = 0;
     QString otherError;
@@ -368,7 +366,9 @@ void ScheduleRules::rekeySerialNumbers()
     // Each serial-number post captured the same keys again; keep those of the schedule row.
     newKey_ = newKey;
     oldKey_ = oldKey;
-    if (rekeyCollisions_ > 0)
+    if (rekeyCollisions_ > 0 && manyRows_ > 0)
+        manyRowsCollisions_ += rekeyCollisions_;
+    else if (rekeyCollisions_ > 0)
         desktop_.message(Message{QStringLiteral("Дублирование записей"), QString(), MessageButton::Ok,
                                  MessageButton::Ok, MessageIcon::None, true});
     if (!otherError.isEmpty())
@@ -384,6 +384,8 @@ void ScheduleRules::tVendorNumbersPostError(Table &table, const DbError &error, 
         ++rekeyCollisions_;
         return;
     }
+    if (manyRows_ > 0)
+        return;
     desktop_.message(Message{QStringLiteral("Дублирование записей"), QString(), MessageButton::Ok,
                              MessageButton::Ok, MessageIcon::None, true});
 }
@@ -486,6 +488,18 @@ int ScheduleRules::changeRecords(const std::vector<RowId> &rows, const std::func
     return collisions;
 }
 
+QString ScheduleRules::refusalText(Table &table, const std::exception &error)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&error))
+        return db->text();
+    const auto &last = table.lastPostError();
+    if (last && last->text().contains(QStringLiteral("Duplicate index value")))
+        return QStringLiteral("Дублирование записей: такая строка уже есть в графике");
+    if (last)
+        return last->text();
+    return QStringLiteral("строка не принята");
+}
+
 // ------------------------------------------------------------------ inserting
 
 void ScheduleRules::tScheduleBeforeInsert(Table &table)
@@ -527,7 +541,8 @@ void ScheduleRules::tVendorNumbersBeforeInsert(Table &table)
 
 void ScheduleRules::DataSetBeforeDelete(Table &table)
 {
-    confirmDelete(desktop_);
+    if (manyRows_ == 0)
+        confirmDelete(desktop_);
     doc_.history().deleting(table);
 }
 

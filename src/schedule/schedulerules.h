@@ -62,6 +62,31 @@ public:
     // (the year shown is then the clock's, and it holds no row back).
     int settingsYear() const;
 
+    // The reason a post of table was refused, as the rules give it: the error's text, or for a
+    // duplicate they turned into a silent abort «Дублирование записей: …».
+    static QString refusalText(memtable::Table &table, const std::exception &error);
+
+    // While it lives, the rules leave what they would say to a user to a command of many rows,
+    // which lists the rows refused itself: a duplicate is refused without its message, serial
+    // numbers left under a row's former key are counted (collisions()), and a delete is not
+    // confirmed row by row (the command asked once).
+    class ManyRows
+    {
+    public:
+        explicit ManyRows(ScheduleRules &rules) : rules_(rules)
+        {
+            if (rules_.manyRows_++ == 0)
+                rules_.manyRowsCollisions_ = 0;
+        }
+        ~ManyRows() { --rules_.manyRows_; }
+        int collisions() const { return rules_.manyRowsCollisions_; }
+        ManyRows(const ManyRows &) = delete;
+        ManyRows &operator=(const ManyRows &) = delete;
+
+    private:
+        ScheduleRules &rules_;
+    };
+
     bool keyChanged() const { return keyChanged_; }
     const Key &capturedNewKey() const { return newKey_; }
     const Key &capturedOldKey() const { return oldKey_; }
@@ -116,6 +141,9 @@ private:
     std::vector<memtable::RowId> movingRecords_;
     // Records changed by a rule, not by the user: nothing is asked.
     bool cascading_ = false;
+    // ManyRows scopes open, and the serial numbers they left behind.
+    int manyRows_ = 0;
+    int manyRowsCollisions_ = 0;
 };
 
 } // namespace tabulon

@@ -101,7 +101,8 @@ TEST_F(MainWindow, MenusAndToolbars)
                                                 "Выбор принтера",
                                                 "Печать", "|", "|", "Вы&xод"}));
     EXPECT_EQ(w.TBItem22->text().at(3), QChar(u'x')) << "a Latin x";
-    EXPECT_EQ(menuTexts(w.mnEdit), QStringList({"&Отменить", "&Повторить", "|", "&Вырезать", "&Копировать", "В&ставить", "&Удалить"}));
+    EXPECT_EQ(menuTexts(w.mnEdit), QStringList({"&Отменить", "&Повторить", "|", "&Вырезать", "&Копировать", "В&ставить", "&Удалить",
+                                                "|", "Изменить выделенные...", "Копировать строки\tCtrl+C"}));
     EXPECT_EQ(menuTexts(w.mnToolbars), QStringList({"Файл", "Правка", "Записи"}));
     EXPECT_EQ(menuTexts(w.mnView), QStringList({"Панель инструментов", "Столбцы", "Проверка графика", "Журнал изменений"}));
     EXPECT_EQ(menuTexts(w.mnHelp), QStringList({"Тех.поддержка", "О программе"}));

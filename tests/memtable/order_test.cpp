@@ -192,3 +192,39 @@ TEST(Order, ManyRowsSortedAtOnceOrderAsRowsSortedInOneByOne)
 
 } // namespace
 } // namespace memtable::test
+
+namespace memtable::test {
+namespace {
+
+// The rows of a key, whatever the cursor shows: through an index that starts with the key's
+// fields (in any order they are named), else by a scan; a text no row holds finds none.
+TEST(Order, RowsMatchingAKeyAreFoundThroughAnIndexOrAScanWhateverTheCursorHides)
+{
+    Catalogue c;
+    c.addKind(1, QStringLiteral("Давление"));
+    c.addItem(1, 1, QStringLiteral("Манометр"), 3);
+    c.addItem(2, 1, QStringLiteral("Барометр"), 5);
+    c.addItem(3, 0, QStringLiteral("Манометр"), 3);
+    c.addItem(4, 1, QStringLiteral("Манометр"), 7);
+    c.items.setFilterText(QStringLiteral("month = 5"));
+    c.items.setFiltered(true);
+    ASSERT_EQ(c.items.recordCount(), 1);
+    const Field &id = c.items.fieldByName(u"item_id");
+    auto ids = [&](const std::vector<RowId> &rows) {
+        QStringList out;
+        for (RowId r : rows)
+            out << c.items.valueOf(r, id).toString().mid(7, 2);
+        return out;
+    };
+    // byKindMonth, named in the other order.
+    EXPECT_EQ(ids(c.items.rowsMatching({"month", "kind_id"}, {3, guid(1)})), QStringList{"01"});
+    EXPECT_EQ(ids(c.items.rowsMatching({"kind_id"}, {guid(1)})), (QStringList{"01", "02", "04"}));
+    EXPECT_EQ(ids(c.items.rowsMatching({"kind_id", "month"}, {QVariant(), 3})), QStringList{"03"}) << "an empty key";
+    // No index starts with month alone: a scan in natural order.
+    EXPECT_EQ(ids(c.items.rowsMatching({"month"}, {3})), (QStringList{"01", "03"}));
+    EXPECT_TRUE(c.items.rowsMatching({"name"}, {QStringLiteral("Термометр")}).empty());
+    EXPECT_EQ(c.items.recordCount(), 1) << "the cursor's rows stay as they were";
+}
+
+} // namespace
+} // namespace memtable::test

@@ -5,6 +5,7 @@
 
 #include "data/changehistory.h"
 #include "memtable/rowstore.h"
+#include "schedule/bulkedit.h"
 #include "schedule/scheduledue.h"
 #include "schedule/unitverifications.h"
 
@@ -349,6 +350,26 @@ TEST_F(Units, RecordsFollowARowsNewKeyInTheSameStep)
     gotoSerial("A1");
     EXPECT_EQ(shown().size(), 2) << "still under their serial number";
     ASSERT_EQ(history.count(), 1) << "the row, its serial numbers and their records";
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(allRecords(), (QStringList{"A1 3 15.03.2025", "A1 3 15.03.2026", "A2 3 10.03.2026"}));
+    EXPECT_EQ(save(), loaded);
+}
+
+// A campaign's change of month on selected rows carries the records as a single edit does, in its
+// one step, without a box; one undo gives back the files.
+TEST_F(Units, RecordsFollowRowsChangedTogether)
+{
+    const Files loaded = save();
+    std::vector<memtable::RowId> rows;
+    for (int pos = 0; pos < s.recordCount(); ++pos)
+        rows.push_back(s.rowIdAt(pos));
+    BulkEdit bulk{doc};
+    BulkResult result;
+    ASSERT_TRUE(user([&] { result = bulk.setField(rows, BulkChange{BulkField::Month, 11}); }));
+    ASSERT_TRUE(result.applied) << result.refusals.join(u'\n').toStdString();
+    EXPECT_EQ(allRecords(), (QStringList{"A1 11 15.03.2025", "A1 11 15.03.2026", "A2 11 10.03.2026"}));
+    EXPECT_TRUE(desktop.messages().empty());
+    ASSERT_EQ(history.count(), 1);
     ASSERT_TRUE(history.undo());
     EXPECT_EQ(allRecords(), (QStringList{"A1 3 15.03.2025", "A1 3 15.03.2026", "A2 3 10.03.2026"}));
     EXPECT_EQ(save(), loaded);
