@@ -12,6 +12,10 @@ namespace {
 
 QString mm(double v) { return QString::number(v, 'f', 2) + QStringLiteral("mm"); }
 
+// The length from a to b as written, both rounded: lengths that follow one another add up to
+// where the last one ends, not to the sum of their roundings.
+QString mmBetween(double a, double b) { return mm((std::round(b * 100) - std::round(a * 100)) / 100); }
+
 // Word processors read the lengths of HTML 4's attributes, in pixels of a 96 dpi screen.
 int px(double mm) { return int(std::lround(mm / 25.4 * 96)); }
 
@@ -88,6 +92,7 @@ public:
 
     PageGrid(const std::vector<TableRow> &rows, const PreparedReport &report, const TableSheet &sheet, double scaleY,
              bool keepEmptyLines)
+        : origin_(sheet.left, rows.empty() ? sheet.top : rows.front().top)
     {
         std::vector<double> edges{sheet.left};
         for (const TableRow &r : rows)
@@ -100,10 +105,14 @@ public:
         const int columns = this->columns();
 
         for (const TableRow &r : rows) {
-            const double gap = r.gap * scaleY;
-            if (gap > 0.5 && keepEmptyLines) {
-                addEmpty(int(heights_.size()), 0, columns);
+            // Space between rows is a row of empty cells, or, when narrower than a row need be,
+            // the row above's: the rows keep their places on the page.
+            const double gap = keepEmptyLines ? r.gap * scaleY : 0;
+            if (gap > 0.5) {
+                addEmpty(int(heights_.size()), 0, columns, 1, FrameSpec());
                 heights_.push_back(gap);
+            } else if (!heights_.empty()) {
+                heights_.back() += gap;
             }
             const int row = int(heights_.size());
             heights_.push_back(r.height * scaleY);
@@ -114,8 +123,8 @@ public:
                 next = to;
                 if (c.rowSpan == 0)
                     continue; // the cell above reaches over it
-                if (!c.item) {
-                    addEmpty(row, from, to);
+                if (!c.item || c.item->text.trimmed().isEmpty()) {
+                    addEmpty(row, from, to, c.rowSpan, c.item ? report.style(*c.item).frame : FrameSpec());
                     continue;
                 }
                 cells_.push_back(Cell{row, from, to, c.rowSpan, c.item, report.style(*c.item).frame});
@@ -127,6 +136,8 @@ public:
         dropSharedSides();
     }
 
+    // Where the table's top left corner stands on the sheet, mm.
+    QPointF origin() const { return origin_; }
     int columns() const { return int(edges_.size()) - 1; }
     // mm from the table's top to the top of a row; rows() is its bottom.
     double top(int row) const { return tops_[size_t(row)]; }
@@ -136,11 +147,16 @@ public:
 
 private:
     // An empty cell a column wide each: a word processor sizes an empty cell over several columns
-    // as if it had no width, and the other columns of the table then lose theirs.
-    void addEmpty(int row, int from, int to)
+    // as if it had no width, and the other columns of the table then lose theirs. An empty box's
+    // frame goes round its cells.
+    void addEmpty(int row, int from, int to, int rows, const FrameSpec &frame)
     {
-        for (int c = from; c < to; ++c)
-            cells_.push_back(Cell{row, c, c + 1, 1, nullptr, {}});
+        for (int c = from; c < to; ++c) {
+            FrameSpec part = frame;
+            part.left = frame.left && c == from;
+            part.right = frame.right && c == to - 1;
+            cells_.push_back(Cell{row, c, c + 1, rows, nullptr, part});
+        }
     }
 
     int edgeIndex(double x) const
@@ -184,11 +200,23 @@ private:
         }
     }
 
+    QPointF origin_;
     std::vector<double> edges_;   // mm on the sheet, ascending
     std::vector<double> heights_; // mm, of each row
     std::vector<double> tops_;    // mm, of each row and of the table's bottom
     std::vector<Cell> cells_;
 };
+
+QString borderStyle(const FrameSpec &sides)
+{
+    QString style;
+    const QString line = QStringLiteral(":%1 solid #000;").arg(mm(sides.width));
+    if (sides.left) style += QStringLiteral("border-left") + line;
+    if (sides.top) style += QStringLiteral("border-top") + line;
+    if (sides.right) style += QStringLiteral("border-right") + line;
+    if (sides.bottom) style += QStringLiteral("border-bottom") + line;
+    return style;
+}
 
 // A cell's look, written on each cell: word processors read a cell's own style, not the rules of
 // a style sheet. Its text keeps to the top and bottom of the cell: a word processor keeps room
@@ -209,12 +237,26 @@ QString cellStyle(const PreparedStyle &s, const FrameSpec &sides, double lineSca
         style += s.align == HAlign::Center ? QStringLiteral("text-align:center;") : QStringLiteral("text-align:right;");
     if (lineScale < 1)
         style += QStringLiteral("line-height:%1%;").arg(int(std::floor(lineScale * 100)));
-    const QString line = QStringLiteral(":%1 solid #000;").arg(mm(sides.width));
-    if (sides.left) style += QStringLiteral("border-left") + line;
-    if (sides.top) style += QStringLiteral("border-top") + line;
-    if (sides.right) style += QStringLiteral("border-right") + line;
-    if (sides.bottom) style += QStringLiteral("border-bottom") + line;
-    return style;
+    return style + borderStyle(sides);
+}
+
+// The page's lines, drawn over the table from its corner; only browsers draw them, as the RTF
+// has none either.
+QString lineOverlay(const PreparedReport &report, const PreparedPage &page, QPointF origin, double scaleX, double scaleY)
+{
+    QString lines;
+    for (const PreparedItem &i : page.items) {
+        if (i.kind != ObjectKind::Line)
+            continue;
+        auto at = [&](QPointF p) { return QPointF((p.x() - origin.x()) * scaleX, (p.y() - origin.y()) * scaleY); };
+        const QPointF a = at(i.rect.topLeft()), b = at(i.rect.bottomRight());
+        lines += QStringLiteral("<line x1=\"%1mm\" y1=\"%2mm\" x2=\"%3mm\" y2=\"%4mm\" stroke=\"#000\" stroke-width=\"%5mm\"/>")
+                     .arg(a.x(), 0, 'f', 2).arg(a.y(), 0, 'f', 2).arg(b.x(), 0, 'f', 2).arg(b.y(), 0, 'f', 2)
+                     .arg(report.style(i).lineWidth, 0, 'f', 2);
+    }
+    if (lines.isEmpty())
+        return lines;
+    return QStringLiteral("<svg class=\"lines\" width=\"1\" height=\"1\">") + lines + QStringLiteral("</svg>");
 }
 
 } // namespace
@@ -246,10 +288,15 @@ void HtmlExportFilter::write(const PreparedReport &report, QIODevice &out) const
                  .arg(i == 0 ? QString() : QStringLiteral(" sheet%1").arg(i), mm(sizes[i].width()), mm(sizes[i].height()), margins);
     h += QStringLiteral(
         "body { margin: 0; }\n"
+        // A word processor opening HTML as a web page derives its cells' paragraphs from the one
+        // of <p>, with room under each: none here.
+        "p { margin-top: 0mm; margin-bottom: 0mm; }\n"
         "table.page { table-layout: fixed; border-collapse: collapse; border-spacing: 0; }\n"
-        "table.page td { overflow: hidden; box-sizing: border-box; line-height: normal !important; }\n"
+        "table.page td { overflow: hidden; overflow-wrap: anywhere; box-sizing: border-box; line-height: normal !important; }\n"
         "table.page td.nowrap { white-space: nowrap; }\n"
         "p.end { display: none; font-size: 2pt; line-height: 100%; margin: 0mm; }\n"
+        "table.page td.corner { position: relative; overflow: visible; }\n"
+        "svg.lines { position: absolute; left: 0; top: 0; overflow: visible; }\n"
         "table.page + table.page { break-before: page; page-break-before: always; }\n"
         "@media screen { body { background: #888; padding: 8mm 0; } table.page { background: #fff; margin: 0 auto 16mm auto; "
         "outline: 8mm solid #fff; } }\n"
@@ -274,12 +321,13 @@ void HtmlExportFilter::write(const PreparedReport &report, QIODevice &out) const
                  .arg(tableStyle);
         for (int c = 0; c < grid.columns(); ++c) {
             const double from = sheet.width(grid.edge(c) - grid.edge(0)), to = sheet.width(grid.edge(c + 1) - grid.edge(0));
-            h += QStringLiteral("<col width=\"%1\" style=\"width:%2\">").arg(std::max(1, px(to) - px(from))).arg(mm(to - from));
+            h += QStringLiteral("<col width=\"%1\" style=\"width:%2\">").arg(std::max(1, px(to) - px(from))).arg(mmBetween(from, to));
         }
         h += QStringLiteral("</colgroup>\n");
-        if (grid.cells().empty())
-            h += QStringLiteral("<tr><td></td></tr>\n"); // a table holds a row
 
+        QString overlay = lineOverlay(report, page, grid.origin(), sheet.scale, scaleY); // in the first cell
+        if (grid.cells().empty())
+            h += QStringLiteral("<tr><td>%1</td></tr>\n").arg(overlay); // a table holds a row
         int row = -1;
         bool heightGiven = false;
         for (const PageGrid::Cell &cell : grid.cells()) {
@@ -297,26 +345,33 @@ void HtmlExportFilter::write(const PreparedReport &report, QIODevice &out) const
                 attrs += QStringLiteral(" rowspan=\"%1\"").arg(cell.rows);
             } else if (!heightGiven) {
                 // The row's height stands on its first cell that is of this row alone.
-                const double height = grid.heights()[size_t(row)];
                 attrs += QStringLiteral(" height=\"%1\"").arg(std::max(1, px(grid.top(row + 1)) - px(grid.top(row))));
-                style = QStringLiteral("height:%1;").arg(mm(height));
+                style = QStringLiteral("height:%1;").arg(mmBetween(grid.top(row), grid.top(row + 1)));
                 heightGiven = true;
             }
             if (!cell.item) {
-                h += QStringLiteral("<td%1%2></td>").arg(attrs, style.isEmpty() ? QString() : QStringLiteral(" style=\"%1\"").arg(style));
+                if (!overlay.isEmpty())
+                    attrs += QStringLiteral(" class=\"corner\"");
+                style += borderStyle(cell.frame);
+                h += QStringLiteral("<td%1%2>%3</td>").arg(attrs, style.isEmpty() ? QString() : QStringLiteral(" style=\"%1\"").arg(style), overlay);
+                overlay.clear();
                 continue;
             }
             const PreparedStyle &s = report.style(*cell.item);
             if (s.valign != VAlign::Top)
                 attrs += s.valign == VAlign::Center ? QStringLiteral(" valign=\"middle\"") : QStringLiteral(" valign=\"bottom\"");
-            if (!s.wordWrap)
-                attrs += QStringLiteral(" class=\"nowrap\""); // a word processor would widen the column instead
+            // Not white-space on the cell: a word processor would widen the column instead.
+            if (!s.wordWrap || !overlay.isEmpty())
+                attrs += QStringLiteral(" class=\"%1\"").arg(!s.wordWrap && !overlay.isEmpty() ? QStringLiteral("nowrap corner")
+                                                             : !s.wordWrap ? QStringLiteral("nowrap") : QStringLiteral("corner"));
             const double line = lines[size_t(cell.item->style)];
-            const int held = std::max(1, int(std::lround((cell.item->rect.height() * scaleY - 2 * kTextPaddingY) / line)));
+            // The lines the box shows: the last may lose a little of its descent.
+            const int held = std::max(1, int(std::floor((cell.item->rect.height() * scaleY - 2 * kTextPaddingY) / line + 0.15)));
             const double room = (px(grid.top(cell.row + cell.rows)) - px(grid.top(cell.row))) * 25.4 / 96
                                 - (cell.frame.top ? kRoomAtLine : 0) - (cell.frame.bottom ? kRoomAtLine : 0);
             const double lineScale = std::clamp(room / (held * line), kTightest, 1.0);
-            h += QStringLiteral("<td%1 style=\"%2%3\">%4</td>").arg(attrs, style, cellStyle(s, cell.frame, lineScale), cellText(cell.item->text));
+            h += QStringLiteral("<td%1 style=\"%2%3\">%4%5</td>").arg(attrs, style, cellStyle(s, cell.frame, lineScale), overlay, cellText(cell.item->text));
+            overlay.clear();
         }
         if (row >= 0)
             h += QStringLiteral("</tr>\n");

@@ -56,10 +56,11 @@ std::vector<TableRow> tableRows(const PreparedPage &page, const TableSheet &shee
     double y = sheet.top;
     for (size_t i = 0; i < grid.size(); ++i) {
         // A box reaching over the rows below it is one cell merged down; each row then is as tall
-        // as the layout's, not as its tallest box.
+        // as the layout's, not as its tallest box, and a box reaching a little into the next row
+        // (less than kMergeTolerance) loses that part rather than push the page's rows down.
         rows[i].top = grid[i].top;
         rows[i].height = grid[i].height;
-        if (i + 1 < grid.size() && grid[i + 1].top < grid[i].top + grid[i].height - kMergeTolerance)
+        if (i + 1 < grid.size() && grid[i + 1].top < grid[i].top + grid[i].height)
             rows[i].height = grid[i + 1].top - grid[i].top;
         rows[i].gap = i == 0 ? 0.0 : std::max(0.0, grid[i].top - y);
         y = grid[i].top + rows[i].height;
