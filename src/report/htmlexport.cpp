@@ -108,19 +108,17 @@ QString cellStyle(const PreparedStyle &s, const FrameSpec &sides, double lineSca
     return style + borderStyle(sides);
 }
 
-// The page's lines, drawn over the table from its corner; only browsers draw them, as the RTF
-// has none either.
-QString lineOverlay(const PreparedReport &report, const PreparedPage &page, QPointF origin, double scaleX, double scaleY)
+// The lines that run along no cell's side, drawn over the table from its corner by browsers;
+// word processors leave them out.
+QString lineOverlay(const HtmlGrid &grid, double scaleX, double scaleY)
 {
     QString lines;
-    for (const PreparedItem &i : page.items) {
-        if (i.kind != ObjectKind::Line)
-            continue;
-        auto at = [&](QPointF p) { return QPointF((p.x() - origin.x()) * scaleX, (p.y() - origin.y()) * scaleY); };
-        const QPointF a = at(i.rect.topLeft()), b = at(i.rect.bottomRight());
+    for (const HtmlGrid::Line &l : grid.looseLines()) {
+        auto at = [&](QPointF p) { return QPointF((p.x() - grid.origin().x()) * scaleX, (p.y() - grid.origin().y()) * scaleY); };
+        const QPointF a = at(l.at.p1()), b = at(l.at.p2());
         lines += QStringLiteral("<line x1=\"%1mm\" y1=\"%2mm\" x2=\"%3mm\" y2=\"%4mm\" stroke=\"#000\" stroke-width=\"%5mm\"/>")
                      .arg(a.x(), 0, 'f', 2).arg(a.y(), 0, 'f', 2).arg(b.x(), 0, 'f', 2).arg(b.y(), 0, 'f', 2)
-                     .arg(report.style(i).lineWidth, 0, 'f', 2);
+                     .arg(l.width, 0, 'f', 2);
     }
     if (lines.isEmpty())
         return lines;
@@ -140,7 +138,7 @@ double lineScale(const HtmlGrid &grid, const HtmlGrid::Cell &cell, double line, 
 // One report page: a table of fixed columns and rows. Lengths stand twice: in mm for browsers,
 // in pixels for word processors. The pixels are rounded from the table's corner, not column by
 // column or row by row, so that a page of them is as long as in mm.
-QString pageTable(const PreparedReport &report, const PreparedPage &page, const HtmlGrid &grid, const TableSheet &sheet,
+QString pageTable(const PreparedReport &report, const HtmlGrid &grid, const TableSheet &sheet,
                   const std::vector<double> &lines, double scaleY, const QString &tableStyle)
 {
     const double width = sheet.width(grid.edge(grid.columns()) - grid.edge(0));
@@ -153,7 +151,7 @@ QString pageTable(const PreparedReport &report, const PreparedPage &page, const 
     }
     h += QStringLiteral("</colgroup>\n");
 
-    QString overlay = lineOverlay(report, page, grid.origin(), sheet.scale, scaleY); // goes in the first cell
+    QString overlay = lineOverlay(grid, sheet.scale, scaleY); // goes in the first cell
     if (grid.cells().empty())
         h += QStringLiteral("<tr><td>%1</td></tr>\n").arg(overlay); // a table holds a row
     int row = -1;
@@ -255,9 +253,9 @@ void HtmlExportFilter::write(const PreparedReport &report, QIODevice &out) const
             tableStyle += QStringLiteral(";page-break-before:always");
         if (const size_t named = sheetOf(page); named != 0)
             tableStyle += QStringLiteral(";page:sheet%1").arg(named);
-        const HtmlGrid grid(tableRows(page, sheet), report, sheet, scaleY, keepEmptyLines);
+        const HtmlGrid grid(page, tableRows(page, sheet), report, sheet, scaleY, keepEmptyLines);
         // page by page: a long report is never held twice in memory
-        writeAll(out, pageTable(report, page, grid, sheet, lines, scaleY, tableStyle).toUtf8());
+        writeAll(out, pageTable(report, grid, sheet, lines, scaleY, tableStyle).toUtf8());
     }
     // A word processor ends a document that ends with a table with a paragraph of its own, of
     // its usual size, which a full last page has no room for: this one is two points high (its

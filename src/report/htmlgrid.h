@@ -4,6 +4,7 @@
 // rowspan give them.
 #include "pagetable.h"
 
+#include <QLineF>
 #include <QPointF>
 #include <vector>
 
@@ -19,10 +20,18 @@ public:
         FrameSpec frame;                         // the sides it draws
     };
 
+    // A straight line of the page, mm on the sheet.
+    struct Line
+    {
+        QLineF at;
+        double width = 0.2;
+    };
+
     // Space between rows becomes a row of empty cells (a narrow one goes to the row above), unless
-    // keepEmptyLines is false; heights grow by scaleY.
-    HtmlGrid(const std::vector<TableRow> &rows, const PreparedReport &report, const TableSheet &sheet, double scaleY,
-             bool keepEmptyLines);
+    // keepEmptyLines is false; heights grow by scaleY. The page's lines and the frames of its empty
+    // boxes are drawn as the sides of the cells they run along.
+    HtmlGrid(const PreparedPage &page, const std::vector<TableRow> &rows, const PreparedReport &report, const TableSheet &sheet,
+             double scaleY, bool keepEmptyLines);
 
     // Where the table's top left corner stands on the sheet, mm.
     QPointF origin() const { return origin_; }
@@ -31,17 +40,27 @@ public:
     int rows() const { return int(heights_.size()); }
     double top(int row) const { return tops_[size_t(row)]; } // mm below the table's top; top(rows()) is its bottom
     const std::vector<Cell> &cells() const { return cells_; } // row by row, left to right
+    // The lines that run along no cell's side: over a cell, slanting.
+    const std::vector<Line> &looseLines() const { return loose_; }
 
 private:
     void addEmpty(int row, int from, int to, int rows, const FrameSpec &frame);
     int edgeIndex(double x) const;
+    std::vector<int> owners() const; // the cell over each row and column, -1 for none
+    bool draw(const Line &line);
+    bool drawAcross(double y, double from, double to, double width);
+    bool drawDown(double x, double from, double to, double width);
+    Cell *fillTo(int row, int column); // empty cells up to the column; the one at it
     void dropSharedSides();
 
     QPointF origin_;
+    double scaleY_ = 1;
     std::vector<double> edges_;   // ascending
     std::vector<double> heights_; // of each row
     std::vector<double> tops_;    // of each row and of the table's bottom
     std::vector<Cell> cells_;
+    std::vector<int> owner_; // while lines are drawn
+    std::vector<Line> loose_;
 };
 
 } // namespace tabulon::report

@@ -20,6 +20,7 @@ namespace {
 
 QString written(const PreparedReport &r)
 {
+    test::ensureGuiApp(); // the line spacing of the report's fonts is measured
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     HtmlExportFilter().write(r, buffer);
@@ -344,7 +345,6 @@ TEST(HtmlExport, LinesAreSetCloserOnlyWhereAWordProcessorHasNoRoomForThem)
         {"one line framed in 6 mm", 6, true, false},
         {"one line framed in 4.5 mm", 4.5, true, true},
     };
-    test::ensureGuiApp();
     for (const auto &c : cases) {
         PreparedReport r;
         PreparedStyle s;
@@ -358,4 +358,42 @@ TEST(HtmlExport, LinesAreSetCloserOnlyWhereAWordProcessorHasNoRoomForThem)
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->attrs.contains(QStringLiteral("line-height:")), c.closer) << c.label << ": " << cell->attrs.toStdString();
     }
+}
+
+// The page's lines and the frame of an empty box under a row's texts (the sides of a block of
+// serial numbers) become the sides of the cells they run along, which word processors draw too;
+// a slanting line only browsers draw, over the table.
+TEST(HtmlExport, LinesAndRowFramesRunAlongTheCells)
+{
+    PreparedReport r;
+    PreparedStyle plain, sides, line;
+    sides.frame.left = sides.frame.right = true;
+    line.lineWidth = 0.4;
+    r.styles = {plain, sides, line};
+    PreparedPage p{QSizeF(297, 210), {}};
+    p.items = {box(20, 10, 100, 5, QStringLiteral("wide")),             // sets the table's right edge
+               box(20, 15, 100, 5, QString(), 1),                       // the frame of the row below
+               box(30, 15, 40, 5, QStringLiteral("зав. № 1")),           // ends short of the frame's right
+               PreparedItem{ObjectKind::Line, QRectF(20, 23, 100, 0), 2, {}}, // across the gap below
+               box(20, 30, 100, 5, QStringLiteral("after")),
+               PreparedItem{ObjectKind::Line, QRectF(20, 30, 100, 5), 2, {}}}; // slanting
+    r.pages = {p};
+    const QString html = written(r);
+    const std::vector<PageTable> t = tables(html);
+    ASSERT_EQ(t.size(), 1u);
+    ASSERT_EQ(t[0].widths, std::vector<double>({10, 40, 50}));
+    EXPECT_EQ(t[0].heights, std::vector<double>({5, 5, 3, 7, 5})) << "the gap split where the line runs";
+    auto at = [&](int row, int col) -> const ReadCell * {
+        for (const ReadCell &c : t[0].cells)
+            if (c.row == row && c.col <= col && col < c.col + c.cols)
+                return &c;
+        return nullptr;
+    };
+    ASSERT_TRUE(at(1, 0) && at(1, 1) && at(1, 2)) << "the row is filled up to the frame's right side";
+    EXPECT_TRUE(at(1, 0)->attrs.contains(QStringLiteral("border-left:")));
+    EXPECT_EQ(at(1, 1)->text, QStringLiteral("зав. № 1"));
+    EXPECT_TRUE(at(1, 2)->attrs.contains(QStringLiteral("border-right:")));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_TRUE(at(3, c) && at(3, c)->attrs.contains(QStringLiteral("border-top:0.40mm"))) << "column " << c;
+    EXPECT_EQ(html.count(QStringLiteral("<line ")), 1) << "the slanting line only";
 }
