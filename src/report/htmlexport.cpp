@@ -235,7 +235,10 @@ void HtmlExportFilter::write(const PreparedReport &report, QIODevice &out) const
         // of <p>, with room under each: none here.
         "p { margin-top: 0mm; margin-bottom: 0mm; }\n"
         "table.page { table-layout: fixed; border-collapse: collapse; border-spacing: 0; }\n"
-        "table.page td { overflow: hidden; overflow-wrap: anywhere; box-sizing: border-box; line-height: normal !important; }\n"
+        // Browsers keep the font's own line spacing, and a little more room at the right than
+        // word processors get: they set a few texts wider than our pages do, which then wrap.
+        "table.page td { overflow: hidden; overflow-wrap: anywhere; box-sizing: border-box; line-height: normal !important; "
+        "padding-right: 0.40mm !important; }\n"
         "table.page td.nowrap { white-space: nowrap; }\n"
         "p.end { display: none; font-size: 2pt; line-height: 100%; margin: 0mm; }\n"
         "table.page td.corner { position: relative; overflow: visible; }\n"
