@@ -91,7 +91,8 @@ HtmlGrid::HtmlGrid(const PreparedPage &page, const std::vector<TableRow> &rows, 
         }
     }
     owner_.clear();
-    std::stable_sort(cells_.begin(), cells_.end(), [](const Cell &a, const Cell &b) { return std::pair(a.row, a.from) < std::pair(b.row, b.from); });
+    std::stable_sort(cells_.begin(), cells_.end(),
+                     [](const Cell &a, const Cell &b) { return std::pair(a.row, a.from) < std::pair(b.row, b.from); });
     dropSharedSides();
 }
 
@@ -113,6 +114,12 @@ std::vector<int> HtmlGrid::owners() const
             for (int c = cells_[i].from; c < std::min<int>(cells_[i].to, int(columns)); ++c)
                 owner[size_t(r) * columns + size_t(c)] = int(i);
     return owner;
+}
+
+HtmlGrid::Cell *HtmlGrid::cellAt(int row, int column)
+{
+    const int i = owner_[size_t(row) * size_t(columns()) + size_t(column)];
+    return i < 0 ? nullptr : &cells_[size_t(i)];
 }
 
 bool HtmlGrid::draw(const Line &line)
@@ -139,8 +146,8 @@ bool HtmlGrid::drawAcross(double y, double from, double to, double width)
         const double l = edges_[size_t(c)], rt = edges_[size_t(c) + 1];
         if (std::min(rt, to) - std::max(l, from) < (rt - l) / 2)
             continue;
-        Cell *below = r < rows && owner_[size_t(r) * columns + size_t(c)] >= 0 ? &cells_[size_t(owner_[size_t(r) * columns + size_t(c)])] : nullptr;
-        Cell *above = r > 0 && owner_[size_t(r - 1) * columns + size_t(c)] >= 0 ? &cells_[size_t(owner_[size_t(r - 1) * columns + size_t(c)])] : nullptr;
+        Cell *below = r < rows ? cellAt(r, c) : nullptr;
+        Cell *above = r > 0 ? cellAt(r - 1, c) : nullptr;
         if (below && below->row == r) {
             addSide(*below, &FrameSpec::top, width);
         } else if (above && above->row + above->rows == r) {
@@ -170,9 +177,8 @@ bool HtmlGrid::drawDown(double x, double from, double to, double width)
     for (int r = 0; r < rows(); ++r) {
         if (std::min(tops_[size_t(r) + 1], bottom) - std::max(tops_[size_t(r)], top) < heights_[size_t(r)] / 2)
             continue;
-        const size_t at = size_t(r) * size_t(columns);
-        Cell *right = c < columns && owner_[at + size_t(c)] >= 0 ? &cells_[size_t(owner_[at + size_t(c)])] : nullptr;
-        Cell *left = c > 0 && owner_[at + size_t(c) - 1] >= 0 ? &cells_[size_t(owner_[at + size_t(c) - 1])] : nullptr;
+        Cell *right = c < columns ? cellAt(r, c) : nullptr;
+        Cell *left = c > 0 ? cellAt(r, c - 1) : nullptr;
         if (right && right->from == c) {
             addSide(*right, &FrameSpec::left, width);
         } else if (left && left->to == c) {

@@ -47,6 +47,7 @@ private:
     void addEmpty(int row, int from, int to, int rows, const FrameSpec &frame);
     int edgeIndex(double x) const;
     std::vector<int> owners() const; // the cell over each row and column, -1 for none
+    Cell *cellAt(int row, int column);  // while lines are drawn
     bool draw(const Line &line);
     bool drawAcross(double y, double from, double to, double width);
     bool drawDown(double x, double from, double to, double width);

@@ -162,7 +162,8 @@ TEST(HtmlExport, EveryBoxOfTheShippedTemplatesStandsInItsCell)
             const double length = std::accumulate(t.heights.begin(), t.heights.end(), 0.0);
             EXPECT_NEAR(std::accumulate(t.heightPixels.begin(), t.heightPixels.end(), 0), length / 25.4 * 96, 1.0) << "page " << p + 1;
             for (const ReadCell &c : t.cells)
-                EXPECT_TRUE(!c.text.isEmpty() || c.cols == 1) << "an empty cell over several columns takes their widths in word processors";
+                EXPECT_TRUE(!c.text.isEmpty() || c.cols == 1)
+                    << "an empty cell over several columns takes their widths in word processors";
 
             const PreparedPage &page = prepared.pages[p];
             double top = page.size.height();
@@ -351,10 +352,11 @@ TEST(HtmlExport, LinesAreSetCloserOnlyWhereAWordProcessorHasNoRoomForThem)
         s.font.size = 8;
         s.frame.setAll(c.framed);
         r.styles = {s};
-        r.pages = {PreparedPage{QSizeF(210, 297), {box(20, 10, 60, c.height, QStringLiteral("Измерения геометрических величин"))}}};
+        const QString text = QStringLiteral("Измерения геометрических величин");
+        r.pages = {PreparedPage{QSizeF(210, 297), {box(20, 10, 60, c.height, text)}}};
         const std::vector<PageTable> t = tables(written(r));
         ASSERT_EQ(t.size(), 1u);
-        const ReadCell *cell = t[0].find(QStringLiteral("Измерения геометрических величин"));
+        const ReadCell *cell = t[0].find(text);
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->attrs.contains(QStringLiteral("line-height:")), c.closer) << c.label << ": " << cell->attrs.toStdString();
     }
