@@ -36,7 +36,8 @@ public:
     QChar delimiter = u';';
 };
 
-// One HTML page; each report page a sheet with its boxes positioned in mm.
+// One HTML page; each report page a table of fixed columns and rows (pagetable.h, htmlgrid.h)
+// printed on a sheet of its own, in browsers and word processors alike.
 class HtmlExportFilter : public ExportFilter
 {
 public:

@@ -1,5 +1,5 @@
 #include "exporters.h"
-#include "textgrid.h"
+#include "pagetable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,26 +34,6 @@ QByteArray rtfText(const QString &text)
     return out;
 }
 
-constexpr double kMergeTolerance = 0.5; // mm
-
-enum class Merge { None, First, Rest };
-
-// A cell of a table row: a box of the row, or the part of a box above that reaches into it.
-struct Slot
-{
-    double x, width;
-    const PreparedItem *item;
-    Merge merge;
-};
-
-// Whether a box of the row already stands where the cell would reach down.
-bool overlapsAny(const GridRow &row, const GridCell &cell)
-{
-    return std::any_of(row.cells.begin(), row.cells.end(), [&](const GridCell &o) {
-        return o.x < cell.x + cell.width - kMergeTolerance && cell.x < o.x + o.width - kMergeTolerance;
-    });
-}
-
 QByteArray borders(const FrameSpec &f)
 {
     QByteArray b;
@@ -84,90 +64,44 @@ void RtfExportFilter::write(const PreparedReport &report, QIODevice &out) const
     if (!report.title.isEmpty())
         r += "{\\info{\\title " + rtfText(report.title) + "}}\n";
 
-    const QSizeF sheet = report.pages.empty() ? QSizeF(210, 297) : report.pages.front().size;
-    // The left edge of the leftmost box is the left margin; widths grow by scaleX.
-    double left = sheet.width(), top = sheet.height();
-    for (const PreparedPage &p : report.pages)
-        for (const PreparedItem &i : p.items) {
-            left = std::min(left, i.rect.x());
-            top = std::min(top, i.rect.y());
-        }
-    left = std::max(0.0, std::min(left, 20.0));
-    top = std::max(0.0, std::min(top, 20.0));
-    double contentRight = 0;
-    for (const PreparedPage &p : report.pages)
-        for (const PreparedItem &i : p.items)
-            contentRight = std::max(contentRight, i.rect.right());
-    // The document keeps the template's sheet. Word processors set text wider than the report's
-    // painter does, so cells are widened by scaleX, but only as far as the sheet's printable
-    // width: a wider page would not print on the template's paper.
-    const double right = std::clamp(sheet.width() - contentRight, 0.0, 10.0);
-    const double content = std::max(1.0, contentRight - left);
-    const double scale = std::max(0.1, std::min(scaleX, (sheet.width() - left - right) / content));
-    r += "\\paperw" + QByteArray::number(twips(sheet.width())) + "\\paperh" + QByteArray::number(twips(sheet.height()))
+    const TableSheet sheet = tableSheet(report, scaleX);
+    const double left = sheet.left, right = sheet.right, top = sheet.top;
+    r += "\\paperw" + QByteArray::number(twips(sheet.size.width())) + "\\paperh" + QByteArray::number(twips(sheet.size.height()))
          + "\\margl" + QByteArray::number(twips(left)) + "\\margr" + QByteArray::number(twips(right))
-         + "\\margt" + QByteArray::number(twips(top)) + "\\margb" + QByteArray::number(twips(5));
-    const bool landscape = sheet.width() > sheet.height();
+         + "\\margt" + QByteArray::number(twips(top)) + "\\margb" + QByteArray::number(twips(sheet.bottom));
+    const bool landscape = sheet.size.width() > sheet.size.height();
     if (landscape)
         r += "\\landscape";
     r += "\n\\sectd\\sbknone" + QByteArray(landscape ? "\\lndscpsxn" : "")
-         + "\\pgwsxn" + QByteArray::number(twips(sheet.width())) + "\\pghsxn" + QByteArray::number(twips(sheet.height()))
+         + "\\pgwsxn" + QByteArray::number(twips(sheet.size.width())) + "\\pghsxn" + QByteArray::number(twips(sheet.size.height()))
          + "\\marglsxn" + QByteArray::number(twips(left)) + "\\margrsxn" + QByteArray::number(twips(right))
-         + "\\margtsxn" + QByteArray::number(twips(top)) + "\\margbsxn" + QByteArray::number(twips(5)) + "\n";
+         + "\\margtsxn" + QByteArray::number(twips(top)) + "\\margbsxn" + QByteArray::number(twips(sheet.bottom)) + "\n";
 
-    auto cellEdge = [&](double at) { return QByteArray::number(twips((at - left) * scale)); };
+    auto cellEdge = [&](double at) { return QByteArray::number(twips(sheet.width(at - left))); };
     for (size_t p = 0; p < report.pages.size(); ++p) {
-        const std::vector<GridRow> rows = gridRows(report.pages[p]);
-        // A box reaching over the rows below it (a column title over a second row of titles) is
-        // one cell merged down; each row then is as tall as the layout's, not as its tallest box.
-        std::vector<std::vector<Slot>> slots(rows.size());
-        std::vector<double> heights(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i) {
-            heights[i] = rows[i].height;
-            if (i + 1 < rows.size() && rows[i + 1].top < rows[i].top + rows[i].height - kMergeTolerance)
-                heights[i] = rows[i + 1].top - rows[i].top;
-            for (const GridCell &c : rows[i].cells) {
-                size_t last = i;
-                while (last + 1 < rows.size() && rows[last + 1].top < c.item->rect.bottom() - kMergeTolerance
-                       && !overlapsAny(rows[last + 1], c))
-                    ++last;
-                slots[i].push_back(Slot{c.x, c.width, c.item, last > i ? Merge::First : Merge::None});
-                for (size_t k = i + 1; k <= last; ++k)
-                    slots[k].push_back(Slot{c.x, c.width, c.item, Merge::Rest});
-            }
-        }
-        double y = top;
-        bool first = true;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const GridRow &row = rows[i];
-            const double gap = (row.top - y) * scaleY;
-            if (!first && gap > 0.5 && keepEmptyLines)
+        for (const TableRow &row : tableRows(report.pages[p], sheet)) {
+            const double gap = row.gap * scaleY;
+            if (gap > 0.5 && keepEmptyLines)
                 r += "\\pard\\plain\\sl-" + QByteArray::number(twips(gap)) + "\\slmult0\\fs2\\par\n";
-            first = false;
-            y = row.top + heights[i];
             // A negative height is an exact one: the row neither grows with its text nor pushes
             // the page's later rows down.
             r += "\\trowd\\trgaph" + QByteArray::number(twips(kTextPaddingX)) + "\\trleft0\\trrh-"
-                 + QByteArray::number(std::max(1, twips(heights[i] * scaleY)));
-            std::vector<Slot> &cells = slots[i];
-            std::stable_sort(cells.begin(), cells.end(), [](const Slot &a, const Slot &b) { return a.x < b.x; });
+                 + QByteArray::number(std::max(1, twips(row.height * scaleY)));
             QByteArray defs, texts;
-            double x = left;
-            for (const Slot &c : cells) {
-                const double cx = std::max(c.x, x);
-                const double cr = std::max(cx + 0.5, c.x + c.width);
-                if (cx - x > 0.5) { // an empty cell fills the gap
-                    defs += "\\cellx" + cellEdge(cx);
+            for (const TableCell &c : row.cells) {
+                if (!c.item) { // an empty cell over a gap
+                    defs += "\\cellx" + cellEdge(c.right);
                     texts += "\\pard\\intbl\\cell ";
+                    continue;
                 }
                 const PreparedStyle &s = report.style(*c.item);
-                if (c.merge == Merge::First)
+                if (c.rowSpan > 1)
                     defs += "\\clvmgf";
-                else if (c.merge == Merge::Rest)
+                else if (c.rowSpan == 0)
                     defs += "\\clvmrg";
                 defs += s.valign == VAlign::Center ? "\\clvertalc" : s.valign == VAlign::Bottom ? "\\clvertalb" : "\\clvertalt";
-                defs += borders(s.frame) + "\\cellx" + cellEdge(cr);
-                if (c.merge == Merge::Rest) {
+                defs += borders(s.frame) + "\\cellx" + cellEdge(c.right);
+                if (c.rowSpan == 0) {
                     texts += "\\pard\\intbl\\cell ";
                 } else {
                     QByteArray para = "\\pard\\intbl\\plain";
@@ -179,7 +113,6 @@ void RtfExportFilter::write(const PreparedReport &report, QIODevice &out) const
                     if (s.font.underline) para += "\\ul";
                     texts += para + " " + rtfText(c.item->text) + "\\cell ";
                 }
-                x = cr;
             }
             r += defs + "\n" + texts + "\\row\n";
         }

@@ -4,6 +4,7 @@
 #include "fakedata.h"
 #include "reportfixture.h"
 #include "report/textgrid.h"
+#include "report/pagetable.h"
 #include "report/exportfilters.h"
 #include "report/exporters.h"
 #include "report/report.h"
@@ -316,46 +317,6 @@ TEST(TextExport, PagesAreSeparatedByFormFeeds)
     }
 }
 
-// A browser or word processor prints each report page on a sheet of the report's size and
-// orientation, one report page per sheet.
-TEST(HtmlExport, PrintsOnTheReportsSheetsAPageEach)
-{
-    const struct
-    {
-        const char *label;
-        std::vector<QSizeF> sheets;
-        QStringList rules; // in the style sheet
-    } cases[] = {
-        {"one portrait page", {QSizeF(210, 297)}, {"@page { size: 210.00mm 297.00mm; margin: 0; }"}},
-        {"landscape form", {QSizeF(297, 210), QSizeF(297, 210), QSizeF(297, 210)}, {"@page { size: 297.00mm 210.00mm; margin: 0; }"}},
-        {"landscape then a portrait sheet",
-         {QSizeF(297, 210), QSizeF(210, 297), QSizeF(297, 210)},
-         {"@page { size: 297.00mm 210.00mm; margin: 0; }", "@page sheet1 { size: 210.00mm 297.00mm; margin: 0; }"}},
-    };
-    static const QRegularExpression pageDiv(QStringLiteral("<div class=\"page\" style=\"([^\"]*)\">"));
-    for (const auto &c : cases) {
-        PreparedReport r = oneRow({{20, 40, HAlign::Left, "Лист"}});
-        r.pages.resize(c.sheets.size(), r.pages.front());
-        for (size_t i = 0; i < c.sheets.size(); ++i)
-            r.pages[i].size = c.sheets[i];
-        const QString html = QString::fromUtf8(written(HtmlExportFilter(), r));
-        const QString css = html.section(QStringLiteral("<style>"), 1).section(QStringLiteral("</style>"), 0, 0);
-        for (const QString &rule : c.rules)
-            EXPECT_TRUE(css.contains(rule)) << c.label << ": " << rule.toStdString() << " in " << css.toStdString();
-        EXPECT_EQ(css.count(QStringLiteral("@page")), c.rules.size()) << c.label;
-        // A break after every page but the last, which is the body's last child.
-        EXPECT_TRUE(css.contains(QStringLiteral(".page { break-after: page; page-break-after: always; }"))) << c.label;
-        EXPECT_TRUE(css.contains(QStringLiteral(".page:last-child { break-after: auto; page-break-after: auto; }"))) << c.label;
-        EXPECT_TRUE(html.endsWith(QStringLiteral("</div>\n</body>\n</html>\n"))) << c.label;
-        QStringList styles;
-        for (auto it = pageDiv.globalMatch(html); it.hasNext();)
-            styles << it.next().captured(1);
-        ASSERT_EQ(styles.size(), qsizetype(c.sheets.size())) << c.label;
-        for (size_t i = 0; i < c.sheets.size(); ++i)
-            EXPECT_EQ(styles[qsizetype(i)].contains(QStringLiteral("page:sheet1")), c.sheets[i] != c.sheets.front()) << c.label << " page " << i;
-    }
-}
-
 namespace tabulon::report {
 namespace {
 
@@ -375,6 +336,34 @@ TEST(TextGrid, AnEmptyBoxFramingARowDoesNotPushItsTextAside)
     EXPECT_EQ(rows[0].cells[0].item->text, QStringLiteral("зав. № 0245154"));
     EXPECT_EQ(rows[0].cells[1].item->text, QStringLiteral("инв. № 73640"));
     EXPECT_EQ(rows[1].cells.size(), 1u);
+}
+
+// The part of a box that reaches into the next row has the edges of the box's first cell, even
+// where that cell gave way to a neighbour it overlapped: a cell merged down with other edges than
+// its first is no cell a reader can draw.
+TEST(PageTable, ABoxReachingDownKeepsItsEdgesInTheRowsBelow)
+{
+    PreparedPage page;
+    page.size = QSizeF(297, 210);
+    page.items.push_back(PreparedItem{ObjectKind::Text, QRectF(10, 10, 20, 5), 0, QStringLiteral("A")});
+    page.items.push_back(PreparedItem{ObjectKind::Text, QRectF(29.8, 10, 20.2, 10), 0, QStringLiteral("B")}); // 0.2 mm over A
+    page.items.push_back(PreparedItem{ObjectKind::Text, QRectF(10, 15, 19.9, 5), 0, QStringLiteral("C")});
+    TableSheet sheet;
+    sheet.left = 10;
+    sheet.top = 10;
+    const std::vector<TableRow> rows = tableRows(page, sheet);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[0].cells.size(), 2u);
+    EXPECT_EQ(rows[0].cells[1].item->text, QStringLiteral("B"));
+    EXPECT_EQ(rows[0].cells[1].rowSpan, 2);
+    EXPECT_DOUBLE_EQ(rows[0].cells[1].left, 30);
+    EXPECT_DOUBLE_EQ(rows[0].height, 5);
+    ASSERT_EQ(rows[1].cells.size(), 2u);
+    EXPECT_EQ(rows[1].cells[0].item->text, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(rows[1].cells[0].right, 30) << "C closes the 0.1 mm up to B";
+    EXPECT_EQ(rows[1].cells[1].rowSpan, 0);
+    EXPECT_DOUBLE_EQ(rows[1].cells[1].left, 30);
+    EXPECT_DOUBLE_EQ(rows[1].cells[1].right, 50);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The report's RTF and workbook print in LibreOffice on as many pages as our own PDF: every
+// The report's RTF, workbook and HTML print in LibreOffice on as many pages as our own PDF: every
 // shipped template on the demo folder. Skips where LibreOffice is not installed.
 #include "reportfixture.h"
 
@@ -27,7 +27,7 @@ struct Export
     int pages = -1; // as the command line prepared them: the pages of our PDF
 };
 
-TEST(OfficePages, RtfAndWorkbookOfEveryShippedTemplateTakeAsManyPagesInLibreOfficeAsOurPdf)
+TEST(OfficePages, RtfWorkbookAndHtmlOfEveryShippedTemplateTakeAsManyPagesInLibreOfficeAsOurPdf)
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
@@ -41,7 +41,7 @@ TEST(OfficePages, RtfAndWorkbookOfEveryShippedTemplateTakeAsManyPagesInLibreOffi
     static const QRegularExpression pagesLine(QStringLiteral("Страниц: (\\d+)"));
     std::vector<Export> exports;
     for (qsizetype t = 0; t < names.size(); ++t)
-        for (const QString &format : {QStringLiteral("rtf"), QStringLiteral("xls")}) {
+        for (const QString &format : {QStringLiteral("rtf"), QStringLiteral("xls"), QStringLiteral("html")}) {
             // Plain names: each converts to NAME.pdf beside the others.
             Export e{names[t], format, QStringLiteral("t%1-%2.%2").arg(t).arg(format)};
             QProcess cli;
@@ -56,7 +56,8 @@ TEST(OfficePages, RtfAndWorkbookOfEveryShippedTemplateTakeAsManyPagesInLibreOffi
             exports.push_back(e);
         }
 
-    // One start of LibreOffice for all files: a start costs seconds.
+    // One start of LibreOffice for all files: a start costs seconds. The HTML opens as LibreOffice
+    // opens it when a user does, as a web page; its pages then are the document's @page.
     QStringList args{QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
                      QStringLiteral("--outdir"), dir.path()};

@@ -8,9 +8,9 @@
 #
 # Prints one line per template and format: the pages of our own PDF and the pages LibreOffice
 # lays the export out on (soffice --headless --convert-to pdf). csv and txt have no pages ("-").
-# Exits 1 when an rtf or xls export does not come out on as many pages as our PDF.
-# LO_FORMATS picks the formats LibreOffice lays out (default "rtf xls html"): LibreOffice takes
-# many minutes over the HTML of a large folder, LO_FORMATS="rtf xls" leaves it out ("-").
+# Exits 1 when an rtf, xls or html export does not come out on as many pages as our PDF.
+# LO_FORMATS picks the formats LibreOffice lays out (default "rtf xls html"), e.g. LO_FORMATS="rtf xls"
+# leaves the HTML out ("-"): on a folder of 10,000 rows LibreOffice takes about a minute over each.
 set -uo pipefail
 cli=${1:?tabulon-cli}; folder=${2:?folder}; out=${3:-$(mktemp -d)}
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -55,7 +55,7 @@ for t in "$templates"/*.frf; do
         esac;;
     esac
     mark=
-    if { [ "$fmt" = rtf ] || [ "$fmt" = xls ]; } && [ "$lo" != - ]; then
+    if [ "$fmt" != pdf ] && [ "$lo" != - ]; then
       [ "$lo" = "$ours" ] || { mark=' <-- differs'; status=1; }
     fi
     printf '%-40s %-5s %5s %5s%s\n' "$name" "$fmt" "${ours:-?}" "$lo" "$mark"
