@@ -89,6 +89,7 @@ wine reg add "$key" /v MRUList /t REG_SZ /d "\"$demo\"" /f >/dev/null
 # As for a user without administrator rights, the program's folder cannot be written (immutable even
 # for root, who runs this): the templates must come from the user's own folder, filled on first use.
 appdata="$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')")"
+rm -rf "$appdata/Tabulon" # the prefix is kept between runs: the folder is filled afresh
 chattr +i "$prog"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/tools/windows/gui-session.sh" "$prog/tabulon.exe" "$work" "Ромашка"
 chattr -i "$prog"
@@ -96,9 +97,11 @@ result "the main window showed (screenshot main.png)" test -s main.png
 result "the demo opened from the recent list (screenshot demo.png)" test -s demo.png
 result "the program closed by itself" test -f closed
 result "the print dialog showed (screenshot print.png)" test -s print.png
-shipped="$(ls "$out/Tabulon/"*.frf | wc -l)"
-result "a read-only program folder: the $shipped templates copied into the user's folder" \
-  test "$(ls "$appdata/Tabulon/Отчеты/"*.frf 2>/dev/null | wc -l)" -eq "$shipped"
+seeded() { # every shipped template is in the user's folder
+  local t
+  for t in "$out/Tabulon/"*.frf; do cmp -s "$t" "$appdata/Tabulon/Отчеты/$(basename "$t")" || return 1; done
+}
+result "a read-only program folder: the $(ls "$out/Tabulon/"*.frf | wc -l) templates copied into the user's folder" seeded
 
 wine reg query "$key" /s | tr -d '\r' >registry.txt
 sed 's/^/      /' registry.txt
