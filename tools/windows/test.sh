@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks the Windows build under Wine; not part of CI (build it first: bash tools/windows/build.sh).
 # Installs TabulonSetup silently into a Wine prefix of its own and checks the installed program
-# against the Linux build: tabulon-cli check, resave and report on the demo folder, then the windowed
-# program on a virtual X server (screenshots) and the registry values it leaves behind.
+# against the Linux build: tabulon-cli check, resave and report on the demo folder (and on a folder
+# whose path has Cyrillic letters and spaces), then the windowed program on a virtual X server
+# (screenshots) with a program folder the user cannot write, the registry values it leaves behind,
+# and an uninstall that keeps the user's own templates.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${TABULON_WINDOWS_BUILD:-$root/build-windows}"
