@@ -151,6 +151,13 @@ std::vector<Case> cases()
               moveA(&Rows::aMovedMonth))},
         {"TheirsMovesARowMineChangesItsSerialNumbers", serialA1(QStringLiteral("моё")), moveA(&Rows::aMovedMonth), {},
          both(serialA1(QStringLiteral("моё")), moveA(&Rows::aMovedMonth))},
+        // Changed besides its key, the row is told moved by the serial numbers that went along.
+        {"MineMovesAndEditsARowTheirsChangesItsSerialNumbers",
+         both(moveA(&Rows::aMovedMonth), [](FolderEditor &e, const Rows &r) { e.edit(r.aMoved, kNotes, QStringLiteral("моё")); }),
+         serialA1(QStringLiteral("их")), {},
+         both(serialA1(QStringLiteral("их")), both(moveA(&Rows::aMovedMonth), [](FolderEditor &e, const Rows &r) {
+                  e.edit(r.aMoved, kNotes, QStringLiteral("моё"));
+              }))},
         // A row is the unit: a move and an edit of the row's values meet in one row.
         {"MineMovesARowTheirsEditsIt", moveA(&Rows::aMovedMonth), editA(kNotes, QStringLiteral("их")),
          {ConflictKind::Row}, moveA(&Rows::aMovedMonth), editA(kNotes, QStringLiteral("их"))},
