@@ -39,14 +39,23 @@ FileChange changeBetween(const std::vector<QByteArray> &base, const std::vector<
     return c;
 }
 
-// Inserts a row with the stored values of from's row id (the tables have one definition).
+// Inserts a row with the stored values of from's row id (the tables have one definition). Text
+// goes over as its bytes, as a file gives them, not through QString: a merge copies every row.
 void copyRow(const Table &from, RowId id, Table &to)
 {
     to.insertFromFile();
     try {
-        for (int i = 0; i < from.fieldCount(); ++i)
-            if (from.field(i).isStored())
-                to.field(i).setValue(from.valueOf(id, from.field(i)));
+        const memtable::RowStore &store = from.store();
+        const Cell *cells = store.row(id);
+        for (int i = 0; i < from.fieldCount(); ++i) {
+            const memtable::Field &f = from.field(i);
+            if (!f.isStored())
+                continue;
+            if (memtable::isText(f.type()))
+                to.field(i).setFromFileText(store.pool().bytes(cells[f.dataIndex()]));
+            else
+                to.field(i).setValue(from.valueOf(id, f));
+        }
     } catch (...) {
         to.cancel();
         throw;
@@ -125,22 +134,40 @@ void FolderMerge::mergeFiles()
         const Table *base = stored[k].table;
         if (base == &tables(Base).tSchedule || base == &tables(Base).tVendorNumbers)
             continue;
-        std::array<std::vector<QByteArray>, kSides> rows;
+        std::array<const Table *, kSides> t{};
         for (Side s : {Base, Mine, Theirs})
-            rows[size_t(s)] = sortedRows(*tables(s).storedTables()[k].table);
+            t[size_t(s)] = tables(s).storedTables()[k].table;
+        // The same rows in the same order, as a catalogue nobody changed: no sorting needed.
+        auto inOrder = [&](Side a, Side b) {
+            const StoredRows ra(*t[size_t(a)]), rb(*t[size_t(b)]);
+            if (ra.rows().size() != rb.rows().size())
+                return false;
+            const Columns all = ra.columnsExcept({});
+            for (size_t i = 0; i < ra.rows().size(); ++i)
+                if (!StoredRows::same(ra, ra.rows()[i], all, rb, rb.rows()[i], all))
+                    return false;
+            return true;
+        };
+        std::array<std::vector<QByteArray>, kSides> rows;
+        auto sorted = [&](Side s) -> const std::vector<QByteArray> & {
+            if (rows[size_t(s)].empty())
+                rows[size_t(s)] = sortedRows(*t[size_t(s)]);
+            return rows[size_t(s)];
+        };
+        auto same = [&](Side a, Side b) { return inOrder(a, b) || sorted(a) == sorted(b); };
         FileDecision d;
-        const bool mineAsBase = rows[Mine] == rows[Base], theirsAsBase = rows[Theirs] == rows[Base];
+        const bool mineAsBase = same(Mine, Base), theirsAsBase = same(Theirs, Base);
         d.how = mineAsBase && theirsAsBase ? How::Unchanged
                 : theirsAsBase             ? How::Mine
                 : mineAsBase               ? How::Theirs
-                : rows[Mine] == rows[Theirs] ? How::Both
-                                             : How::Conflict;
+                : same(Mine, Theirs)       ? How::Both
+                                           : How::Conflict;
         if (d.how == How::Conflict) {
             MergeConflict c;
             c.kind = ConflictKind::Catalogue;
             c.file = stored[k].fileName;
-            c.changes[Mine] = changeBetween(rows[Base], rows[Mine]);
-            c.changes[Theirs] = changeBetween(rows[Base], rows[Theirs]);
+            c.changes[Mine] = changeBetween(sorted(Base), sorted(Mine));
+            c.changes[Theirs] = changeBetween(sorted(Base), sorted(Theirs));
             d.conflict = int(conflicts_.size());
             conflicts_.push_back(std::move(c));
         }
@@ -360,7 +387,10 @@ void FolderMerge::fill(TableSet &out) const
         post(out.tSchedule);
     }
 
-    const QStringList &keys = TableSet::scheduleKeyFields();
+    // Each key field of the schedule with the serial numbers' field of that name.
+    std::vector<std::pair<const memtable::Field *, memtable::Field *>> keyFields;
+    for (const QString &key : TableSet::scheduleKeyFields())
+        keyFields.emplace_back(&tables(Base).tSchedule.fieldByName(key), &out.tVendorNumbers.fieldByName(key));
     for (size_t j = 0; j < m.serials().size(); ++j) {
         const SerialIdentity &serial = m.serials()[j];
         const Side s = serialSide(j);
@@ -373,8 +403,14 @@ void FolderMerge::fill(TableSet &out) const
         const auto [hs, home] = homeRow(serial.row, rowSide(serial.row));
         if (home != kNoRow) {
             const Table &rows = tables(hs).tSchedule;
-            for (const QString &key : keys)
-                out.tVendorNumbers.fieldByName(key).setValue(rows.valueOf(home, rows.fieldByName(key)));
+            const Cell *cells = rows.store().row(home);
+            for (size_t k = 0; k < keyFields.size(); ++k) {
+                const memtable::Field &f = *keyFields[k].first;
+                if (memtable::isText(f.type()))
+                    keyFields[k].second->setFromFileText(rows.store().pool().bytes(cells[f.dataIndex()]));
+                else
+                    keyFields[k].second->setValue(rows.valueOf(home, f));
+            }
         }
         post(out.tVendorNumbers);
     }

@@ -87,6 +87,24 @@ QByteArray StoredRows::bytes(RowId row, const Columns &cols) const
     return out;
 }
 
+Cell StoredRows::textIn(const StoredRows &b, Cell id) const
+{
+    if (id == 0 || &b == this)
+        return id;
+    std::vector<Cell> *map = nullptr;
+    for (auto &[other, ids] : bridges_)
+        if (other == &b)
+            map = &ids;
+    if (!map)
+        map = &bridges_.emplace_back(&b, std::vector<Cell>{}).second;
+    if (map->size() <= size_t(id))
+        map->resize(size_t(store_.pool().size()) + 1, kUnknown);
+    Cell &to = (*map)[size_t(id)];
+    if (to == kUnknown)
+        to = b.store_.pool().find(text(id));
+    return to;
+}
+
 bool StoredRows::same(const StoredRows &a, RowId ra, const Columns &colsA, const StoredRows &b, RowId rb,
                       const Columns &colsB)
 {
@@ -94,13 +112,19 @@ bool StoredRows::same(const StoredRows &a, RowId ra, const Columns &colsA, const
     const Cell *cb = b.store_.row(rb);
     for (size_t i = 0; i < colsA.size(); ++i) {
         const Cell x = ca[colsA[i]], y = cb[colsB[i]];
-        if (memtable::isText(a.store_.type(colsA[i]))) {
-            if ((x == 0) != (y == 0))
+        switch (a.store_.type(colsA[i])) {
+        case FieldType::Guid: // a few ids repeated by every row: each looked up once
+            if (a.textIn(b, x) != y)
                 return false;
-            if (x != 0 && !memtable::sameBytes(a.text(x), b.text(y)))
+            break;
+        case FieldType::String: // mostly a text of its own (a serial number, notes)
+            if ((x == 0) != (y == 0) || (x != 0 && !memtable::sameBytes(a.text(x), b.text(y))))
                 return false;
-        } else if (x != y)
-            return false;
+            break;
+        default:
+            if (x != y)
+                return false;
+        }
     }
     return true;
 }
@@ -117,34 +141,31 @@ RowIndex::RowIndex(const StoredRows &rows, Columns cols) : rows_(rows), cols_(st
     size_t slots = 16;
     while (slots < size_t(rows.rows().size()) * 2)
         slots *= 2;
-    slots_.assign(slots, kNoRow);
-    hashes_.assign(slots, 0);
+    slots_.assign(slots, Slot{});
     mask_ = slots - 1;
     for (RowId id : rows.rows()) {
         const quint64 h = rows.hash(id, cols_);
         size_t i = size_t(h) & mask_;
         bool taken = false;
-        while (slots_[i] != kNoRow) {
+        while (slots_[i].row != kNoRow) {
             // A repeated key (a table without a unique index) keeps its first row.
-            if (hashes_[i] == h && StoredRows::same(rows, slots_[i], cols_, rows, id, cols_)) {
+            if (slots_[i].hash == h && StoredRows::same(rows, slots_[i].row, cols_, rows, id, cols_)) {
                 taken = true;
                 break;
             }
             i = (i + 1) & mask_;
         }
-        if (!taken) {
-            slots_[i] = id;
-            hashes_[i] = h;
-        }
+        if (!taken)
+            slots_[i] = Slot{h, id};
     }
 }
 
 RowId RowIndex::find(const StoredRows &other, RowId row, const Columns &otherCols) const
 {
     const quint64 h = other.hash(row, otherCols);
-    for (size_t i = size_t(h) & mask_; slots_[i] != kNoRow; i = (i + 1) & mask_)
-        if (hashes_[i] == h && StoredRows::same(rows_, slots_[i], cols_, other, row, otherCols))
-            return slots_[i];
+    for (size_t i = size_t(h) & mask_; slots_[i].row != kNoRow; i = (i + 1) & mask_)
+        if (slots_[i].hash == h && StoredRows::same(rows_, slots_[i].row, cols_, other, row, otherCols))
+            return slots_[i].row;
     return kNoRow;
 }
 

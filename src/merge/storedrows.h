@@ -40,6 +40,10 @@ public:
     QByteArray bytes(RowId row, const Columns &cols) const;
     QByteArrayView text(Cell id) const { return store_.pool().bytes(id); }
 
+    // The id b's pool has for text id of this pool, or StringPool::kAbsent. Each text is looked
+    // up once: rows compared across folders then compare the ids of their GUIDs.
+    Cell textIn(const StoredRows &b, Cell id) const;
+
     // Whether row ra of a holds in colsA what row rb of b holds in colsB (the tables have one
     // definition, so the types match column by column).
     static bool same(const StoredRows &a, RowId ra, const Columns &colsA, const StoredRows &b, RowId rb,
@@ -53,6 +57,9 @@ private:
     const memtable::Table &table_;
     const memtable::RowStore &store_;
     mutable std::vector<quint64> textHashes_; // by pool id; 0: not taken yet
+    // By the other rows: the id there of each text id here, kUnknown until looked up.
+    static constexpr Cell kUnknown = -2;
+    mutable std::vector<std::pair<const StoredRows *, std::vector<Cell>>> bridges_;
 };
 
 // The rows of one table found by the values of some of its columns. Open addressing over the
@@ -67,10 +74,14 @@ public:
     RowId find(const StoredRows &other, RowId row, const Columns &otherCols) const;
 
 private:
+    struct Slot
+    {
+        quint64 hash = 0;
+        RowId row = kNoRow;
+    };
     const StoredRows &rows_;
     Columns cols_;
-    std::vector<RowId> slots_;
-    std::vector<quint64> hashes_;
+    std::vector<Slot> slots_; // the hash beside its row: one cache line per probe
     size_t mask_ = 0;
 };
 
