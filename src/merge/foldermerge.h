@@ -39,7 +39,7 @@ struct MergeCounts
     int mine = 0;   // changed in mine only
     int theirs = 0; // changed in theirs only
     int both = 0;   // changed alike in both
-    int conflicts = 0;
+    int conflicts = 0; // decided by a conflict
 };
 
 class FolderMerge

@@ -78,10 +78,12 @@ QString describeRow(const TableSet &t, const Table &table, RowId id)
 // The words for a row (feminine: строка) or a serial number (masculine: номер).
 struct Words
 {
-    QString changed, deleted, added;
+    QString changed, deleted, added, none;
 };
-const Words kRowWords{QStringLiteral("изменена"), QStringLiteral("удалена"), QStringLiteral("добавлена")};
-const Words kSerialWords{QStringLiteral("изменён"), QStringLiteral("удалён"), QStringLiteral("добавлен")};
+const Words kRowWords{QStringLiteral("изменена"), QStringLiteral("удалена"), QStringLiteral("добавлена"),
+                      QStringLiteral("нет строки")};
+const Words kSerialWords{QStringLiteral("изменён"), QStringLiteral("удалён"), QStringLiteral("добавлен"),
+                         QStringLiteral("нет номера")};
 
 // The fields of rows a and b that differ: «label: a → b», or only b's values («label b»).
 QString differences(const Table &ta, RowId a, const Table &tb, RowId b, bool withKey, bool both)
@@ -113,7 +115,7 @@ QString sideState(const FolderMerge &merge, const Versions &v, Side side, bool s
     };
     const RowId own = v[side];
     if (own == kNoRow)
-        return v.has(Base) ? w.deleted : QStringLiteral("нет");
+        return v.has(Base) ? w.deleted : w.none;
     auto withList = [](const QString &word, const QString &list) {
         return list.isEmpty() ? word : word + QStringLiteral(" (") + list + u')';
     };
@@ -224,7 +226,7 @@ QString mergeSummaryText(const FolderMerge &merge)
 {
     auto line = [](const QString &what, const MergeCounts &c) {
         return QStringLiteral("%1: изменено только у меня — %2, только у них — %3, одинаково у обоих — %4, без изменений — "
-                              "%5, конфликтов — %6\n")
+                              "%5, в конфликтах — %6\n")
             .arg(what)
             .arg(c.mine)
             .arg(c.theirs)

@@ -171,9 +171,9 @@ TEST(MergeTexts, EachConflictIsOneLineNamingTheRowAndBothVersions)
 
     EXPECT_EQ(merge::mergeSummaryText(m.merge()),
               QStringLiteral("Строки графика: изменено только у меня — 0, только у них — 0, одинаково у обоих — 0, без "
-                             "изменений — 0, конфликтов — 2\n"
+                             "изменений — 0, в конфликтах — 2\n"
                              "Заводские номера: изменено только у меня — 0, только у них — 0, одинаково у обоих — 0, без "
-                             "изменений — 1, конфликтов — 1\n"));
+                             "изменений — 1, в конфликтах — 1\n"));
 }
 
 TEST(MergeTexts, RowsAddedOnBothSidesShowWhatSetsThemApart)

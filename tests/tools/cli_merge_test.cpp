@@ -67,7 +67,7 @@ TEST(CliMerge, ASidePreferredDecidesEveryConflictAndTheFolderIsWritten)
     ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("(К-во | Рабочих: 3 → 9) — взято их")));
     EXPECT_EQ(lines[1], QStringLiteral("Строки графика: изменено только у меня — 1, только у них — 1, одинаково у обоих — 0, "
-                                       "без изменений — 417, конфликтов — 1"));
+                                       "без изменений — 417, в конфликтах — 1"));
     EXPECT_EQ(lines[3], QStringLiteral("Объединённый график: ") + QDir::toNativeSeparators(f.target));
 
     // Every row of both sides, theirs where both changed one; the folder loads whole.
