@@ -66,7 +66,7 @@ public:
     const StoredRows &schedule(Side s) const { return *schedule_[size_t(s)]; }
     const StoredRows &serialNumbers(Side s) const { return *serials_[size_t(s)]; }
 
-    // Base rows first, in their order, then rows added in mine, in theirs, and orphan keys.
+    // Base rows first, in their order; then orphan keys and rows added, as mine and theirs are read.
     const std::vector<RowIdentity> &rows() const { return rows_; }
     // Grouped by row, in the order of rows().
     const std::vector<SerialIdentity> &serials() const { return serials_list_; }

@@ -85,9 +85,9 @@ const Base &base()
 struct Edit
 {
     enum Kind { Notes, Count, Delete, Move, MoveAndNotes, Add, SerialNotes, SerialDelete, SerialAdd } kind;
-    RowKey row;
-    RowKey target; // Move, Add
-    QString number, text;
+    RowKey row = {};
+    RowKey target = {}; // Move, Add
+    QString number = {}, text = {};
     int value = 0;
 };
 
