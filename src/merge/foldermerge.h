@@ -25,6 +25,7 @@ class TableSet;
 
 namespace tabulon::merge {
 
+// One of the three folders: its tables, which must outlive the merge (conflicts name their rows).
 struct FolderVersion
 {
     const TableSet *tables = nullptr;
