@@ -1,6 +1,6 @@
 # Fails when a headless target reaches Qt's widgets or printing support: run as a test so that
-# the headless floors (the report engine, the grid's core, the export formats, the command line)
-# stay headless.
+# the headless floors (the report engine, the grid's core, the export formats, the import, the
+# merge, the command line) stay headless.
 #   cmake -DTARGET=name -DLINKS="every target it links, all the way down"
 #         [-DREADELF=readelf -DFILE=program] -P CheckHeadless.cmake
 foreach(link IN LISTS LINKS)

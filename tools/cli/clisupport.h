@@ -91,5 +91,7 @@ int nextYear(const QStringList &args);
 int newSchedule(const QStringList &args);
 // importcommand.cpp.
 int importList(const QStringList &args);
+// mergecommand.cpp.
+int mergeFolders(const QStringList &args);
 
 } // namespace tabulon::cli

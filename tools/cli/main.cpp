@@ -19,6 +19,8 @@
 //   import FILE --into FOLDER [...]
 //                              a client's instrument list into the folder's schedule, with a line
 //                              of the report for every line of the list (importcommand.cpp)
+//   merge BASE MINE THEIRS --to OUT [--prefer mine|theirs]
+//                              two users' changes since BASE put together into OUT (mergecommand.cpp)
 // Loading applies the same rules as the program: years below the folder's are lifted, the
 // instrument's values fill the row's empty copies, a repeated key keeps the first row.
 #include "clisupport.h"
@@ -239,6 +241,8 @@ int main(int argc, char *argv[])
             return newSchedule(args);
         if (command == u"import")
             return importList(args);
+        if (command == u"merge")
+            return mergeFolders(args);
     } catch (const memtable::DbError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {
