@@ -44,23 +44,10 @@ QString mergeTargetProblem(const QString &target, const QStringList &merged, boo
 bool writeMergedFolder(const FolderMerge &merge, const QString &target, Desktop &desktop, FileSystem *fs)
 {
     FileSystem &files = fs ? *fs : FileSystem::native();
-    const QString folder = QFileInfo(target).absoluteFilePath();
-    const bool created = !QFileInfo::exists(folder);
-    if (created && !QDir().mkpath(folder)) {
-        desktop.showSystemError(QStringLiteral("Не удалось создать папку\n") + QDir::toNativeSeparators(folder));
+    MadeFolder made(target);
+    if (!made.make(desktop))
         return false;
-    }
-    // Whatever fails, a folder made here does not stay behind empty.
-    struct MadeFolder
-    {
-        QString path;
-        bool keep = false;
-        ~MadeFolder()
-        {
-            if (!path.isEmpty() && !keep)
-                QDir().rmdir(path);
-        }
-    } made{created ? folder : QString()};
+    const QString &folder = made.path();
 
     TableSet out;
     out.tSchedule.open();
@@ -95,7 +82,7 @@ bool writeMergedFolder(const FolderMerge &merge, const QString &target, Desktop 
         desktop.showSystemError(save.error());
         return false;
     }
-    made.keep = true;
+    made.keep();
     return true;
 }
 

@@ -75,26 +75,33 @@ QString newFolderProblem(const QString &target, const QString &loadedFolder, con
                           "файлами.").arg(shown, some.join(QStringLiteral(", ")), what);
 }
 
+MadeFolder::MadeFolder(const QString &target) : folder_(QFileInfo(target).absoluteFilePath()) {}
+
+MadeFolder::~MadeFolder()
+{
+    if (created_ && !keep_)
+        QDir().rmdir(folder_);
+}
+
+bool MadeFolder::make(Desktop &desktop)
+{
+    if (QFileInfo::exists(folder_))
+        return true;
+    if (!QDir().mkpath(folder_)) {
+        desktop.showSystemError(QStringLiteral("Не удалось создать папку\n") + QDir::toNativeSeparators(folder_));
+        return false;
+    }
+    created_ = true;
+    return true;
+}
+
 bool writeScheduleFolder(TableSet &catalogues, int year, const QString &client, const QString &target, Desktop &desktop,
                          FileSystem *fs, const std::function<void(TableSet &)> &fill)
 {
-    const QString folder = QFileInfo(target).absoluteFilePath();
-    const bool created = !QFileInfo::exists(folder);
-    if (created && !QDir().mkpath(folder)) {
-        desktop.showSystemError(QStringLiteral("Не удалось создать папку\n") + QDir::toNativeSeparators(folder));
+    MadeFolder made(target);
+    if (!made.make(desktop))
         return false;
-    }
-    // Whatever fails, a folder made here does not stay behind empty.
-    struct MadeFolder
-    {
-        QString path;
-        bool keep = false;
-        ~MadeFolder()
-        {
-            if (!path.isEmpty() && !keep)
-                QDir().rmdir(path);
-        }
-    } made{created ? folder : QString()};
+    const QString &folder = made.path();
     bool ok = false;
     {
         Document next(desktop);
@@ -121,7 +128,8 @@ bool writeScheduleFolder(TableSet &catalogues, int year, const QString &client, 
         next.bindNewFolder(folder);
         ok = next.saveAs(folder);
     }
-    made.keep = ok;
+    if (ok)
+        made.keep();
     return ok;
 }
 

@@ -25,6 +25,26 @@ QString newFolderProblem(const QString &target, const QString &loadedFolder, con
 // Writes catalogues' catalogue tables, year and client, and what fill adds to the new tables,
 // into target (created when missing). False when something failed; the desktop has shown why,
 // and target holds none of the files.
+// The folder a writer puts a new folder's files into: made when missing (false after a message
+// when it cannot be), and removed again unless kept, so a write that fails leaves no empty folder.
+class MadeFolder
+{
+public:
+    explicit MadeFolder(const QString &target);
+    ~MadeFolder();
+    MadeFolder(const MadeFolder &) = delete;
+    MadeFolder &operator=(const MadeFolder &) = delete;
+
+    bool make(Desktop &desktop);
+    const QString &path() const { return folder_; }
+    void keep() { keep_ = true; }
+
+private:
+    QString folder_;
+    bool created_ = false;
+    bool keep_ = false;
+};
+
 bool writeScheduleFolder(TableSet &catalogues, int year, const QString &client, const QString &target, Desktop &desktop,
                          FileSystem *fs, const std::function<void(TableSet &)> &fill = {});
 
