@@ -25,39 +25,6 @@ openbox >/dev/null 2>&1 &
 wm=$!
 sleep 1
 
-# A fresh folder and fresh settings for each run, the folder first in the recent list.
-start() { # scenario name
-  local dir="$WORK/$1"
-  mkdir -p "$dir/config/ORVEX" "$dir/home"
-  cp -r "$root/examples/demo" "$dir/demo"
-  printf '[Forms]\nTfmMain\\MRUList=%s\n' "$dir/demo" >"$dir/config/ORVEX/Tabulon.conf"
-  HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" "$PROGRAM" >"$dir/program.log" 2>&1 &
-  pid=$!
-  main="$(wait_window '^Графики' 60)" || { echo "FAIL - the main window did not open"; fail=1; return 1; }
-  xdotool windowactivate --sync "$main" 2>/dev/null
-  sleep 1
-  key alt Down 1 # «Файл», the first recent folder
-  main="$(wait_window 'Графики .*demo' 60)" || { shot "$1-not-opened"; echo "FAIL - the folder did not open"; fail=1; return 1; }
-  sleep 2
-  # A click into the grid's first row, as a user starts.
-  eval "$(xdotool getwindowgeometry --shell "$main")"
-  xdotool mousemove $((X + 90)) $((Y + 153)) click 1
-  sleep 0.5
-  folder="$dir/demo"
-}
-stop() {
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
-# Enter on «Заводские номера» of the grid's current row (the column before the last).
-open_serials() {
-  key Home End Left Return
-  wait_window '^Заводские номера$' 10 >/dev/null
-}
-save() {
-  key ctrl+s
-  sleep 1
-}
 
 # ------------------------------------------------------------------ 1. boxes give the keys back
 

@@ -3,7 +3,8 @@
 #   xsession_start NAME SCREEN TOOL...   outside the X server: checks the tools, makes the work
 #                                        folder, and runs the calling script again inside xvfb-run;
 #                                        exits with its status. Inside, it returns at once.
-# Inside: check, shot, lines, wait_window, gone, shows, key, active_title; $WORK, $SHOTS, $PROGRAM.
+# Inside: check, shot, lines, wait_window, gone, shows, key, active_title; $WORK, $SHOTS, $PROGRAM;
+# and for a scenario on a copy of the demo folder: start, stop, open_serials, save.
 
 xsession_start() { # name; screen (1280x900); tools...
   [ -n "${TABULON_XTEST_INNER:-}" ] && return 0
@@ -51,3 +52,37 @@ gone() { # title pattern; seconds
 shows() { wait_window "$@" >/dev/null; } # title pattern; seconds
 key() { xdotool key --delay 150 "$@"; sleep 0.7; }
 active_title() { xdotool getactivewindow getwindowname 2>/dev/null; }
+
+# A fresh folder and fresh settings for each run, the folder first in the recent list.
+start() { # scenario name
+  local dir="$WORK/$1"
+  mkdir -p "$dir/config/ORVEX" "$dir/home"
+  cp -r "$root/examples/demo" "$dir/demo"
+  printf '[Forms]\nTfmMain\\MRUList=%s\n' "$dir/demo" >"$dir/config/ORVEX/Tabulon.conf"
+  HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" "$PROGRAM" >"$dir/program.log" 2>&1 &
+  pid=$!
+  main="$(wait_window '^Графики' 60)" || { echo "FAIL - the main window did not open"; fail=1; return 1; }
+  xdotool windowactivate --sync "$main" 2>/dev/null
+  sleep 1
+  key alt Down 1 # «Файл», the first recent folder
+  main="$(wait_window 'Графики .*demo' 60)" || { shot "$1-not-opened"; echo "FAIL - the folder did not open"; fail=1; return 1; }
+  sleep 2
+  # A click into the grid's first row, as a user starts.
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  xdotool mousemove $((X + 90)) $((Y + 153)) click 1
+  sleep 0.5
+  folder="$dir/demo"
+}
+stop() {
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+# Enter on «Заводские номера» of the grid's current row (the column before the last).
+open_serials() {
+  key Home End Left Return
+  wait_window '^Заводские номера$' 10 >/dev/null
+}
+save() {
+  key ctrl+s
+  sleep 1
+}
