@@ -773,6 +773,9 @@ void TfmMain::setStatusText(int panel, const QString &text)
     if (panel < 0 || panel >= 2)
         return;
     panels_[panel]->setText(text);
+    // The panels keep their widths: a client's name longer than its panel is read in full here.
+    const bool cut = panels_[panel]->fontMetrics().horizontalAdvance(text) > panels_[panel]->contentsRect().width();
+    panels_[panel]->setToolTip(cut ? text : QString());
     StatusBar->repaint();
 }
 

@@ -268,6 +268,16 @@ TEST_F(MainWindow, OpeningTheDemoFolderShowsCaptionAndStatus)
     EXPECT_EQ(w.windowTitle(), caption);
     EXPECT_EQ(w.statusText(0), "2027");
     EXPECT_EQ(w.statusText(1), "ПАО «Северный трубный завод»");
+    // The panel keeps its 200 pixels; a name cut there is read in full in its tooltip, the year needs none.
+    const auto *clientPanel = w.findChild<QLabel *>(QStringLiteral("StatusPanel1"));
+    ASSERT_TRUE(clientPanel);
+    EXPECT_EQ(clientPanel->width(), 200);
+    EXPECT_TRUE(w.findChild<QLabel *>(QStringLiteral("StatusPanel0"))->toolTip().isEmpty());
+    const QString longName = QStringLiteral("Федеральное государственное унитарное предприятие «Северный трубный завод»");
+    w.setStatusText(1, longName);
+    EXPECT_EQ(clientPanel->toolTip(), longName);
+    w.setStatusText(1, QStringLiteral("ООО «Ромашка»"));
+    EXPECT_TRUE(clientPanel->toolTip().isEmpty());
     EXPECT_FALSE(w.place->isHidden());
     EXPECT_GT(desktop.busyCalls(), 0);
     EXPECT_EQ(desktop.busyDepth(), 0);
