@@ -51,6 +51,14 @@ const QFont &PagePainter::font(int style, double zoom)
     return fonts_[size_t(style)];
 }
 
+bool PagePainter::wraps(const PreparedStyle &style, const PreparedItem &item)
+{
+    if (!style.wordWrap || item.text.contains(u'\n'))
+        return style.wordWrap;
+    const double inner = item.rect.width() - 2 * kTextPaddingX;
+    return measure_.lineWidth(style.font, item.text) > inner + 1e-6;
+}
+
 void PagePainter::paintSheet(QPainter &painter, const QSizeF &sizeMm, double dotsPerMm)
 {
     const QRectF r(0, 0, sizeMm.width() * dotsPerMm, sizeMm.height() * dotsPerMm);
@@ -80,7 +88,8 @@ void PagePainter::paint(QPainter &painter, const PreparedPage &page, double dots
         if (!item.text.isEmpty()) {
             painter.setPen(Qt::black);
             painter.setFont(font(item.style, zoom));
-            painter.drawText(r.adjusted(px, py, -px, -py), item.text, textLayoutOption(s.align, s.valign, s.wordWrap, item.text));
+            painter.drawText(r.adjusted(px, py, -px, -py), item.text,
+                             textLayoutOption(s.align, s.valign, wraps(s, item), item.text));
         }
         if (s.frame.any()) {
             painter.setPen(penOf(s.frame.width, dotsPerMm));

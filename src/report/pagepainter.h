@@ -1,6 +1,7 @@
 #pragma once
 // Draws prepared pages with a QPainter: used for printing, PDF and the preview.
 #include "prepared.h"
+#include "textmeasure.h"
 
 #include <QFont>
 #include <QTextOption>
@@ -31,7 +32,13 @@ public:
 
 private:
     const QFont &font(int style, double zoom);
+    bool wraps(const PreparedStyle &style, const PreparedItem &item);
     const PreparedReport &report_;
+    // The preparer's measure: a text it found to fit on one line is painted on one line, whatever
+    // the device. Type does not scale exactly with the resolution (at 600 dpi a name can be a few
+    // hundredths of a mm wider than at 720), and a wrapped second line would be cut off by the
+    // row the preparer gave one line's height.
+    TextMeasure measure_;
     std::vector<QFont> fonts_;
     double fontZoom_ = -1;
 };

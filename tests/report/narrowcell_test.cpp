@@ -4,6 +4,11 @@
 #include "reportfixture.h"
 #include "report/pagepainter.h"
 #include "report/preparer.h"
+#include "report/textmeasure.h"
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
 
 using namespace tabulon;
 using namespace tabulon::report;
@@ -144,4 +149,50 @@ TEST(NarrowCells, ANumberSlightlyWiderThanItsBoxStaysOnOneLine)
         EXPECT_EQ(textLayoutOption(HAlign::Center, VAlign::Top, true, t).wrapMode(), QTextOption::WordWrap) << t.toStdString();
     EXPECT_EQ(textLayoutOption(HAlign::Left, VAlign::Top, true, u"(трубоэлектросварочный)").wrapMode(),
               QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+// A text the preparer fitted on one line is painted on one line at every resolution: type is a
+// few hundredths of a mm wider at 600 dpi (the PDF) or 96 dpi (the screen) than where the preparer
+// measured it, and a second line would be cut off by the row below («Измерения» and half of
+// «температуры» in the list of instruments).
+TEST(NarrowCells, ATextFittedOnOneLineIsPaintedOnOneLine)
+{
+    test::ensureGuiApp();
+    const QString text = QStringLiteral("Измерения температуры");
+    FontSpec font;
+    font.family = QStringLiteral("Arial");
+    font.size = 8;
+    TextMeasure measure;
+    // The box just as wide as the preparer's measure needs: its row has one line's height.
+    const double width = measure.lineWidth(font, text) + 2 * kTextPaddingX + 0.001;
+    PreparedReport report;
+    PreparedStyle style;
+    style.font = font;
+    style.wordWrap = true;
+    report.styles = {style};
+    PreparedItem item;
+    item.kind = ObjectKind::Text;
+    item.rect = QRectF(5, 5, width, 4);
+    item.text = text;
+    report.pages = {PreparedPage{QSizeF(60, 20), {item}}};
+    for (const int dpi : {96, 600, 1200}) {
+        SCOPED_TRACE(dpi);
+        const double dotsPerMm = dpi / 25.4;
+        QImage image(int(60 * dotsPerMm), int(20 * dotsPerMm), QImage::Format_RGB32);
+        image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        PagePainter(report).paint(painter, report.pages[0], dotsPerMm);
+        painter.end();
+        // On one line the words reach across the box; broken, the first line holds «Измерения» alone
+        // and the second is cut off at the box's bottom.
+        int rightmost = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    rightmost = std::max(rightmost, x);
+        ASSERT_GE(rightmost, 0) << "the text is painted";
+        EXPECT_GT(rightmost / dotsPerMm, 5 + 0.9 * width) << "both words on the line";
+    }
 }
