@@ -16,9 +16,8 @@ using namespace bench;
 namespace {
 
 // Every row's due date and state, and the list of those not in order (the check list, `due`).
-void BM_RowsNotInOrder(benchmark::State &state)
+void listRowsNotInOrder(benchmark::State &state, Loaded &l)
 {
-    Loaded &l = sharedDocument(int(state.range(0)));
     const tabulon::ScheduleDue due(l.doc->tables());
     std::size_t listed = 0;
     for (auto _ : state) {
@@ -29,6 +28,8 @@ void BM_RowsNotInOrder(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["listed"] = double(listed);
 }
+
+void BM_RowsNotInOrder(benchmark::State &state) { listRowsNotInOrder(state, sharedDocument(int(state.range(0)))); }
 
 // A document of that size whose every serial number has a verification record, valid until a
 // year after its row's last date, a few found unfit: the due dates then come from the units.
@@ -65,15 +66,7 @@ Loaded &documentWithRecords(int scheduleRows)
 void BM_RowsNotInOrderWithRecords(benchmark::State &state)
 {
     Loaded &l = documentWithRecords(int(state.range(0)));
-    const tabulon::ScheduleDue due(l.doc->tables());
-    std::size_t listed = 0;
-    for (auto _ : state) {
-        const auto rows = due.rowsNotInOrder();
-        listed = rows.size();
-        benchmark::DoNotOptimize(rows.data());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["listed"] = double(listed);
+    listRowsNotInOrder(state, l);
     state.counters["records"] = double(l.doc->tables().tVerifications.totalRowCount());
 }
 

@@ -55,8 +55,10 @@ bool PagePainter::wraps(const PreparedStyle &style, const PreparedItem &item)
 {
     if (!style.wordWrap || item.text.contains(u'\n'))
         return style.wordWrap;
-    const double inner = item.rect.width() - 2 * kTextPaddingX;
-    return measure_.lineWidth(style.font, item.text) > inner + 1e-6;
+    // The preparer's own answer (0: one line), kept per text and width as the preparer keeps it.
+    if (!measure_)
+        measure_ = std::make_unique<TextMeasure>();
+    return measure_->height(item.style, style.font, true, item.text, item.rect.width()) > 0;
 }
 
 void PagePainter::paintSheet(QPainter &painter, const QSizeF &sizeMm, double dotsPerMm)

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QTextOption>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -28,7 +29,12 @@ public:
     // Paints the sheet itself (white, with a thin edge) for on-screen use.
     static void paintSheet(QPainter &painter, const QSizeF &sizeMm, double dotsPerMm);
     // Forgets the fonts taken from the report's styles, after the report was replaced.
-    void reset() { fonts_.clear(); fontZoom_ = -1; }
+    void reset()
+    {
+        fonts_.clear();
+        fontZoom_ = -1;
+        measure_.reset();
+    }
 
 private:
     const QFont &font(int style, double zoom);
@@ -38,7 +44,7 @@ private:
     // the device. Type does not scale exactly with the resolution (at 600 dpi a name can be a few
     // hundredths of a mm wider than at 720), and a wrapped second line would be cut off by the
     // row the preparer gave one line's height.
-    TextMeasure measure_;
+    std::unique_ptr<TextMeasure> measure_;
     std::vector<QFont> fonts_;
     double fontZoom_ = -1;
 };

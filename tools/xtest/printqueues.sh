@@ -93,26 +93,8 @@ sleep 1
 # A fresh folder and fresh settings for each run, the folder first in the recent list; printer is
 # the server's default, the printer the program starts with.
 start() { # scenario name; printer
-  local dir="$WORK/$1"
   lpadmin -d "$2"
-  mkdir -p "$dir/config/ORVEX" "$dir/home"
-  cp -r "$root/examples/demo" "$dir/demo"
-  printf '[Forms]\nTfmMain\\MRUList=%s\n' "$dir/demo" >"$dir/config/ORVEX/Tabulon.conf"
-  HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" "$PROGRAM" >"$dir/program.log" 2>&1 &
-  pid=$!
-  main="$(wait_window '^Графики' 60)" || { echo "FAIL - the main window did not open"; fail=1; return 1; }
-  xdotool windowactivate --sync "$main" 2>/dev/null
-  sleep 1
-  key alt Down 1 # «Файл», the first recent folder
-  main="$(wait_window 'Графики .*demo' 60)" || { shot "$1-not-opened"; echo "FAIL - the folder did not open"; fail=1; return 1; }
-  sleep 2
-  eval "$(xdotool getwindowgeometry --shell "$main")"
-  xdotool mousemove $((X + 90)) $((Y + 153)) click 1
-  sleep 0.5
-}
-stop() {
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
+  open_demo "$1"
 }
 printer_choice() { key alt Down Up Up Up Up Return; } # «Файл» → «Выбор принтера»
 # «Файл» → «Печать», the first template of the list, OK.

@@ -54,7 +54,8 @@ key() { xdotool key --delay 150 "$@"; sleep 0.7; }
 active_title() { xdotool getactivewindow getwindowname 2>/dev/null; }
 
 # A fresh folder and fresh settings for each run, the folder first in the recent list.
-start() { # scenario name
+start() { open_demo "$1"; } # scenario name (a script may put more around it)
+open_demo() { # scenario name
   local dir="$WORK/$1"
   mkdir -p "$dir/config/ORVEX" "$dir/home"
   cp -r "$root/examples/demo" "$dir/demo"
